@@ -1,0 +1,142 @@
+// Die Exporte, die der Sprach-Client ruft: Kennung, Übergabe der Funktionstafel,
+// Start und Stopp, Info-Feld, Chat-Befehl und die beiden Verbindungsereignisse.
+// Hier liegen auch die Statuszeile `letzteMeldung` und ihre Sperre.
+#include "plugin/exporte.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "farnek_konfiguration.h"
+#include "plattform/plattform.h"
+#include "plugin/chatbefehl.h"
+#include "plugin/stopp.h"
+#include "plugin/ts3_aufrufe.h"
+#include "plugin/zugangscode.h"
+#include "plugin/zustand.h"
+#include "worker/arbeiter.h"
+
+TS3Functions ts3;
+std::atomic<int32_t> laeuft{0};
+std::atomic<int32_t> sprachmodus{1};
+
+static char letzteMeldung[MELDUNG_GROESSE] = "noch nicht verbunden";
+static PlattformFadenGriff faden = nullptr;
+static char* pluginID = nullptr;
+
+static const char BESCHREIBUNG[] =
+    "Abstandston für The Isle: Wer näher kommt, wird lauter — und du hörst, aus welcher "
+    "Richtung. Braucht einen Zugangscode von " FARNEK_SERVER_ADRESSE "/voicechat/";
+
+const char* sprachweite_text(int32_t modus) {
+    if (modus == 0) return "Flüstern (5 m)";
+    if (modus == 2) return "Rufen (100 m)";
+    return "Normal (15 m)";
+}
+
+void meldung_setzen(const char* text) {
+    plattform_schloss_nehmen();
+    strncpy(letzteMeldung, text, MELDUNG_GROESSE - 1);  // füllt den Rest mit 0
+    letzteMeldung[MELDUNG_GROESSE - 1] = 0;
+    plattform_schloss_freigeben();
+}
+
+void meldung_kopieren(char* ziel, size_t groesse) {
+    if (groesse == 0) return;
+    plattform_schloss_nehmen();
+    strncpy(ziel, letzteMeldung, groesse - 1);
+    plattform_schloss_freigeben();
+    ziel[groesse - 1] = 0;
+}
+
+extern "C" {
+
+const char* ts3plugin_name() { return "Farnek-Voice"; }
+const char* ts3plugin_version() { return "1.25-test"; }
+int ts3plugin_apiVersion() { return 26; }
+const char* ts3plugin_author() { return "Quellmark"; }
+const char* ts3plugin_description() { return BESCHREIBUNG; }
+const char* ts3plugin_infoTitle() { return "Farnek-Voice"; }
+const char* ts3plugin_commandKeyword() { return "farnek"; }
+int ts3plugin_requestAutoload() { return 0; }
+
+void ts3plugin_setFunctionPointers(const struct TS3Functions funcs) { ts3 = funcs; }
+
+int ts3plugin_init() {
+    plattform_schloss_anlegen();
+    plattform_netz_abbrechen(0);
+    code_laden();
+
+    char code[CODE_GROESSE];
+    size_t codeLaenge = code_kopieren(code);
+    memset(code, 0, sizeof code);
+    meldung_setzen(codeLaenge ? "gestartet" : "kein Zugangscode — /farnek code <deincode>");
+
+    laeuft.store(1);
+    faden = plattform_faden_starten(arbeiter);
+    ts3_log("Farnek-Voice gestartet", LogLevel_INFO);
+    return 0;
+}
+
+void ts3plugin_shutdown() {
+    laeuft.store(0);
+    int arbeiterBeendet = 1;
+    if (faden) {
+        arbeiterBeendet = stopp_arbeiter_abwarten(faden);
+        plattform_faden_schliessen(faden);
+        faden = nullptr;
+    }
+    if (pluginID) {
+        free(pluginID);
+        pluginID = nullptr;
+    }
+    // Hängt der Arbeiter wider Erwarten noch, bleibt die Sperre bestehen: er
+    // könnte sie noch nehmen. Das Modul hält er selbst fest.
+    if (arbeiterBeendet) plattform_schloss_loeschen();
+    ts3_log("Farnek-Voice beendet", LogLevel_INFO);
+}
+
+void ts3plugin_registerPluginID(const char* id) {
+    if (!id) return;
+    size_t n = strlen(id) + 1;
+    char* kopie = static_cast<char*>(malloc(n));
+    if (kopie) memcpy(kopie, id, n);
+    if (pluginID) free(pluginID);
+    pluginID = kopie;
+}
+
+int ts3plugin_processCommand(uint64 serverConnectionHandlerID, const char* command) {
+    (void)serverConnectionHandlerID;
+    chatbefehl_ausfuehren(command);
+    return 0;
+}
+
+void ts3plugin_currentServerConnectionChanged(uint64 serverConnectionHandlerID) {
+    if (serverConnectionHandlerID != 0) ts3_3d_einstellen(serverConnectionHandlerID);
+}
+
+void ts3plugin_onConnectStatusChangeEvent(uint64 serverConnectionHandlerID, int newStatus,
+                                          unsigned int errorNumber) {
+    (void)errorNumber;
+    if (newStatus == STATUS_CONNECTION_ESTABLISHED) ts3_3d_einstellen(serverConnectionHandlerID);
+}
+
+void ts3plugin_infoData(uint64 serverConnectionHandlerID, uint64 id, int type, char** data) {
+    (void)serverConnectionHandlerID;
+    (void)id;
+    if (!data) return;
+    if (type != PLUGIN_CLIENT) {
+        *data = nullptr;
+        return;
+    }
+    char text[320];
+    meldung_kopieren(text, sizeof text);
+    *data = nullptr;  // bleibt null, wenn kein Speicher zu haben ist
+    char* block = static_cast<char*>(malloc(320));
+    if (!block) return;
+    memcpy(block, text, sizeof text);
+    *data = block;
+}
+
+void ts3plugin_freeMemory(void* data) { free(data); }
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+// Der sichere Stopp: nach der Rückkehr von ts3plugin_shutdown läuft kein Faden des
+// Plugins mehr und keine Funktion des Clients wird mehr gerufen.
+#pragma once
+
+#include "plattform/plattform.h"
+
+enum {
+    STOPP_WARTEN_MS = 2000,      // die gewöhnliche Wartezeit auf den Arbeiter
+    STOPP_NACHFRIST_MS = 500,    // Reserve, falls eine Anfrage ihre Zeitgrenze ausschöpft
+};
+
+// Bricht laufende Anfragen ab und wartet auf das Ende des Arbeiters (laeuft ist
+// schon 0). 1, wenn er beendet ist.
+int stopp_arbeiter_abwarten(PlattformFadenGriff faden);

@@ -1,0 +1,75 @@
+// Zugangscode: Datei, Beschneiden, Kopien unter der Sperre.
+#include "plugin/zugangscode.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "plattform/plattform.h"
+
+// Höchstens 127 Bytes Text, Byte 127 immer 0; leer = kein Code. Wird nie gezeigt.
+static char zugangscode[CODE_GROESSE];
+
+void code_pfad(char pfad[PFAD_GROESSE]) {
+    char appdata[PFAD_GROESSE];
+    if (!plattform_umgebung("APPDATA", appdata, sizeof appdata)) {
+        strcpy(appdata, ".");
+    }
+    snprintf(pfad, PFAD_GROESSE, "%s" PLATTFORM_TRENNER "TS3Client" PLATTFORM_TRENNER "farnek_voice.cfg",
+             appdata);
+    pfad[PFAD_GROESSE - 1] = 0;
+}
+
+void code_beschneiden(char* text) {
+    size_t n = strlen(text);
+    while (n > 0) {
+        char c = text[n - 1];
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') break;
+        text[--n] = 0;
+    }
+}
+
+void code_laden() {
+    char pfad[PFAD_GROESSE];
+    code_pfad(pfad);
+    FILE* datei = fopen(pfad, "rb");
+    if (!datei) return;
+    char gelesen[CODE_GROESSE];
+    if (!fgets(gelesen, sizeof gelesen, datei)) gelesen[0] = 0;
+    fclose(datei);
+    gelesen[CODE_GROESSE - 1] = 0;
+    code_beschneiden(gelesen);
+
+    plattform_schloss_nehmen();
+    memcpy(zugangscode, gelesen, sizeof zugangscode);
+    plattform_schloss_freigeben();
+}
+
+size_t code_setzen(const char* text) {
+    char neu[CODE_GROESSE];
+    strncpy(neu, text, CODE_GROESSE - 1);
+    neu[CODE_GROESSE - 1] = 0;
+    code_beschneiden(neu);
+
+    plattform_schloss_nehmen();
+    memcpy(zugangscode, neu, sizeof zugangscode);
+    plattform_schloss_freigeben();
+
+    // Kann die Datei nicht geschrieben werden, gilt der Code nur für diesen Lauf.
+    char pfad[PFAD_GROESSE];
+    code_pfad(pfad);
+    FILE* datei = plattform_datei_anlegen(pfad);
+    size_t laenge = strlen(neu);
+    if (datei) {
+        fwrite(neu, 1, laenge, datei);
+        fclose(datei);
+    }
+    return laenge;
+}
+
+size_t code_kopieren(char ziel[CODE_GROESSE]) {
+    plattform_schloss_nehmen();
+    memcpy(ziel, zugangscode, CODE_GROESSE);
+    plattform_schloss_freigeben();
+    ziel[CODE_GROESSE - 1] = 0;
+    return strlen(ziel);
+}

@@ -1,0 +1,26 @@
+// Der Zugangscode des Spielers: laden aus der Konfigurationsdatei, setzen und
+// speichern über den Chat-Befehl, Kopie für jede Anfrage. Der Code steht unter
+// `schloss`, weil der Chat-Befehl ihn auf dem Faden des Clients ersetzt, während
+// der Arbeiter Anfragen baut.
+#pragma once
+
+#include <stddef.h>
+
+enum { CODE_GROESSE = 128, PFAD_GROESSE = 260 };
+
+// Lädt den Code aus der Datei; fehlt sie, bleibt der Code, wie er war.
+// Wird von ts3plugin_init gerufen, nachdem `schloss` angelegt ist.
+void code_laden();
+
+// Ersetzt den Code durch text (höchstens 127 Bytes, hinten beschnitten) und
+// speichert ihn; gibt die Länge des neuen Codes in Bytes zurück.
+size_t code_setzen(const char* text);
+
+// Kopie des Codes (unter `schloss`) nach ziel; gibt seine Länge zurück, 0 = kein Code.
+size_t code_kopieren(char ziel[CODE_GROESSE]);
+
+// Pfad der Konfigurationsdatei: "%s\TS3Client\farnek_voice.cfg" mit APPDATA oder ".".
+void code_pfad(char pfad[PFAD_GROESSE]);
+
+// Entfernt am Ende Tab, Zeilenvorschub, Wagenrücklauf und Leerzeichen.
+void code_beschneiden(char* text);

@@ -1,0 +1,35 @@
+// Der eine Arbeiterfaden des Plugins und sein Takt.
+//
+// Der Takt ist eine Funktion der Tickzeit `jetzt`, damit Tests ihn ohne Faden und
+// ohne Warten mit gewählten Zeiten treiben können (auch nahe am 32-Bit-Überlauf).
+#pragma once
+
+#include <stdint.h>
+
+enum {
+    TAKT_PAUSE_MS = 25,
+    RUNDE_ABSTAND_MS = 300,
+    EREIGNIS_ERSTE_MS = 4000,
+    EREIGNIS_ABSTAND_MS = 3000,
+    MENU_ABSTAND_MS = 3000,
+};
+
+// Eine Frist ist fällig, wenn jetzt − frist (32 Bit, vorzeichenbehaftet gelesen)
+// null oder positiv ist; so bleibt der Vergleich über den Überlauf hinweg richtig.
+inline int frist_faellig(uint32_t jetzt, uint32_t frist) {
+    return static_cast<int32_t>(jetzt - frist) >= 0;
+}
+
+// Die Fadenfunktion: Fenster anlegen, Takte bis `laeuft` fällt, aufräumen. Ergebnis 0.
+uint32_t arbeiter();
+
+// Setzt die Fristen wie beim Fadenstart: die erste Runde im ersten Takt.
+void arbeiter_beginnen(uint32_t start);
+
+// Was in einem Takt lief (Bits), damit Tests die Taktung sehen.
+enum {
+    TAKT_LIEF_RUNDE = 1,
+};
+
+// Ein Takt mit der Tickzeit jetzt, ohne Schlaf.
+int arbeiter_takt(uint32_t jetzt);

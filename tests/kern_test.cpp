@@ -1,0 +1,141 @@
+// Exporte, Start und Stopp, Statuszeile im Info-Feld, Verbindungsereignisse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "farnek_konfiguration.h"
+#include "host/testhost.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "tests/hilfen/plugin_direkt.h"
+#include "tests/hilfen/plugin_test_basis.h"
+
+using testhost::Aufruf;
+
+TEST(Kennung, ExporteLiefernDieFestenTexte) {
+    EXPECT_STREQ(ts3plugin_name(), "Farnek-Voice");
+    EXPECT_STREQ(ts3plugin_version(), "1.25-test");
+    EXPECT_EQ(ts3plugin_apiVersion(), 26);
+    EXPECT_STREQ(ts3plugin_author(), "Quellmark");
+    EXPECT_STREQ(ts3plugin_infoTitle(), "Farnek-Voice");
+    EXPECT_STREQ(ts3plugin_commandKeyword(), "farnek");
+    EXPECT_EQ(ts3plugin_requestAutoload(), 0);
+    std::string erwartet =
+        "Abstandston f\xC3\xBCr The Isle: Wer n\xC3\xA4her kommt, wird lauter \xE2\x80\x94 und du "
+        "h\xC3\xB6rst, aus welcher Richtung. Braucht einen Zugangscode von ";
+    erwartet += FARNEK_SERVER_ADRESSE;
+    erwartet += "/voicechat/";
+    EXPECT_EQ(std::string(ts3plugin_description()), erwartet);
+}
+
+TEST_F(PluginTest, StartOhneDateiMeldetFehlendenCode) {
+    starten();
+    EXPECT_EQ(info_text(), "kein Zugangscode \xE2\x80\x94 /farnek code <deincode>");
+    auto logs = testhost::logzeilen();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back().text, "Farnek-Voice gestartet");
+    EXPECT_EQ(logs.back().stufe, 4);
+    EXPECT_EQ(logs.back().kanal, "Farnek-Voice");
+    EXPECT_EQ(logs.back().logId, 0u);
+}
+
+TEST_F(PluginTest, StartMitCodeMeldetGestartet) {
+    code_datei_schreiben("abc123");
+    starten();
+    EXPECT_EQ(info_text(), "gestartet");
+}
+
+TEST_F(PluginTest, InfoFeldNurFuerClients) {
+    starten();
+    bool istNull = false;
+    EXPECT_EQ(info_text(0, &istNull), "");
+    EXPECT_TRUE(istNull);
+    EXPECT_EQ(info_text(1, &istNull), "");
+    EXPECT_TRUE(istNull);
+    EXPECT_EQ(info_text(2, &istNull), "kein Zugangscode \xE2\x80\x94 /farnek code <deincode>");
+    EXPECT_FALSE(istNull);
+}
+
+TEST_F(PluginTest, InfoFeldIstEinFrischerBlockVon320Bytes) {
+    starten();
+    testhost::Exporte e = plugin_direkt();
+    char* a = nullptr;
+    char* b = nullptr;
+    e.infoData(1, 1, 2, &a);
+    e.infoData(1, 2, 2, &b);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    // Der ganze Block gehört dem Plugin-Speicher; Schreiben bis Byte 319 muss gehen.
+    std::memset(a, 'x', 320);
+    e.freeMemory(a);
+    e.freeMemory(b);
+}
+
+TEST_F(PluginTest, VerbindungsereignisseSetzenDie3DEinstellungen) {
+    starten();
+    testhost::Exporte e = plugin_direkt();
+    testhost::aufzeichnung_leeren();
+    for (int status : {0, 1, 2, 3, 5, -1}) e.onConnectStatusChangeEvent(7, status, 0);
+    e.currentServerConnectionChanged(0);
+    EXPECT_TRUE(testhost::aufrufe().empty());
+
+    e.onConnectStatusChangeEvent(7, 4, 1234);
+    e.currentServerConnectionChanged(9);
+    auto aufrufe = testhost::aufrufe();
+    ASSERT_EQ(aufrufe.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(aufrufe[i].glied, "systemset3DSettings");
+        EXPECT_EQ(aufrufe[i].faktor, 1.0f);
+        EXPECT_EQ(aufrufe[i].abfall, 1.0f);
+    }
+    EXPECT_EQ(aufrufe[0].verbindung, 7u);
+    EXPECT_EQ(aufrufe[1].verbindung, 9u);
+}
+
+TEST_F(PluginTest, FehlendeGliederWerdenUebersprungen) {
+    for (const char* glied : {"logMessage", "printMessageToCurrentTab", "systemset3DSettings"}) {
+        testhost::verhalten_setzen(glied, testhost::Verhalten::fehlt);
+    }
+    starten();
+    testhost::Exporte e = plugin_direkt();
+    e.onConnectStatusChangeEvent(1, 4, 0);
+    e.currentServerConnectionChanged(1);
+    EXPECT_TRUE(befehl("status").empty());
+    EXPECT_TRUE(befehl("").empty());
+    stoppen();
+    EXPECT_TRUE(testhost::logzeilen().empty());
+    EXPECT_TRUE(testhost::aufrufe().empty());
+}
+
+TEST_F(PluginTest, StoppLogtBeendetUndGibtAllesZurueck) {
+    starten(true);
+    testhost::Exporte e = plugin_direkt();
+    e.registerPluginID("farnek_voice_win64-1");
+    stoppen();
+    auto logs = testhost::logzeilen();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back().text, "Farnek-Voice beendet");
+    EXPECT_EQ(testhost::aufrufe_nach_stopp(), 0);
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+    EXPECT_TRUE(testhost::speicherfehler().empty());
+}
+
+TEST_F(PluginTest, OhneArbeiterfadenLaufenBefehlUndInfoFeld) {
+    starten(false);
+    EXPECT_EQ(info_text(), "kein Zugangscode \xE2\x80\x94 /farnek code <deincode>");
+    auto zeilen = befehl("code neu");
+    ASSERT_EQ(zeilen.size(), 1u);
+    stoppen();
+    EXPECT_EQ(testhost::logzeilen().back().text, "Farnek-Voice beendet");
+}
+
+TEST_F(PluginTest, ZweiterStartImSelbenProzess) {
+    starten(true);
+    stoppen();
+    code_datei_schreiben("zweiter");
+    starten(true);
+    EXPECT_EQ(info_text(), "gestartet");
+    stoppen();
+    EXPECT_EQ(testhost::aufrufe_nach_stopp(), 0);
+}
