@@ -1,0 +1,141 @@
+"""Rohe Arbeit am Socket: Anfragekopf lesen, Antworten senden, Verbindungen
+halten oder hart abbrechen. Die Störungsarten brauchen diese Kontrolle."""
+
+import select
+import socket
+import struct
+import threading
+import time
+from http import HTTPStatus
+
+stopp = threading.Event()
+
+KOPF_GRENZE = 16384
+KOPF_WARTEZEIT_S = 10.0
+
+
+def kopf_lesen(sock):
+    """Liest bis zur Leerzeile nach den Kopfzeilen. Gibt (kopf, rest) zurück,
+    oder (None, b"") wenn die Verbindung vorher endet oder zu viel kommt."""
+    daten = b""
+    sock.settimeout(0.2)
+    ende = time.monotonic() + KOPF_WARTEZEIT_S
+    while not stopp.is_set() and time.monotonic() < ende:
+        for trenner in (b"\r\n\r\n", b"\n\n"):
+            stelle = daten.find(trenner)
+            if stelle >= 0:
+                return daten[:stelle], daten[stelle + len(trenner):]
+        if len(daten) > KOPF_GRENZE:
+            return None, b""
+        try:
+            stueck = sock.recv(4096)
+        except socket.timeout:
+            continue
+        except OSError:
+            return None, b""
+        if not stueck:
+            return None, b""
+        daten += stueck
+    return None, b""
+
+
+def koerper_lesen(sock, rest, laenge, grenze=1 << 20):
+    """Liest einen Anfragekörper bekannter Länge (nur für die Steuerung)."""
+    if laenge > grenze:
+        return None
+    daten = rest
+    sock.settimeout(5.0)
+    while len(daten) < laenge:
+        try:
+            stueck = sock.recv(65536)
+        except OSError:
+            return None
+        if not stueck:
+            return None
+        daten += stueck
+    return daten[:laenge]
+
+
+def kopf_bauen(status, typ, laenge):
+    try:
+        grund = HTTPStatus(status).phrase
+    except ValueError:
+        grund = "Status"
+    return (f"HTTP/1.1 {status} {grund}\r\n"
+            f"Content-Type: {typ}\r\n"
+            f"Content-Length: {laenge}\r\n"
+            "Cache-Control: no-store\r\n"
+            "Connection: close\r\n\r\n").encode("ascii")
+
+
+def senden(sock, daten):
+    """Schickt alles; False, wenn die Gegenseite weg ist."""
+    try:
+        sock.settimeout(30.0)
+        sock.sendall(daten)
+        return True
+    except OSError:
+        return False
+
+
+def antwort_senden(sock, status, typ, koerper):
+    senden(sock, kopf_bauen(status, typ, len(koerper)) + koerper)
+    sauber_schliessen(sock)
+
+
+def sauber_schliessen(sock):
+    """FIN senden und kurz warten, bis der Client zumacht: so geht keine
+    gesendete Antwort durch ein RST verloren."""
+    try:
+        sock.shutdown(socket.SHUT_WR)
+        sock.settimeout(0.5)
+        ende = time.monotonic() + 1.0
+        while time.monotonic() < ende:
+            if not sock.recv(4096):
+                break
+    except OSError:
+        pass
+    try:
+        sock.close()
+    except OSError:
+        pass
+
+
+def hart_schliessen(sock):
+    """Schließen mit SO_LINGER 0: der Kern schickt ein RST statt FIN."""
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    try:
+        sock.close()
+    except OSError:
+        pass
+
+
+def halten(sock, ms=None):
+    """Hält die Verbindung offen, ohne etwas zu senden, bis der Client
+    schließt, der Server endet oder `ms` um sind; dann schließen."""
+    ende = None if ms is None else time.monotonic() + ms / 1000.0
+    while not stopp.is_set():
+        if ende is not None and time.monotonic() >= ende:
+            break
+        try:
+            lesbar, _, _ = select.select([sock], [], [], 0.2)
+        except (OSError, ValueError):
+            break
+        if lesbar:
+            try:
+                if not sock.recv(4096):
+                    break
+            except OSError:
+                break
+    try:
+        sock.close()
+    except OSError:
+        pass
+
+
+def warten(ms):
+    """Wartet `ms` Millisekunden; False, wenn der Server dabei endet."""
+    return not stopp.wait(ms / 1000.0)

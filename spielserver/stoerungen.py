@@ -1,0 +1,169 @@
+"""Störungsarten für Ausfall- und Zuverlässigkeitstests.
+
+Eine Störung gilt für alle Pfade, die mit `pfad` beginnen (oder genau `pfad`
+sind, wenn `genau` gesetzt ist), und für `anzahl` Anfragen (-1 = alle).
+Die erste passende Störung mit Restanzahl wird angewendet. Die Steuerung
+unter /steuerung/ ist nie betroffen.
+"""
+
+import threading
+
+import leitung
+
+schloss = threading.Lock()
+liste = []
+naechste_nr = 1
+
+MODI = ("verweigern", "schweigen", "kopf_dann_stillstand", "teilkoerper",
+        "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen")
+
+UNGUELTIG = b"\xc3\x28\xff\xfe\xed\xa0\x80"
+
+
+def setzen(daten):
+    """Legt eine Störung an. Gibt (Störung, None) oder (None, Fehlertext) zurück."""
+    global naechste_nr
+    if not isinstance(daten, dict):
+        return None, "Objekt erwartet"
+    pfad = daten.get("pfad", "")
+    modus = daten.get("modus")
+    anzahl = daten.get("anzahl", -1)
+    parameter = daten.get("parameter", {}) or {}
+    if not isinstance(pfad, str) or not pfad.startswith("/"):
+        return None, "pfad muss mit / beginnen"
+    if pfad.startswith("/steuerung"):
+        return None, "die Steuerung kann nicht gestört werden"
+    if modus not in MODI:
+        return None, "modus muss einer von " + ", ".join(MODI) + " sein"
+    if not isinstance(anzahl, int) or isinstance(anzahl, bool) or (anzahl < 1 and anzahl != -1):
+        return None, "anzahl muss -1 oder eine ganze Zahl ab 1 sein"
+    if not isinstance(parameter, dict):
+        return None, "parameter muss ein Objekt sein"
+    fehler = _parameter_pruefen(modus, parameter)
+    if fehler:
+        return None, fehler
+    with schloss:
+        s = {"nr": naechste_nr, "pfad": pfad, "genau": bool(daten.get("genau", False)),
+             "modus": modus, "anzahl": anzahl, "parameter": parameter, "angewendet": 0}
+        naechste_nr += 1
+        liste.append(s)
+        return dict(s), None
+
+
+def _parameter_pruefen(modus, p):
+    ganze = {"verzoegert": ("ms",), "schweigen": ("ms",), "kopf_dann_stillstand": ("ms",),
+             "teilkoerper": ("bytes",), "status": ("code",), "riesig": ("bytes",),
+             "lange_zeilen": ("laenge",)}
+    for name in ganze.get(modus, ()):
+        if name in p and (not isinstance(p[name], int) or isinstance(p[name], bool)
+                          or p[name] < 0):
+            return f"parameter.{name} muss eine ganze Zahl ab 0 sein"
+    if modus == "status" and not 100 <= p.get("code", 500) <= 999:
+        return "parameter.code muss ein HTTP-Status sein"
+    if "koerper" in p and not isinstance(p["koerper"], str):
+        return "parameter.koerper muss ein Text sein"
+    if "bytes_hex" in p:
+        try:
+            bytes.fromhex(p["bytes_hex"])
+        except (TypeError, ValueError):
+            return "parameter.bytes_hex muss Hex-Ziffern enthalten"
+    return None
+
+
+def finden(pfad):
+    """Die Störung, die für diese Anfrage gilt (als Kopie), oder None.
+    Zählt die Anwendung gleich mit."""
+    with schloss:
+        for s in liste:
+            if s["anzahl"] == 0:
+                continue
+            passt = pfad == s["pfad"] if s["genau"] else pfad.startswith(s["pfad"])
+            if not passt:
+                continue
+            if s["anzahl"] > 0:
+                s["anzahl"] -= 1
+            s["angewendet"] += 1
+            return dict(s)
+    return None
+
+
+def alle():
+    with schloss:
+        return [dict(s) for s in liste]
+
+
+def leeren():
+    with schloss:
+        liste.clear()
+
+
+# ---------------------------------------------------------------- Ausführung
+
+def _riesig(koerper, p):
+    groesse = p.get("bytes", 102400)
+    zeile = ("fuell " + "x" * 93 + "\n").encode("ascii")
+    daten = bytearray(koerper)
+    while len(daten) < groesse:
+        daten += zeile
+    return bytes(daten[:max(groesse, len(koerper))])
+
+
+def _zeilenweise(koerper, anhaengen):
+    """Wendet `anhaengen` auf jede Zeile (ohne LF) an; ein leerer Körper
+    wird zu einer Zeile."""
+    if koerper == b"":
+        return anhaengen(b"") + b"\n"
+    zeilen = koerper.split(b"\n")
+    letzte_leer = zeilen[-1] == b""
+    if letzte_leer:
+        zeilen = zeilen[:-1]
+    ergebnis = b"\n".join(anhaengen(z) for z in zeilen)
+    return ergebnis + (b"\n" if letzte_leer else b"")
+
+
+def _ungueltig(koerper, p):
+    schlecht = bytes.fromhex(p["bytes_hex"]) if "bytes_hex" in p else UNGUELTIG
+    return _zeilenweise(koerper, lambda z: z + b" " + schlecht)
+
+
+def _lange_zeilen(koerper, p):
+    laenge = p.get("laenge", 300)
+    zeichen = str(p.get("zeichen", "x")).encode("utf-8")[:1] or b"x"
+
+    def strecken(zeile):
+        if len(zeile) >= laenge:
+            return zeile
+        if len(zeile) == 0:
+            return zeichen * laenge
+        return zeile + b" " + zeichen * (laenge - len(zeile) - 1)
+    return _zeilenweise(koerper, strecken)
+
+
+def ausfuehren(sock, s, status, typ, koerper):
+    """Schickt die gestörte Antwort. `koerper` ist die ungestörte Antwort."""
+    modus, p = s["modus"], s["parameter"]
+    if modus == "kopf_dann_stillstand":
+        if leitung.senden(sock, leitung.kopf_bauen(status, typ, len(koerper))):
+            leitung.halten(sock, p.get("ms"))
+        else:
+            leitung.hart_schliessen(sock)
+        return
+    if modus == "teilkoerper":
+        teil = p.get("bytes", len(koerper) // 2)
+        teil = min(teil, max(0, len(koerper) - 1))
+        leitung.senden(sock, leitung.kopf_bauen(status, typ, len(koerper)) + koerper[:teil])
+        leitung.sauber_schliessen(sock)
+        return
+    if modus == "status":
+        code = p.get("code", 500)
+        standard = "Nicht gefunden\n" if code == 404 else "Interner Serverfehler\n"
+        text = p.get("koerper", standard).encode("utf-8")
+        leitung.antwort_senden(sock, code, p.get("typ", "text/plain; charset=utf-8"), text)
+        return
+    if modus == "riesig":
+        koerper = _riesig(koerper, p)
+    elif modus == "ungueltiges_utf8":
+        koerper = _ungueltig(koerper, p)
+    elif modus == "lange_zeilen":
+        koerper = _lange_zeilen(koerper, p)
+    leitung.antwort_senden(sock, status, typ, koerper)
