@@ -7,6 +7,7 @@
 
 #include "plattform/plattform.h"
 #include "plugin/zustand.h"
+#include "voice/runde.h"
 
 static uint32_t rundeFrist = 0;
 
@@ -17,6 +18,7 @@ void arbeiter_beginnen(uint32_t start) {
 int arbeiter_takt(uint32_t jetzt) {
     int lief = 0;
     if (frist_faellig(jetzt, rundeFrist)) {
+        runde();
         rundeFrist = jetzt + RUNDE_ABSTAND_MS;
         lief |= TAKT_LIEF_RUNDE;
     }

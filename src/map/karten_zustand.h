@@ -1,0 +1,31 @@
+// Was die Umgebungsrunde für die Karte und die Beuteplätze hinterlässt: die
+// Kartenposition des Spielers und den Zustand der Beuteanzeige. Nur der Arbeiter
+// schreibt und liest das, bis auf `beuteEbene`, die stets atomar gelesen wird.
+#pragma once
+
+#include <atomic>
+#include <stdint.h>
+
+// Kartenkoordinaten des Spielers genau so, wie die Zeile "karte " sie gab.
+extern float kartenX;
+extern float kartenY;
+// 1, wenn die letzte Antwort eine gültige "selbst "- und "karte "-Zeile hatte.
+extern int32_t hatKartenPosition;
+
+enum { BEUTE_MAX = 512, BEUTE_MELDUNG_GROESSE = 64 };
+
+struct BeutePlatz {
+    int32_t art;  // 0 Fisch, 1 Krabbe, 2 Schildkröte
+    float x;
+    float y;
+};
+
+// Beute-Ebene: 0 aus, 1 nur Fische, 2 alle Arten.
+extern std::atomic<int32_t> beuteEbene;
+extern BeutePlatz beute[BEUTE_MAX];
+extern int32_t beuteAnzahl;
+// Warum die Anzeige aus ist; höchstens 63 Bytes, nie CR oder LF.
+extern char beuteMeldung[BEUTE_MELDUNG_GROESSE];
+
+// Übernimmt die erste Zeile von text, höchstens 63 Bytes, als Beute-Meldung.
+void beute_meldung(const char* text);

@@ -1,0 +1,138 @@
+// Umgebungsrunde.
+//
+// Die Runde rechnet keine Abstände: der Spielserver entscheidet, wer nah ist, und
+// seine Positionen gehen unverändert an den Client. Jeder Text und jede Liste des
+// Clients geht über freeMemory zurück; eigener Speicher wird nicht angelegt.
+#include "voice/runde.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "map/karten_zustand.h"
+#include "net/endpunkte.h"
+#include "net/http.h"
+#include "plugin/zugangscode.h"
+#include "plugin/zustand.h"
+#include "voice/umgebung_lesen.h"
+
+static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
+static const TS3_VECTOR FERN = {RUNDE_FERN_X, 0.0f, 0.0f};
+
+// Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar nicht
+// erst, statt über einen Nullzeiger zu stürzen.
+static int tafel_vollstaendig() {
+    return ts3.getCurrentServerConnectionHandlerID && ts3.getConnectionStatus &&
+           ts3.getClientSelfVariableAsString && ts3.freeMemory && ts3.systemset3DListenerAttributes &&
+           ts3.getClientID && ts3.getChannelOfClient && ts3.getChannelClientList &&
+           ts3.getClientVariableAsString && ts3.channelset3DAttributes && ts3.getClientList;
+}
+
+static const char* modus_wort(int32_t modus) {
+    if (modus == 0) return "fluestern";
+    if (modus == 2) return "rufen";
+    return "normal";
+}
+
+// Ohne eigene Position: alle Clients der Verbindung, der eigene eingeschlossen, weit weg.
+static void keine_position(uint64 verbindung, const char* grund) {
+    hatKartenPosition = 0;
+    char text[192];
+    snprintf(text, sizeof text, "keine Position%s", grund[0] ? grund : " \xE2\x80\x94 bist du im Spiel?");
+    text[sizeof text - 1] = 0;
+    meldung_setzen(text);
+
+    anyID* liste = nullptr;
+    if (ts3.getClientList(verbindung, &liste) != 0 || !liste) return;
+    for (anyID* c = liste; *c; ++c) ts3.channelset3DAttributes(verbindung, *c, &FERN);
+    ts3.freeMemory(liste);
+}
+
+static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
+    for (int32_t i = 0; i < a->nahAnzahl; ++i) {
+        if (strcmp(a->nah[i].kennung, kennung) == 0) return &a->nah[i].position;
+    }
+    return &FERN;
+}
+
+void runde() {
+    if (!tafel_vollstaendig()) return;
+
+    uint64 verbindung = ts3.getCurrentServerConnectionHandlerID();
+    if (verbindung == 0) {
+        meldung_setzen("mit keinem TeamSpeak-Server verbunden");
+        return;
+    }
+    int status = 0;
+    if (ts3.getConnectionStatus(verbindung, &status) != 0 || status != STATUS_CONNECTION_ESTABLISHED) {
+        meldung_setzen("TeamSpeak verbindet noch");
+        return;
+    }
+
+    char kennung[256] = "";
+    char* text = nullptr;
+    if (ts3.getClientSelfVariableAsString(verbindung, CLIENT_UNIQUE_IDENTIFIER, &text) == 0 && text) {
+        strncpy(kennung, text, sizeof kennung - 1);
+        kennung[sizeof kennung - 1] = 0;
+        ts3.freeMemory(text);
+    }
+    int32_t modus = sprachmodus.load();
+
+    char kodiert[255];
+    prozent_kodieren(kennung, kodiert, sizeof kodiert, 252);
+    char zusatz[300];
+    snprintf(zusatz, sizeof zusatz, "&kennung=%s&modus=%s", kodiert, modus_wort(modus));
+    zusatz[sizeof zusatz - 1] = 0;
+    char url[URL_GROESSE_UMGEBUNG];
+    if (!anfrage_url(url, sizeof url, PFAD_UMGEBUNG, zusatz)) {
+        meldung_setzen("Server nicht erreichbar");
+        return;
+    }
+    static char antwort[KAPAZITAET_UMGEBUNG];
+    if (http_holen(url, antwort, sizeof antwort) < 0) {
+        meldung_setzen("Server nicht erreichbar");
+        return;
+    }
+
+    static UmgebungAntwort a;
+    umgebung_lesen(antwort, &a);
+    if (!a.hatSelbst) {
+        keine_position(verbindung, a.grund);
+        return;
+    }
+
+    kartenX = a.karteX;
+    kartenY = a.karteY;
+    hatKartenPosition = a.hatKarte;
+
+    // Wassertier-Regel: verbietet der Server die Beuteanzeige, geht sie aus.
+    if (a.beute == BEUTE_VERBOTEN && beuteEbene.load() != 0) {
+        beuteEbene.exchange(0);
+        beuteAnzahl = 0;
+        beute_meldung("nur f\xC3\xBCr Wassertiere");
+    }
+
+    ts3.systemset3DListenerAttributes(verbindung, &a.position, &a.vorwaerts, &OBEN);
+
+    anyID eigene = 0;
+    uint64 kanal = 0;
+    anyID* liste = nullptr;
+    if (ts3.getClientID(verbindung, &eigene) != 0) return;
+    if (ts3.getChannelOfClient(verbindung, eigene, &kanal) != 0) return;
+    if (ts3.getChannelClientList(verbindung, kanal, &liste) != 0 || !liste) return;
+    for (anyID* c = liste; *c; ++c) {
+        if (*c == eigene) continue;
+        char* andere = nullptr;
+        if (ts3.getClientVariableAsString(verbindung, *c, CLIENT_UNIQUE_IDENTIFIER, &andere) != 0 || !andere) {
+            continue;  // behält seine bisherige Position
+        }
+        ts3.channelset3DAttributes(verbindung, *c, nah_position(&a, andere));
+        ts3.freeMemory(andere);
+    }
+    ts3.freeMemory(liste);
+
+    char meldung[128];
+    snprintf(meldung, sizeof meldung, "l\xC3\xA4uft \xE2\x80\x94 %d in H\xC3\xB6rweite | %s", (int)a.nahAnzahl,
+             sprachweite_text(sprachmodus.load()));
+    meldung[sizeof meldung - 1] = 0;
+    meldung_setzen(meldung);
+}

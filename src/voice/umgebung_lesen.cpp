@@ -1,0 +1,61 @@
+// Leser der Umgebungsantwort.
+//
+// Zahlen werden in Zwischenwerte gelesen und erst übernommen, wenn die Zeile
+// vollständig ist: eine spätere, kaputte "selbst "- oder "karte "-Zeile darf eine
+// schon gültige Position nicht halb überschreiben.
+#include "voice/umgebung_lesen.h"
+
+#include <stdio.h>
+#include <string.h>
+
+static int beginnt_mit(const char* zeile, const char* wort, size_t laenge) {
+    return strncmp(zeile, wort, laenge) == 0;
+}
+
+static void zeile_auswerten(const char* zeile, UmgebungAntwort* e) {
+    if (beginnt_mit(zeile, "selbst ", 7)) {
+        float w[6];
+        if (sscanf(zeile + 7, "%f %f %f %f %f %f", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]) == 6) {
+            e->position = TS3_VECTOR{w[0], w[1], w[2]};
+            e->vorwaerts = TS3_VECTOR{w[3], w[4], w[5]};
+            e->hatSelbst = 1;
+        }
+    } else if (beginnt_mit(zeile, "karte ", 6)) {
+        float x, y;
+        if (sscanf(zeile + 6, "%f %f", &x, &y) == 2) {
+            e->karteX = x;
+            e->karteY = y;
+            e->hatKarte = 1;
+        }
+    } else if (beginnt_mit(zeile, "beute ", 6)) {
+        e->beute = (zeile[6] == 'j' && zeile[7] == 'a') ? BEUTE_ERLAUBT : BEUTE_VERBOTEN;
+    } else if (beginnt_mit(zeile, "nah ", 4)) {
+        if (e->nahAnzahl < NAH_MAX) {
+            NahSpieler* n = &e->nah[e->nahAnzahl];
+            if (sscanf(zeile + 4, "%63s %f %f %f", n->kennung, &n->position.x, &n->position.y,
+                       &n->position.z) == 4) {
+                e->nahAnzahl++;
+            }
+        }
+    } else if (beginnt_mit(zeile, "aus", 3)) {
+        strncpy(e->grund, zeile + 3, GRUND_GROESSE - 1);
+        e->grund[GRUND_GROESSE - 1] = 0;
+    }
+}
+
+void umgebung_lesen(const char* antwort, UmgebungAntwort* e) {
+    memset(e, 0, sizeof *e);
+    const char* p = antwort;
+    char zeile[UMGEBUNG_ZEILE_MAX + 1];
+    for (;;) {
+        const char* lf = strchr(p, '\n');
+        size_t laenge = lf ? static_cast<size_t>(lf - p) : strlen(p);
+        if (laenge > UMGEBUNG_ZEILE_MAX) laenge = UMGEBUNG_ZEILE_MAX;
+        memcpy(zeile, p, laenge);
+        zeile[laenge] = 0;
+        while (laenge > 0 && (zeile[laenge - 1] == '\r' || zeile[laenge - 1] == ' ')) zeile[--laenge] = 0;
+        zeile_auswerten(zeile, e);
+        if (!lf || lf[1] == 0) break;
+        p = lf + 1;
+    }
+}

@@ -1,0 +1,131 @@
+// Leser der Umgebungsantwort: Zeilenregeln, Schlüsselwörter, Grenzen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "voice/umgebung_lesen.h"
+
+static UmgebungAntwort lies(const std::string& text) {
+    static UmgebungAntwort a;
+    umgebung_lesen(text.c_str(), &a);
+    return a;
+}
+
+TEST(UmgebungLesen, VollstaendigeAntwort) {
+    UmgebungAntwort a = lies(
+        "selbst 120.5 3.0 -88.25 0.0 0.0 1.0\n"
+        "karte -254000 112500\n"
+        "beute ja\n"
+        "nah AbCd+EfGh/IjKl= 125.0 3.0 -80.0\n");
+    ASSERT_TRUE(a.hatSelbst);
+    EXPECT_FLOAT_EQ(a.position.x, 120.5f);
+    EXPECT_FLOAT_EQ(a.position.y, 3.0f);
+    EXPECT_FLOAT_EQ(a.position.z, -88.25f);
+    EXPECT_FLOAT_EQ(a.vorwaerts.z, 1.0f);
+    ASSERT_TRUE(a.hatKarte);
+    EXPECT_FLOAT_EQ(a.karteX, -254000.0f);
+    EXPECT_FLOAT_EQ(a.karteY, 112500.0f);
+    EXPECT_EQ(a.beute, BEUTE_ERLAUBT);
+    ASSERT_EQ(a.nahAnzahl, 1);
+    EXPECT_STREQ(a.nah[0].kennung, "AbCd+EfGh/IjKl=");
+    EXPECT_FLOAT_EQ(a.nah[0].position.x, 125.0f);
+    EXPECT_FLOAT_EQ(a.nah[0].position.z, -80.0f);
+    EXPECT_STREQ(a.grund, "");
+}
+
+struct SelbstFall {
+    const char* name;
+    std::string text;
+    bool gueltig;
+    float x;  // erwartetes x, wenn gültig
+};
+
+class Selbst : public ::testing::TestWithParam<SelbstFall> {};
+
+TEST_P(Selbst, Gueltigkeit) {
+    UmgebungAntwort a = lies(GetParam().text);
+    EXPECT_EQ(a.hatSelbst != 0, GetParam().gueltig);
+    if (GetParam().gueltig) EXPECT_FLOAT_EQ(a.position.x, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Selbst,
+    ::testing::Values(
+        SelbstFall{"fuenf_zahlen", "selbst 1 2 3 4 5\n", false, 0},
+        SelbstFall{"crlf", "selbst 1 2 3 4 5 6\r\n", true, 1},
+        SelbstFall{"blanks_hinten", "selbst 7 2 3 4 5 6   \n", true, 7},
+        SelbstFall{"ohne_lf_am_ende", "selbst 8 2 3 4 5 6", true, 8},
+        SelbstFall{"exponent_vorzeichen", "selbst -1.5e2 +2 .5 0 0 1\n", true, -150},
+        SelbstFall{"ohne_blank_kein_schluesselwort", "selbst1 2 3 4 5 6 7\n", false, 0},
+        SelbstFall{"grossschreibung", "Selbst 1 2 3 4 5 6\n", false, 0},
+        SelbstFall{"spaeter_gewinnt", "selbst 1 2 3 4 5 6\nselbst 9 2 3 4 5 6\n", true, 9},
+        // Eine spätere kaputte Zeile lässt die gültige Position stehen, auch ihre Zahlen.
+        SelbstFall{"spaeter_kaputt", "selbst 1 2 3 4 5 6\nselbst 5 5 5\n", true, 1},
+        SelbstFall{"leer", "", false, 0}),
+    [](const ::testing::TestParamInfo<SelbstFall>& i) { return std::string(i.param.name); });
+
+TEST(UmgebungLesen, KarteFehltOderKaputt) {
+    UmgebungAntwort a = lies("selbst 1 2 3 4 5 6\n");
+    EXPECT_FALSE(a.hatKarte);
+    EXPECT_EQ(a.karteX, 0.0f);
+    EXPECT_EQ(a.karteY, 0.0f);
+    a = lies("karte 5\n");
+    EXPECT_FALSE(a.hatKarte);
+    a = lies("karte 10 20\nkarte 30\n");
+    EXPECT_TRUE(a.hatKarte);
+    EXPECT_FLOAT_EQ(a.karteX, 10.0f);
+    EXPECT_FLOAT_EQ(a.karteY, 20.0f);
+}
+
+TEST(UmgebungLesen, BeuteWort) {
+    EXPECT_EQ(lies("selbst 1 2 3 4 5 6\n").beute, BEUTE_UNGESAGT);
+    EXPECT_EQ(lies("beute ja\n").beute, BEUTE_ERLAUBT);
+    EXPECT_EQ(lies("beute nein\n").beute, BEUTE_VERBOTEN);
+    EXPECT_EQ(lies("beute JA\n").beute, BEUTE_VERBOTEN);
+    EXPECT_EQ(lies("beute j\n").beute, BEUTE_VERBOTEN);
+    EXPECT_EQ(lies("beute \n").beute, BEUTE_UNGESAGT);  // "beute" ohne Blank nach dem Beschneiden
+    EXPECT_EQ(lies("beute ja\nbeute nein\n").beute, BEUTE_VERBOTEN);
+}
+
+TEST(UmgebungLesen, AusGrund) {
+    EXPECT_STREQ(lies("aus Spieler nicht im Spiel\n").grund, " Spieler nicht im Spiel");
+    EXPECT_STREQ(lies("aus\n").grund, "");
+    EXPECT_STREQ(lies("aus:kein Tier\r\n").grund, ":kein Tier");
+    UmgebungAntwort a = lies("aus " + std::string(200, 'g') + "\n");
+    EXPECT_EQ(std::string(a.grund), " " + std::string(126, 'g'));
+}
+
+TEST(UmgebungLesen, NahZeilenUndIhreGrenze) {
+    std::string text = "selbst 0 0 0 0 0 1\n";
+    text += "nah kaputt 1 2\n";             // nur drei Felder: zählt nicht
+    for (int i = 0; i < 65; ++i) text += "nah id" + std::to_string(i) + " " + std::to_string(i) + " 0 0\n";
+    UmgebungAntwort a = lies(text);
+    ASSERT_EQ(a.nahAnzahl, 64);
+    EXPECT_STREQ(a.nah[0].kennung, "id0");
+    EXPECT_STREQ(a.nah[63].kennung, "id63");
+    EXPECT_FLOAT_EQ(a.nah[63].position.x, 63.0f);
+}
+
+TEST(UmgebungLesen, NahKennungHoechstens63Zeichen) {
+    UmgebungAntwort a = lies("nah " + std::string(63, 'k') + " 1 2 3\n");
+    ASSERT_EQ(a.nahAnzahl, 1);
+    EXPECT_EQ(std::string(a.nah[0].kennung), std::string(63, 'k'));
+    a = lies("nah " + std::string(64, 'k') + " 1 2 3\n");
+    EXPECT_EQ(a.nahAnzahl, 0);
+}
+
+TEST(UmgebungLesen, LangeZeileZaehltNurMitIhrenErsten255Bytes) {
+    // Die Zahlen hinter Byte 255 gehen verloren; die nächste Zeile beginnt nach dem LF.
+    std::string lang = "selbst 1 2 3 4 5" + std::string(240, ' ') + " 6\n";
+    UmgebungAntwort a = lies(lang + "karte 1 2\n");
+    EXPECT_FALSE(a.hatSelbst);
+    EXPECT_TRUE(a.hatKarte);
+}
+
+TEST(UmgebungLesen, LeereZeilenUndUnbekanntes) {
+    UmgebungAntwort a = lies("\n\nhallo welt\n\nselbst 1 2 3 4 5 6\n\n");
+    EXPECT_TRUE(a.hatSelbst);
+    // Die letzte Zeile ohne LF zählt mit.
+    a = lies("selbst 1 2 3 4 5 6\nkarte 1 2");
+    EXPECT_TRUE(a.hatKarte);
+}
