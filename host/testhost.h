@@ -92,6 +92,11 @@ struct Aufruf {
     Vektor position, vorwaerts, oben;  // bei den 3D-Aufrufen
     float faktor = 0, abfall = 0;      // bei systemset3DSettings
     bool nachStopp = false;            // kam nach der Rückkehr von shutdown
+    std::string text;          // bei printMessageToCurrentTab und logMessage
+    uint64 kanal = 0;          // bei getChannelClientList
+    uint64 merkmal = 0;        // bei den beiden ...VariableAsString
+    const void* zeiger = nullptr;  // bei freeMemory
+    bool imClientFaden = false;    // kam vom Client-Faden des Hosts (nicht vom Arbeiter)
 };
 struct LogZeile {
     std::string text;
@@ -109,6 +114,8 @@ void aufzeichnung_leeren();
 // ---- Speicher
 // Blöcke, die der Host ausgegeben und das Plugin noch nicht zurückgegeben hat.
 int offene_bloecke();
+// Dieselben Blöcke beschrieben (welches Glied ihn ausgab, was er hält), für Meldungen.
+std::vector<std::string> offene_bloecke_liste();
 // Fehler der Speicherführung: doppelt oder unbekannt freigegeben.
 std::vector<std::string> speicherfehler();
 
@@ -121,6 +128,8 @@ int aufrufe_nach_stopp();
 // ---- der Client-Faden
 // Führt f auf dem Client-Faden des Hosts aus und wartet darauf.
 void im_client_faden(const std::function<void()>& f);
+// true, wenn der rufende Faden der Client-Faden ist.
+bool auf_client_faden();
 
 // Alles zurück auf Anfang (Modell, Verhalten, Aufzeichnung, Speicherbuch).
 void zuruecksetzen();

@@ -1,0 +1,502 @@
+// farnek_testhost: lädt die gebaute Plugin-Datei und führt sie durch einen Lauf,
+// wie ihn der Sprach-Client fährt: Kennung lesen, Tafel übergeben, starten,
+// Infofeld und Chatbefehle, eine Weile laufen lassen, stoppen, entladen.
+// Am Ende steht die Bilanz (Aufrufe nach dem Stopp, offene oder doppelt
+// freigegebene Blöcke); jeder Fehler macht den Rückgabewert ungleich 0.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testhost.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+// nach windows.h
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using testhost::anyID;
+using testhost::uint64;
+
+namespace {
+
+const uint64 VERBINDUNG = 1;
+const anyID EIGENE_ID = 5;
+const uint64 EIGENER_KANAL = 10;
+const uint64 ANDERER_KANAL = 20;
+
+// ---- Optionen
+
+struct Optionen {
+    std::string plugin;
+    std::string appdata;               // leer: ein frischer Ordner im Temp-Verzeichnis
+    std::string code;                  // leer: kein eigener Code-Befehl vorweg
+    std::vector<std::string> befehle;  // leer: die Standardfolge
+    double sekunden = 1.0;
+};
+
+void nutzung_zeigen(FILE* aus) {
+    std::fputs(
+        "Aufruf: farnek_testhost <plugin-datei> [optionen]\n"
+        "\n"
+        "Lädt das Plugin wie der Sprach-Client, startet es in einer Welt mit einer\n"
+        "aufgebauten Verbindung, zeigt Infofeld, Chat- und Logzeilen, stoppt es und\n"
+        "prüft, dass danach nichts mehr ruft und kein Speicherblock offen bleibt.\n"
+        "\n"
+        "Optionen:\n"
+        "  --appdata ORDNER   APPDATA und LOCALAPPDATA für das Plugin (sonst ein\n"
+        "                     frischer Ordner im Temp-Verzeichnis, am Ende gelöscht)\n"
+        "  --code CODE        zuerst \"/farnek code CODE\" senden\n"
+        "  --befehl TEXT      statt der Standardfolge diesen Chatbefehl senden\n"
+        "                     (mehrfach möglich, Text ohne \"/farnek \")\n"
+        "  --sekunden N       so lange vor dem Stopp laufen lassen (Standard 1)\n"
+        "  --hilfe            diese Hilfe\n"
+        "\n"
+        "Rückgabe: 0 ohne Befund, 1 bei einem Fehler, 2 bei falschem Aufruf.\n",
+        aus);
+}
+
+enum class Gelesen { gut, hilfe, falsch };
+
+Gelesen optionen_lesen(const std::vector<std::string>& argv, Optionen* o, std::string* fehler) {
+    for (size_t i = 1; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        auto wert = [&](std::string* ziel) {
+            if (i + 1 >= argv.size()) {
+                *fehler = a + " braucht einen Wert";
+                return false;
+            }
+            *ziel = argv[++i];
+            return true;
+        };
+        std::string w;
+        if (a == "--hilfe" || a == "-h" || a == "--help") return Gelesen::hilfe;
+        if (a == "--appdata") {
+            if (!wert(&o->appdata)) return Gelesen::falsch;
+        } else if (a == "--code") {
+            if (!wert(&o->code)) return Gelesen::falsch;
+        } else if (a == "--befehl") {
+            if (!wert(&w)) return Gelesen::falsch;
+            o->befehle.push_back(w);
+        } else if (a == "--sekunden") {
+            if (!wert(&w)) return Gelesen::falsch;
+            char* ende = nullptr;
+            double s = std::strtod(w.c_str(), &ende);
+            if (w.empty() || *ende || !std::isfinite(s) || s < 0 || s > 86400) {
+                *fehler = "--sekunden: keine Dauer zwischen 0 und 86400: " + w;
+                return Gelesen::falsch;
+            }
+            o->sekunden = s;
+        } else if (a.size() > 1 && a[0] == '-') {
+            *fehler = "unbekannte Option " + a;
+            return Gelesen::falsch;
+        } else if (o->plugin.empty()) {
+            o->plugin = a;
+        } else {
+            *fehler = "nur eine Plugin-Datei: " + a;
+            return Gelesen::falsch;
+        }
+    }
+    if (o->plugin.empty()) {
+        *fehler = "keine Plugin-Datei angegeben";
+        return Gelesen::falsch;
+    }
+    return Gelesen::gut;
+}
+
+// ---- Ausgabe und Befund
+
+struct Lauf {
+    testhost::Exporte e;
+    int befunde = 0;
+    size_t gezeigteAufrufe = 0;  // so weit sind Chat- und Logzeilen ausgegeben
+    size_t gezeigteLogs = 0;
+    fs::path tempOrdner;         // nur gesetzt, wenn wir ihn angelegt haben
+};
+
+void befund(Lauf& l, const std::string& text) {
+    ++l.befunde;
+    std::printf("  FEHLER: %s\n", text.c_str());
+}
+
+const char* stufe_name(int stufe) {
+    switch (stufe) {
+        case 0: return "kritisch";
+        case 1: return "Fehler";
+        case 2: return "Warnung";
+        case 3: return "Debug";
+        case 4: return "Info";
+        case 5: return "Entwicklung";
+        default: return "?";
+    }
+}
+
+// Mehrzeilige Texte: jede Folgezeile eingerückt, damit man sieht, was zusammengehört.
+void zeilen_drucken(const char* vorne, const std::string& text) {
+    std::string folge(std::strlen(vorne) > 0 ? std::strlen(vorne) - 1 : 0, ' ');
+    folge += '|';
+    std::string rest = text;
+    bool erste = true;
+    for (;;) {
+        size_t lf = rest.find('\n');
+        std::printf("  %s %s\n", erste ? vorne : folge.c_str(), rest.substr(0, lf).c_str());
+        if (lf == std::string::npos) break;
+        rest = rest.substr(lf + 1);
+        erste = false;
+    }
+}
+
+// Gibt die Chat- und Logzeilen aus, die seit dem letzten Mal kamen, in der
+// Reihenfolge der Aufrufe.
+void neue_zeilen_zeigen(Lauf& l) {
+    std::vector<testhost::Aufruf> alle = testhost::aufrufe();
+    std::vector<testhost::LogZeile> logs = testhost::logzeilen();
+    for (; l.gezeigteAufrufe < alle.size(); ++l.gezeigteAufrufe) {
+        const testhost::Aufruf& a = alle[l.gezeigteAufrufe];
+        if (a.glied == "printMessageToCurrentTab") {
+            zeilen_drucken("chat>", a.text);
+        } else if (a.glied == "logMessage" && l.gezeigteLogs < logs.size()) {
+            const testhost::LogZeile& z = logs[l.gezeigteLogs++];
+            char vorne[160];
+            std::snprintf(vorne, sizeof vorne, "log [%s, \"%s\", %llu]>", stufe_name(z.stufe),
+                          z.kanal.c_str(), static_cast<unsigned long long>(z.logId));
+            zeilen_drucken(vorne, z.text);
+        }
+    }
+}
+
+void ausgabe_einrichten() {
+#ifdef _WIN32
+    // Dieselben Bytes wie nativ: UTF-8 und LF, ohne Umwandlung der Laufzeit.
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+    std::setvbuf(stdout, nullptr, _IOLBF, 4096);
+}
+
+// ---- die Schritte
+
+bool laden(Lauf& l, const Optionen& o) {
+    std::printf("Plugin laden: %s\n", o.plugin.c_str());
+    std::string fehler;
+    if (!testhost::plugin_laden(o.plugin, &l.e, &fehler)) {
+        befund(l, fehler);
+        return false;
+    }
+    std::printf("  alle 17 Exporte gefunden\n");
+    return true;
+}
+
+void text_zeigen(Lauf& l, const char* name, const char* (*f)()) {
+    const char* t = f();
+    if (!t) {
+        befund(l, std::string(name) + " liefert null");
+        return;
+    }
+    std::printf("  %-16s \"%s\"\n", name, t);
+}
+
+void kennung_zeigen(Lauf& l) {
+    std::printf("Kennung des Plugins:\n");
+    text_zeigen(l, "name", l.e.name);
+    text_zeigen(l, "version", l.e.version);
+    int api = l.e.apiVersion();
+    std::printf("  %-16s %d\n", "apiVersion", api);
+    if (api != 26) befund(l, "apiVersion " + std::to_string(api) + ", der Client spricht 26");
+    text_zeigen(l, "author", l.e.author);
+    text_zeigen(l, "description", l.e.description);
+    text_zeigen(l, "commandKeyword", l.e.commandKeyword);
+    text_zeigen(l, "infoTitle", l.e.infoTitle);
+    std::printf("  %-16s %d\n", "requestAutoload", l.e.requestAutoload());
+}
+
+#ifdef _WIN32
+std::wstring breit(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
+    w.resize(static_cast<size_t>(n - 1));
+    return w;
+}
+
+std::string utf8(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
+    s.resize(static_cast<size_t>(n - 1));
+    return s;
+}
+#endif
+
+// Die Argumente als UTF-8; argv hielte unter Windows die ANSI-Codepage.
+std::vector<std::string> argumente(int argc, char** argv) {
+    std::vector<std::string> a;
+#ifdef _WIN32
+    int n = 0;
+    wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (w) {
+        for (int i = 0; i < n; ++i) a.push_back(utf8(w[i]));
+        LocalFree(w);
+        return a;
+    }
+#endif
+    for (int i = 0; i < argc; ++i) a.push_back(argv[i]);
+    return a;
+}
+
+bool umgebung_setzen(const char* name, const std::string& wert) {
+#ifdef _WIN32
+    // Beides: die C-Laufzeit (getenv) und der Prozess (GetEnvironmentVariable).
+    std::wstring n = breit(name), w = breit(wert);
+    return _wputenv_s(n.c_str(), w.c_str()) == 0 && SetEnvironmentVariableW(n.c_str(), w.c_str());
+#else
+    return setenv(name, wert.c_str(), 1) == 0;
+#endif
+}
+
+long prozess_nummer() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+// Der echte Client hat unter APPDATA schon seinen Ordner TS3Client; das Plugin
+// legt ihn nicht an, also tut es der Host.
+bool ordner_einrichten(Lauf& l, const Optionen& o) {
+    std::error_code ec;
+    fs::path ordner;
+    if (!o.appdata.empty()) {
+        ordner = fs::absolute(fs::u8path(o.appdata), ec);
+        if (ec) ordner = fs::u8path(o.appdata);
+    } else {
+        fs::path temp = fs::temp_directory_path(ec);
+        if (ec) {
+            befund(l, "kein Temp-Verzeichnis: " + ec.message());
+            return false;
+        }
+        ordner = temp / ("farnek_testhost_" + std::to_string(prozess_nummer()));
+        fs::remove_all(ordner, ec);
+        l.tempOrdner = ordner;
+    }
+    fs::create_directories(ordner / "TS3Client", ec);
+    if (ec) {
+        befund(l, "Ordner " + ordner.u8string() + " nicht anlegbar: " + ec.message());
+        return false;
+    }
+    std::string pfad = ordner.u8string();
+    if (!umgebung_setzen("APPDATA", pfad) || !umgebung_setzen("LOCALAPPDATA", pfad)) {
+        befund(l, "APPDATA/LOCALAPPDATA nicht setzbar");
+        return false;
+    }
+    std::printf("APPDATA und LOCALAPPDATA: %s\n", pfad.c_str());
+    return true;
+}
+
+void welt_aufbauen() {
+    testhost::Verbindung v;
+    v.id = VERBINDUNG;
+    v.status = 4;
+    v.eigeneId = EIGENE_ID;
+    v.clients = {
+        {EIGENE_ID, "Yq3bM0xKc9tW2pLr8vN1eHsU4jA=", EIGENER_KANAL},
+        {6, "Bf7nQ2wZk5uD0gTy3mR9xCaE6hI=", EIGENER_KANAL},
+        {7, "Lp1sV8dJo4zX6cNq2tGb0wYk7fM=", EIGENER_KANAL},
+        {8, "Tr5hE9aWm3yK1uPx7iFz2nOc8bQ=", ANDERER_KANAL},
+    };
+    testhost::welt_setzen({v}, VERBINDUNG);
+    std::printf("Welt: Verbindung %llu aufgebaut (Status 4), eigener Client %u in Kanal %llu\n",
+                static_cast<unsigned long long>(VERBINDUNG), EIGENE_ID,
+                static_cast<unsigned long long>(EIGENER_KANAL));
+    std::printf("  mit 6 und 7 im eigenen Kanal, 8 in Kanal %llu\n",
+                static_cast<unsigned long long>(ANDERER_KANAL));
+}
+
+// Wie der Client: die ID leitet sich vom Dateinamen ab.
+std::string plugin_id(const std::string& pfad) {
+    std::string name = fs::u8path(pfad).stem().u8string();
+    return name.empty() ? "farnek_voice" : name;
+}
+
+void uebergeben_und_registrieren(Lauf& l, const Optionen& o) {
+    std::string id = plugin_id(o.plugin);
+    testhost::im_client_faden([&] {
+        testhost::tafel_uebergeben(l.e);
+        l.e.registerPluginID(id.c_str());
+    });
+    std::printf("Tafel übergeben (230 Plätze), Plugin-ID \"%s\" registriert\n", id.c_str());
+    neue_zeilen_zeigen(l);
+}
+
+bool starten(Lauf& l) {
+    int ergebnis = -1;
+    testhost::im_client_faden([&] { ergebnis = l.e.init(); });
+    std::printf("init: %d\n", ergebnis);
+    neue_zeilen_zeigen(l);
+    if (ergebnis != 0) {
+        befund(l, "init lieferte " + std::to_string(ergebnis));
+        return false;
+    }
+    return true;
+}
+
+void verbindung_melden(Lauf& l) {
+    testhost::im_client_faden([&] {
+        l.e.onConnectStatusChangeEvent(VERBINDUNG, 4, 0);
+        l.e.currentServerConnectionChanged(VERBINDUNG);
+    });
+    int einstellungen = 0;
+    for (const testhost::Aufruf& a : testhost::aufrufe())
+        if (a.glied == "systemset3DSettings") ++einstellungen;
+    std::printf("Verbindung %llu gemeldet (aufgebaut, aktueller Reiter): %d Aufruf(e) von "
+                "systemset3DSettings bisher\n",
+                static_cast<unsigned long long>(VERBINDUNG), einstellungen);
+    neue_zeilen_zeigen(l);
+}
+
+void infofeld_zeigen(Lauf& l) {
+    char* text = nullptr;
+    testhost::im_client_faden([&] { l.e.infoData(VERBINDUNG, EIGENE_ID, 2, &text); });
+    std::printf("Infofeld \"%s\" (Client %u):\n", l.e.infoTitle() ? l.e.infoTitle() : "",
+                EIGENE_ID);
+    if (!text) {
+        befund(l, "infoData liefert für einen Client keinen Text");
+        return;
+    }
+    zeilen_drucken("info>", text);
+    testhost::im_client_faden([&] { l.e.freeMemory(text); });
+}
+
+std::vector<std::string> befehlsfolge(const Optionen& o) {
+    if (!o.befehle.empty()) return o.befehle;
+    std::vector<std::string> folge;
+    if (!o.code.empty()) folge.push_back("code " + o.code);
+    folge.push_back("status");
+    folge.push_back("hilfe");
+    if (o.code.empty()) folge.push_back("code testhost-code");
+    folge.push_back("status");
+    return folge;
+}
+
+void befehle_senden(Lauf& l, const Optionen& o) {
+    for (const std::string& befehl : befehlsfolge(o)) {
+        int ergebnis = -1;
+        testhost::im_client_faden([&] { ergebnis = l.e.processCommand(VERBINDUNG, befehl.c_str()); });
+        std::printf("Befehl \"/farnek %s\": %d%s\n", befehl.c_str(), ergebnis,
+                    ergebnis == 0 ? "" : " (nicht behandelt)");
+        neue_zeilen_zeigen(l);
+    }
+}
+
+void laufen_lassen(Lauf& l, const Optionen& o) {
+    std::printf("Laufen lassen: %g s\n", o.sekunden);
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.sekunden));
+    neue_zeilen_zeigen(l);
+}
+
+void stoppen(Lauf& l) {
+    auto anfang = std::chrono::steady_clock::now();
+    testhost::im_client_faden([&] { l.e.shutdown(); });
+    testhost::stopp_markieren(true);
+    double dauer = std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+    std::printf("shutdown: nach %.2f s zurück\n", dauer);
+    // Ein Faden, der den Stopp überlebt hat, soll noch Gelegenheit haben, sich zu zeigen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    neue_zeilen_zeigen(l);
+}
+
+void bilanz_ziehen(Lauf& l) {
+    std::printf("Bilanz:\n");
+    int nachStopp = testhost::aufrufe_nach_stopp();
+    std::printf("  Aufrufe der Tafel nach dem Stopp: %d\n", nachStopp);
+    if (nachStopp != 0) {
+        for (const testhost::Aufruf& a : testhost::aufrufe())
+            if (a.nachStopp) std::printf("    %s\n", a.glied.c_str());
+        befund(l, "das Plugin rief nach shutdown noch den Host");
+    }
+    std::vector<std::string> offen = testhost::offene_bloecke_liste();
+    std::printf("  offene Blöcke des Hosts: %zu\n", offen.size());
+    for (const std::string& b : offen) std::printf("    %s\n", b.c_str());
+    if (!offen.empty()) befund(l, "nicht über freeMemory zurückgegeben");
+    std::vector<std::string> fehler = testhost::speicherfehler();
+    std::printf("  Speicherfehler: %zu\n", fehler.size());
+    for (const std::string& f : fehler) std::printf("    %s\n", f.c_str());
+    if (!fehler.empty()) befund(l, "Speicherblöcke falsch zurückgegeben");
+}
+
+// Liefert false, wenn das Plugin geladen bleiben musste.
+bool aufraeumen(Lauf& l) {
+    // Ruft ein Faden des Plugins noch, liefe er nach dem Entladen in leeren Speicher;
+    // der Befund steht schon, ein Absturz sagte nichts Neues.
+    bool entladen = testhost::aufrufe_nach_stopp() == 0;
+    if (entladen)
+        testhost::plugin_entladen();
+    else
+        std::printf("Plugin bleibt geladen: ein Faden des Plugins lief nach dem Stopp weiter\n");
+    if (!l.tempOrdner.empty()) {
+        std::error_code ec;
+        fs::remove_all(l.tempOrdner, ec);
+    }
+    return entladen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ausgabe_einrichten();
+    Optionen o;
+    std::string fehler;
+    switch (optionen_lesen(argumente(argc, argv), &o, &fehler)) {
+        case Gelesen::hilfe:
+            nutzung_zeigen(stdout);
+            return 0;
+        case Gelesen::falsch:
+            std::fprintf(stderr, "farnek_testhost: %s\n\n", fehler.c_str());
+            nutzung_zeigen(stderr);
+            return 2;
+        case Gelesen::gut:
+            break;
+    }
+
+    Lauf l;
+    if (!laden(l, o)) return 1;
+    kennung_zeigen(l);
+    if (ordner_einrichten(l, o)) {
+        uebergeben_und_registrieren(l, o);
+        welt_aufbauen();
+        // shutdown gehört zu einem gelungenen init; scheitert es, entlädt der Client gleich.
+        if (starten(l)) {
+            verbindung_melden(l);
+            infofeld_zeigen(l);
+            befehle_senden(l, o);
+            laufen_lassen(l, o);
+            stoppen(l);
+        }
+        bilanz_ziehen(l);
+    }
+    bool entladen = aufraeumen(l);
+    if (l.befunde == 0)
+        std::printf("Ergebnis: ohne Befund\n");
+    else
+        std::printf("Ergebnis: %d Befund(e)\n", l.befunde);
+    std::fflush(stdout);
+    // Mit einem noch laufenden Faden des Plugins: ohne Abbau der Statik enden.
+    if (!entladen) std::_Exit(1);
+    return l.befunde == 0 ? 0 : 1;
+}
