@@ -107,7 +107,7 @@ TEST_F(PluginTest, NichtSchreibbareDateiGiltNurFuerDiesenLauf) {
     ASSERT_EQ(system(befehlszeile.c_str()), 0);
     starten();
     auto zeilen = befehl("code nurjetzt");
-    EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (7 Zeichen). Er gilt sofort.");
+    EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (8 Zeichen). Er gilt sofort.");
     EXPECT_EQ(geladener_code(), "nurjetzt");
 }
 

@@ -105,7 +105,11 @@ TEST_F(PluginTest, FehlendeGliederWerdenUebersprungen) {
     EXPECT_TRUE(befehl("").empty());
     stoppen();
     EXPECT_TRUE(testhost::logzeilen().empty());
-    EXPECT_TRUE(testhost::aufrufe().empty());
+    for (const auto& a : testhost::aufrufe()) {
+        EXPECT_NE(a.glied, "systemset3DSettings");
+        EXPECT_NE(a.glied, "logMessage");
+        EXPECT_NE(a.glied, "printMessageToCurrentTab");
+    }
 }
 
 TEST_F(PluginTest, StoppLogtBeendetUndGibtAllesZurueck) {

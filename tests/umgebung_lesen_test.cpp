@@ -45,7 +45,9 @@ class Selbst : public ::testing::TestWithParam<SelbstFall> {};
 TEST_P(Selbst, Gueltigkeit) {
     UmgebungAntwort a = lies(GetParam().text);
     EXPECT_EQ(a.hatSelbst != 0, GetParam().gueltig);
-    if (GetParam().gueltig) EXPECT_FLOAT_EQ(a.position.x, GetParam().x);
+    if (GetParam().gueltig) {
+        EXPECT_FLOAT_EQ(a.position.x, GetParam().x);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,6 +85,7 @@ void ts3plugin_shutdown() {
         plattform_faden_schliessen(faden);
         faden = nullptr;
     }
+    if (arbeiterBeendet) stopp_stimmen_zuruecksetzen();
     if (pluginID) {
         free(pluginID);
         pluginID = nullptr;

@@ -12,3 +12,9 @@ enum {
 // Bricht laufende Anfragen ab und wartet auf das Ende des Arbeiters (laeuft ist
 // schon 0). 1, wenn er beendet ist.
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden);
+
+// Gibt der aktuellen Verbindung den gewöhnlichen, ortlosen Klang zurück: jeder
+// Client auf (0, 0, 0), der Hörer auf (0, 0, 0) mit Blick (0, 0, 1) und oben
+// (0, 1, 0). Sonst blieben weit weg gesetzte Spieler bis zum Neustart des
+// Clients stumm. Nur auf dem Faden des Clients, nachdem der Arbeiter beendet ist.
+void stopp_stimmen_zuruecksetzen();

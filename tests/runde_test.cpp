@@ -1,0 +1,375 @@
+// Die Umgebungsrunde im Testhost gegen feste Antworten auf Loopback.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "farnek_konfiguration.h"
+#include "host/testhost.h"
+#include "map/karten_zustand.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "plugin/zugangscode.h"
+#include "plugin/zustand.h"
+#include "tests/hilfen/plugin_direkt.h"
+#include "tests/hilfen/plugin_test_basis.h"
+#include "tests/hilfen/testserver.h"
+#include "voice/runde.h"
+#include "worker/arbeiter.h"
+
+using testhost::Vektor;
+
+static const std::string DASH = "\xE2\x80\x94";
+
+class RundeTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        testhost::Verbindung v;
+        v.id = 1;
+        v.status = 4;
+        v.eigeneId = 1;
+        v.clients = {{1, "ab+c/d=", 10}, {2, "Nachbar-A", 10}, {3, "Fremd-B", 20}, {4, "Weit-C", 10}};
+        testhost::welt_setzen({v}, 1);
+        ASSERT_TRUE(server.starten());
+        starten(false);
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        code_setzen("geheim");
+        sprachmodus.store(1);
+        beuteEbene.store(0);
+        beuteAnzahl = 0;
+        beute_meldung("");
+        hatKartenPosition = 0;
+        kartenX = kartenY = 0;
+        testhost::aufzeichnung_leeren();
+    }
+    void TearDown() override {
+        stoppen();
+        server.beenden();
+        PluginTest::TearDown();
+    }
+
+    void antwort(const std::string& text) { server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, text)); }
+
+    std::string status() { return info_text(); }
+
+    static bool pos(testhost::anyID client, Vektor* v) { return testhost::position_von(1, client, v); }
+
+    static void erwarte_fern(testhost::anyID client) {
+        Vektor v;
+        ASSERT_TRUE(pos(client, &v)) << "Client " << client;
+        EXPECT_EQ(v.x, 100000.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+
+    int listener_aufrufe() {
+        int n = 0;
+        for (const auto& a : testhost::aufrufe()) n += a.glied == "systemset3DListenerAttributes";
+        return n;
+    }
+
+    TestServer server;
+};
+
+TEST_F(RundeTest, PositionenAusDerAntwort) {
+    antwort("selbst 120.5 3.0 -88.25 0.0 0.0 1.0\nkarte -254000 112500\nbeute ja\n"
+            "nah Nachbar-A 125.0 3.0 -80.0\nnah Fremd-B 1 2 3\n");
+    runde();
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 2 in H\xC3\xB6rweite | Normal (15 m)");
+
+    std::vector<testhost::Aufruf> aufrufe = testhost::aufrufe();
+    int gefunden = 0;
+    for (const auto& a : aufrufe) {
+        if (a.glied != "systemset3DListenerAttributes") continue;
+        ++gefunden;
+        EXPECT_EQ(a.verbindung, 1u);
+        EXPECT_FLOAT_EQ(a.position.x, 120.5f);
+        EXPECT_FLOAT_EQ(a.position.y, 3.0f);
+        EXPECT_FLOAT_EQ(a.position.z, -88.25f);
+        EXPECT_FLOAT_EQ(a.vorwaerts.z, 1.0f);
+        EXPECT_EQ(a.oben.x, 0.0f);
+        EXPECT_EQ(a.oben.y, 1.0f);
+        EXPECT_EQ(a.oben.z, 0.0f);
+    }
+    EXPECT_EQ(gefunden, 1);
+
+    Vektor v;
+    ASSERT_TRUE(pos(2, &v));
+    EXPECT_FLOAT_EQ(v.x, 125.0f);
+    EXPECT_FLOAT_EQ(v.z, -80.0f);
+    erwarte_fern(4);
+    // Der eigene Client und der Client im anderen Kanal bleiben unberührt,
+    // auch wenn eine "nah "-Zeile den fremden nennt.
+    EXPECT_FALSE(pos(1, &v));
+    EXPECT_FALSE(pos(3, &v));
+
+    EXPECT_EQ(hatKartenPosition, 1);
+    EXPECT_FLOAT_EQ(kartenX, -254000.0f);
+    EXPECT_FLOAT_EQ(kartenY, 112500.0f);
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+    EXPECT_TRUE(testhost::speicherfehler().empty());
+}
+
+TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
+    antwort("selbst 0 0 0 0 0 1\n");
+    sprachmodus.store(2);
+    runde();
+    std::string erwartet =
+        std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen";
+    EXPECT_EQ(std::string(sim_netz_letzte_url()), erwartet);
+    ASSERT_EQ(server.anfragen_zahl(), 1u);
+    EXPECT_EQ(server.anfragen()[0].ziel, "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen");
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Rufen (100 m)");
+
+    sprachmodus.store(0);
+    runde();
+    EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=fluestern"), std::string::npos);
+    sprachmodus.store(7);
+    runde();
+    EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=normal"), std::string::npos);
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");
+}
+
+TEST_F(RundeTest, OhneVerbindungOderNichtAufgebaut) {
+    testhost::aktuelle_verbindung_setzen(0);
+    runde();
+    EXPECT_EQ(status(), "mit keinem TeamSpeak-Server verbunden");
+    testhost::aktuelle_verbindung_setzen(1);
+    testhost::status_setzen(1, 3);
+    runde();
+    EXPECT_EQ(status(), "TeamSpeak verbindet noch");
+    testhost::status_setzen(1, 4);
+    testhost::verhalten_setzen("getConnectionStatus", testhost::Verhalten::fehler);
+    runde();
+    EXPECT_EQ(status(), "TeamSpeak verbindet noch");
+    EXPECT_EQ(server.anfragen_zahl(), 0u);
+    Vektor v;
+    EXPECT_FALSE(pos(2, &v));
+}
+
+TEST_F(RundeTest, OhneCodeKeineAnfrage) {
+    code_setzen("");
+    runde();
+    EXPECT_EQ(status(), "Server nicht erreichbar");
+    EXPECT_EQ(server.anfragen_zahl(), 0u);
+    EXPECT_EQ(listener_aufrufe(), 0);
+}
+
+TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
+    hatKartenPosition = 1;
+    kartenX = 5;
+    sim_netz_ziel_setzen("127.0.0.1:9");
+    runde();
+    EXPECT_EQ(status(), "Server nicht erreichbar");
+    EXPECT_EQ(listener_aufrufe(), 0);
+    Vektor v;
+    EXPECT_FALSE(pos(2, &v));
+    EXPECT_EQ(hatKartenPosition, 1);
+    EXPECT_EQ(kartenX, 5.0f);
+}
+
+struct OhnePositionFall {
+    const char* name;
+    std::string antwort;
+    std::string status;
+};
+
+class RundeOhnePosition : public RundeTest, public ::testing::WithParamInterface<OhnePositionFall> {};
+
+TEST_P(RundeOhnePosition, AlleWeitWegListenerUnberuehrt) {
+    hatKartenPosition = 1;
+    kartenX = 7;
+    kartenY = 8;
+    antwort(GetParam().antwort);
+    runde();
+    EXPECT_EQ(status(), GetParam().status);
+    EXPECT_EQ(listener_aufrufe(), 0);
+    for (testhost::anyID c : {1, 2, 3, 4}) erwarte_fern(c);  // der eigene und der fremde Kanal eingeschlossen
+    EXPECT_EQ(hatKartenPosition, 0);
+    EXPECT_EQ(kartenX, 7.0f);
+    EXPECT_EQ(kartenY, 8.0f);
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, RundeOhnePosition,
+    ::testing::Values(
+        OhnePositionFall{"leer", "", "keine Position " + DASH + " bist du im Spiel?"},
+        OhnePositionFall{"aus_mit_grund", "aus Spieler ist tot\n", "keine Position Spieler ist tot"},
+        OhnePositionFall{"aus_ohne_grund", "aus\n", "keine Position " + DASH + " bist du im Spiel?"},
+        OhnePositionFall{"fuenf_zahlen", "selbst 1 2 3 4 5\nkarte 1 2\nnah Nachbar-A 1 2 3\n",
+                         "keine Position " + DASH + " bist du im Spiel?"},
+        OhnePositionFall{"fehlerseite", "<html>404</html>", "keine Position " + DASH + " bist du im Spiel?"}),
+    [](const ::testing::TestParamInfo<OhnePositionFall>& i) { return std::string(i.param.name); });
+
+TEST_F(RundeTest, HoechstensVierundsechzigInHoerweite) {
+    std::string text = "selbst 0 0 0 0 0 1\r\n";
+    for (int i = 0; i < 64; ++i) text += "nah fuell" + std::to_string(i) + " 1 1 1  \r\n";
+    text += "nah Nachbar-A 9 9 9\r\n";  // die 65. gültige Zeile zählt nicht
+    antwort(text);
+    runde();
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 64 in H\xC3\xB6rweite | Normal (15 m)");
+    erwarte_fern(2);
+}
+
+TEST_F(RundeTest, WassertierRegel) {
+    antwort("selbst 0 0 0 0 0 1\nbeute nein\n");
+    beuteEbene.store(2);
+    beuteAnzahl = 17;
+    runde();
+    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_EQ(beuteAnzahl, 0);
+    EXPECT_STREQ(beuteMeldung, "nur f\xC3\xBCr Wassertiere");
+
+    beute_meldung("");
+    beuteAnzahl = 5;
+    runde();  // Ebene 0: nichts ändert sich
+    EXPECT_EQ(beuteAnzahl, 5);
+    EXPECT_STREQ(beuteMeldung, "");
+
+    antwort("selbst 0 0 0 0 0 1\nbeute ja\n");
+    runde();  // "ja" schaltet nie ein
+    EXPECT_EQ(beuteEbene.load(), 0);
+    beuteEbene.store(1);
+    runde();
+    EXPECT_EQ(beuteEbene.load(), 1);
+}
+
+TEST_F(RundeTest, UnlesbareKennungBehaeltIhrePosition) {
+    antwort("selbst 0 0 0 0 0 1\n");
+    testhost::verhalten_setzen("getClientVariableAsString", testhost::Verhalten::leer);
+    runde();
+    Vektor v;
+    EXPECT_FALSE(pos(2, &v));
+    EXPECT_FALSE(pos(4, &v));
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");
+}
+
+TEST_F(RundeTest, KanallisteFehltStatusBleibt) {
+    antwort("selbst 0 0 0 0 0 1\n");
+    runde();
+    std::string vorher = status();
+    antwort("selbst 0 0 0 0 0 1\nnah Nachbar-A 1 2 3\n");
+    for (const char* glied : {"getClientID", "getChannelOfClient", "getChannelClientList"}) {
+        testhost::zuruecksetzen();
+        testhost::Verbindung v;
+        v.id = 1;
+        v.eigeneId = 1;
+        v.clients = {{1, "ab+c/d=", 10}, {2, "Nachbar-A", 10}};
+        testhost::welt_setzen({v}, 1);
+        testhost::verhalten_setzen(glied, testhost::Verhalten::fehler);
+        runde();
+        EXPECT_EQ(status(), vorher) << glied;
+        EXPECT_EQ(listener_aufrufe(), 1) << glied;
+        Vektor p;
+        EXPECT_FALSE(pos(2, &p)) << glied;
+        EXPECT_EQ(testhost::offene_bloecke(), 0) << glied;
+    }
+}
+
+TEST_F(RundeTest, EigeneKennungNichtLesbarSendetLeereKennung) {
+    testhost::verhalten_setzen("getClientSelfVariableAsString", testhost::Verhalten::fehler);
+    antwort("aus unbekannt\n");
+    runde();
+    EXPECT_NE(std::string(sim_netz_letzte_url()).find("&kennung=&modus=normal"), std::string::npos);
+    EXPECT_EQ(status(), "keine Position unbekannt");
+}
+
+TEST_F(RundeTest, FehlendeGliederOhneAbsturz) {
+    antwort("selbst 0 0 0 0 0 1\n");
+    testhost::verhalten_setzen("channelset3DAttributes", testhost::Verhalten::fehlt);
+    testhost::tafel_uebergeben(plugin_direkt());
+    runde();
+    EXPECT_EQ(server.anfragen_zahl(), 0u);
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+}
+
+// Die Taktung hängt nur an jetzt: erste Runde im ersten Takt, dann alle 300 ms,
+// eine langsame Runde wird nicht nachgeholt, und der Überlauf stört nicht.
+TEST(Taktung, DreihundertMillisekunden) {
+    ts3 = TS3Functions{};  // ohne Tafel bleibt die Runde still
+    struct Fall {
+        uint32_t start;
+    };
+    for (Fall f : {Fall{0}, Fall{0xFFFFFF00u}, Fall{0x7FFFFFF0u}}) {
+        arbeiter_beginnen(f.start);
+        std::vector<uint32_t> laeufe;
+        for (uint32_t t = 0; t <= 1000; t += 25) {
+            if (arbeiter_takt(f.start + t) & TAKT_LIEF_RUNDE) laeufe.push_back(t);
+        }
+        EXPECT_EQ(laeufe, (std::vector<uint32_t>{0, 300, 600, 900})) << f.start;
+    }
+}
+
+TEST(Taktung, LangsameRundeFolgtImNaechstenTakt) {
+    ts3 = TS3Functions{};
+    arbeiter_beginnen(1000);
+    EXPECT_TRUE(arbeiter_takt(1000) & TAKT_LIEF_RUNDE);
+    // Die Runde dauerte 500 ms, dazu 25 ms Schlaf: der nächste Takt läuft sofort.
+    EXPECT_TRUE(arbeiter_takt(1525) & TAKT_LIEF_RUNDE);
+    EXPECT_FALSE(arbeiter_takt(1550) & TAKT_LIEF_RUNDE);
+    EXPECT_FALSE(arbeiter_takt(1824) & TAKT_LIEF_RUNDE);
+    EXPECT_TRUE(arbeiter_takt(1825) & TAKT_LIEF_RUNDE);
+}
+
+// Beim Stopp bekommt die Verbindung ihren ortlosen Klang zurück, vom Faden des
+// Clients aus, nachdem der Arbeiter beendet ist.
+class StoppTest : public PluginTest {
+protected:
+    TestServer server;
+};
+
+TEST_F(StoppTest, StimmenZurueckAufNull) {
+    ASSERT_TRUE(server.starten());
+    server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, "selbst 5 5 5 0 0 1\nnah Nachbar-A 9 9 9\n"));
+    code_datei_schreiben("geheim");
+    sim_uhr_echt();
+    sim_schlafen_echt(1);
+    sim_netz_ziel_setzen(server.adresse().c_str());
+    starten(true);
+    ASSERT_TRUE(server.warten_auf_anfragen(2, 10000));
+    stoppen();
+
+    std::vector<testhost::Aufruf> aufrufe;
+    for (const auto& a : testhost::aufrufe()) {
+        if (a.glied == "channelset3DAttributes" || a.glied == "systemset3DListenerAttributes") aufrufe.push_back(a);
+    }
+    ASSERT_FALSE(aufrufe.empty());
+    const testhost::Aufruf& letzter = aufrufe.back();
+    EXPECT_EQ(letzter.glied, "systemset3DListenerAttributes");
+    EXPECT_TRUE(letzter.imClientFaden);
+    EXPECT_EQ(letzter.position.x, 0.0f);
+    EXPECT_EQ(letzter.position.y, 0.0f);
+    EXPECT_EQ(letzter.position.z, 0.0f);
+    EXPECT_EQ(letzter.vorwaerts.z, 1.0f);
+    EXPECT_EQ(letzter.vorwaerts.x, 0.0f);
+    EXPECT_EQ(letzter.oben.y, 1.0f);
+    for (testhost::anyID c : {1, 2, 3}) {
+        testhost::Vektor v;
+        ASSERT_TRUE(testhost::position_von(1, c, &v)) << c;
+        EXPECT_EQ(v.x, 0.0f) << c;
+        EXPECT_EQ(v.y, 0.0f) << c;
+        EXPECT_EQ(v.z, 0.0f) << c;
+    }
+    // Nach dem Zurücksetzen kommt vom Arbeiter nichts mehr.
+    bool nachReset = false;
+    for (const auto& a : aufrufe) {
+        if (a.glied == "channelset3DAttributes" && a.position.x == 0.0f && a.imClientFaden) nachReset = true;
+        if (nachReset) {
+            EXPECT_TRUE(a.imClientFaden) << a.glied;
+        }
+    }
+    EXPECT_EQ(testhost::aufrufe_nach_stopp(), 0);
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+    server.beenden();
+}
+
+TEST_F(StoppTest, NichtAufgebautBleibtUnberuehrt) {
+    starten(false);
+    testhost::status_setzen(1, 2);
+    testhost::aufzeichnung_leeren();
+    stoppen();
+    for (const auto& a : testhost::aufrufe()) {
+        EXPECT_NE(a.glied, "channelset3DAttributes");
+        EXPECT_NE(a.glied, "systemset3DListenerAttributes");
+    }
+}
