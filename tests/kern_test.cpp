@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "farnek_konfiguration.h"
 #include "host/testhost.h"
@@ -135,11 +136,20 @@ TEST_F(PluginTest, OhneArbeiterfadenLaufenBefehlUndInfoFeld) {
 }
 
 TEST_F(PluginTest, ZweiterStartImSelbenProzess) {
+    sim_uhr_echt();
+    sim_schlafen_echt(1);
     starten(true);
     stoppen();
     code_datei_schreiben("zweiter");
     starten(true);
-    EXPECT_EQ(info_text(), "gestartet");
+    // Auch der zweite Arbeiter läuft: seine Runde ersetzt den Starttext (der
+    // Server hinter Port 9 ist nicht erreichbar).
+    std::string text;
+    for (int i = 0; i < 500 && (text = info_text()) != "Server nicht erreichbar"; ++i) usleep(10000);
+    EXPECT_EQ(text, "Server nicht erreichbar");
     stoppen();
     EXPECT_EQ(testhost::aufrufe_nach_stopp(), 0);
+    int gestartet = 0;
+    for (const auto& z : testhost::logzeilen()) gestartet += z.text == "Farnek-Voice gestartet";
+    EXPECT_EQ(gestartet, 2);
 }
