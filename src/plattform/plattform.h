@@ -85,9 +85,11 @@ enum {
 
 // Textanfrage: GET ohne Cache, mit dem System-Proxy, ohne Rückfragen an den
 // Benutzer. −1: keine Antwort (Verbindung oder Anfrage nicht möglich, Abbruch
-// vor dem ersten Byte); der Puffer bleibt unberührt. n ≥ 0: die ersten n Bytes
-// des Körpers stehen im Puffer, gefolgt von einer 0; n ≤ kapazitaet − 1.
-// Der HTTP-Status wird nicht angesehen. kapazitaet ≥ 1.
+// oder Zeitgrenze, bevor der Kopf der Antwort ankam); der Puffer bleibt
+// unberührt. n ≥ 0: die ersten n Bytes des Körpers stehen im Puffer, gefolgt von
+// einer 0; n ≤ kapazitaet − 1. Reißt die Verbindung nach dem Kopf ab, steht sie
+// still, läuft die Gesamtzeit ab oder kommt der Abbruch, zählt, was bis dahin
+// ankam (auch 0). Der HTTP-Status wird nicht angesehen. kapazitaet ≥ 1.
 int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
 
 // Dateiabruf in eine schon geöffnete Datei (binär). 1 nur, wenn der Status 200
@@ -96,8 +98,10 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
 int plattform_http_datei(const char* url, FILE* ziel);
 
 // Schaltet das Abbrechen ein (1) oder aus (0). Eingeschaltet endet eine laufende
-// Anfrage so bald wie möglich, und neue Anfragen schlagen sofort fehl. Darf von
-// jedem Faden gerufen werden.
+// Anfrage so bald wie möglich, und neue Anfragen schlagen sofort fehl (−1 bzw. 0).
+// Darf von jedem Faden gerufen werden. Unter WinINet endet eine Anfrage, die in
+// einem Aufruf blockiert, erst mit dessen Zeitgrenze (höchstens NETZ_VERBINDEN_MS
+// bzw. die Stillstandsgrenze); der Schalter beendet die Leseschleife dazwischen.
 void plattform_netz_abbrechen(int an);
 
 // ---------------------------------------------------------------- Dateien

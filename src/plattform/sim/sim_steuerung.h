@@ -21,10 +21,16 @@ void sim_tasten_loesen();
 // die URL, wie sie ist. So bleibt die gebaute URL echt, der Test wählt den Port.
 void sim_netz_ziel_setzen(const char* hostPort);
 // Die URL der letzten Anfrage, wie das Plugin sie gebaut hat (vor der Umleitung).
+// Die Kopie gehört dem rufenden Faden und gilt bis zu seinem nächsten Aufruf.
 const char* sim_netz_letzte_url();
-// Zahl der begonnenen Anfragen seit dem Start bzw. seit dem letzten Zurücksetzen.
+// Zahl der begonnenen Anfragen seit dem Start bzw. seit dem letzten Zurücksetzen;
+// jeder Aufruf von plattform_http_text/_datei zählt, auch einer, der sofort
+// scheitert. Zurücksetzen leert auch die letzte URL.
 int sim_netz_anfragen();
 void sim_netz_zaehler_zuruecksetzen();
+// Fehlerschalter: das Netz verweigert jede Anfrage sofort (−1 bzw. 0), als ließe
+// sich kein Internet-Griff öffnen.
+void sim_netz_verweigern(int an);
 
 // Fehlerschalter: der Faden kann nicht angelegt werden.
 void sim_faden_verweigern(int an);

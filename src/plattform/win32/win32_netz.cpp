@@ -1,0 +1,192 @@
+// Win32-Backend, Netzteil: die Textanfrage und der Dateiabruf über WinINet.
+//
+// Gebaut aus InternetConnectA, HttpOpenRequestA und HttpSendRequestA statt aus
+// InternetOpenUrlA, weil nur so die Zeitgrenzen gelten: am Verbindungsgriff
+// gesetzt, beachtet auch Wine sie beim Verbinden, Senden und Empfangen; am
+// Internet-Griff bliebe ein schweigender Server ohne Empfangsgrenze.
+//
+// Abbrechen: einen Griff unter einem blockierten synchronen Aufruf zu schließen,
+// beendet diesen nicht verlässlich. Die Schranke kommt deshalb aus den Zeitgrenzen;
+// der Schalter verhindert neue Anfragen und beendet die Leseschleifen zwischen
+// zwei Lesevorgängen.
+#ifndef _CRT_SECURE_NO_WARNINGS
+#define _CRT_SECURE_NO_WARNINGS
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <wininet.h>
+
+#include "plattform/plattform.h"
+
+#include <string.h>
+
+namespace {
+
+volatile LONG netzAbbrechen = 0;
+
+int abbruch_an() { return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0; }
+
+// Vorzeichenbehaftet in 32 Bit verglichen, damit der Überlauf des Zählers nicht stört.
+int frist_um(DWORD beginn, DWORD dauer) { return (LONG)(GetTickCount() - beginn - dauer) >= 0; }
+
+struct Griffe {
+    HINTERNET netz;
+    HINTERNET verbindung;
+    HINTERNET anfrage;
+};
+
+void griffe_schliessen(Griffe* g) {
+    if (g->anfrage) InternetCloseHandle(g->anfrage);
+    if (g->verbindung) InternetCloseHandle(g->verbindung);
+    if (g->netz) InternetCloseHandle(g->netz);
+    g->anfrage = g->verbindung = g->netz = NULL;
+}
+
+// Bytes außerhalb von ASCII (das "ö" des Löschpfads) und Leer- und Steuerzeichen
+// gehen als %XX hinaus: WinINet reicht den Pfad durch die ANSI-Codepage, die UTF-8
+// nicht in jedem System heil lässt. 0, wenn das Ergebnis nicht in den Puffer passt.
+int url_fuer_leitung(const char* url, char* aus, size_t groesse) {
+    static const char ziffern[] = "0123456789ABCDEF";
+    size_t n = 0;
+    for (const unsigned char* p = (const unsigned char*)url; *p; ++p) {
+        if (*p > 0x20 && *p < 0x7F) {
+            if (n + 1 >= groesse) return 0;
+            aus[n++] = (char)*p;
+        } else {
+            if (n + 3 >= groesse) return 0;
+            aus[n++] = '%';
+            aus[n++] = ziffern[*p >> 4];
+            aus[n++] = ziffern[*p & 0x0F];
+        }
+    }
+    aus[n] = 0;
+    return 1;
+}
+
+// Öffnet Internet-Griff, Verbindung und Anfrage und sendet die GET-Anfrage.
+// 1, wenn der Kopf der Antwort da ist; die Griffe schließt in jedem Fall der Rufer.
+int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stillstandMs,
+                   Griffe* g) {
+    char leitung[2048];
+    if (!url_fuer_leitung(url, leitung, sizeof(leitung))) return 0;
+
+    char host[256];
+    char pfad[2048];
+    char zusatz[2048];
+    URL_COMPONENTSA teile;
+    memset(&teile, 0, sizeof(teile));
+    teile.dwStructSize = sizeof(teile);
+    teile.lpszHostName = host;
+    teile.dwHostNameLength = sizeof(host);
+    teile.lpszUrlPath = pfad;
+    teile.dwUrlPathLength = sizeof(pfad);
+    teile.lpszExtraInfo = zusatz;
+    teile.dwExtraInfoLength = sizeof(zusatz);
+    if (!InternetCrackUrlA(leitung, 0, 0, &teile)) return 0;
+    if (teile.nScheme == INTERNET_SCHEME_HTTPS)
+        flags |= INTERNET_FLAG_SECURE;
+    else if (teile.nScheme != INTERNET_SCHEME_HTTP)
+        return 0;
+    char objekt[4096];
+    size_t pfadLaenge = strlen(pfad);
+    size_t zusatzLaenge = strlen(zusatz);
+    if (pfadLaenge + zusatzLaenge + 2 > sizeof(objekt)) return 0;
+    if (pfadLaenge == 0) objekt[pfadLaenge++] = '/';
+    else memcpy(objekt, pfad, pfadLaenge);
+    memcpy(objekt + pfadLaenge, zusatz, zusatzLaenge);
+    objekt[pfadLaenge + zusatzLaenge] = 0;
+
+    g->netz = InternetOpenA(agent, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
+    if (!g->netz) return 0;
+    g->verbindung = InternetConnectA(g->netz, host, teile.nPort, NULL, NULL,
+                                     INTERNET_SERVICE_HTTP, 0, 0);
+    if (!g->verbindung) return 0;
+    DWORD verbinden = NETZ_VERBINDEN_MS;
+    if (!InternetSetOptionA(g->verbindung, INTERNET_OPTION_CONNECT_TIMEOUT, &verbinden,
+                            sizeof(verbinden)) ||
+        !InternetSetOptionA(g->verbindung, INTERNET_OPTION_SEND_TIMEOUT, &stillstandMs,
+                            sizeof(stillstandMs)) ||
+        !InternetSetOptionA(g->verbindung, INTERNET_OPTION_RECEIVE_TIMEOUT, &stillstandMs,
+                            sizeof(stillstandMs)))
+        return 0;
+    g->anfrage = HttpOpenRequestA(g->verbindung, "GET", objekt, NULL, NULL, NULL, flags, 0);
+    if (!g->anfrage) return 0;
+    if (abbruch_an()) return 0;
+    return HttpSendRequestA(g->anfrage, NULL, 0, NULL, 0) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
+    if (!url || !puffer || kapazitaet < 1 || abbruch_an()) return -1;
+    DWORD beginn = GetTickCount();
+    Griffe g = {NULL, NULL, NULL};
+    if (!anfrage_senden(url, PLATTFORM_AGENT_TEXT,
+                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                            INTERNET_FLAG_PRAGMA_NOCACHE,
+                        NETZ_STILLSTAND_MS, &g)) {
+        griffe_schliessen(&g);
+        return -1;
+    }
+    // Ein Lesefehler mittendrin (Stillstand, abgerissene Verbindung) beendet die
+    // Schleife; was bis dahin ankam, ist die Antwort.
+    int32_t n = 0;
+    while (n < kapazitaet - 1) {
+        if (abbruch_an() || frist_um(beginn, NETZ_TEXT_GESAMT_MS)) break;
+        DWORD gelesen = 0;
+        if (!InternetReadFile(g.anfrage, puffer + n, (DWORD)(kapazitaet - 1 - n), &gelesen) ||
+            gelesen == 0)
+            break;
+        n += (int32_t)gelesen;
+    }
+    puffer[n] = 0;
+    griffe_schliessen(&g);
+    return n;
+}
+
+int plattform_http_datei(const char* url, FILE* ziel) {
+    if (!url || !ziel || abbruch_an()) return 0;
+    DWORD beginn = GetTickCount();
+    Griffe g = {NULL, NULL, NULL};
+    int gut = anfrage_senden(url, PLATTFORM_AGENT_DATEI,
+                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                                 INTERNET_FLAG_NO_UI,
+                             NETZ_DATEI_STILLSTAND_MS, &g);
+    DWORD status = 0;
+    DWORD groesse = sizeof(status);
+    if (gut)
+        gut = HttpQueryInfoA(g.anfrage, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                             &groesse, NULL) &&
+              status == 200;
+    // Ein zu kurzer Körper endet wie ein vollständiger (ein Lesen mit 0 Bytes); nur
+    // die angekündigte Länge unterscheidet die beiden, wo der Server eine schickt.
+    DWORD angekuendigt = 0;
+    groesse = sizeof(angekuendigt);
+    int mitLaenge = gut && HttpQueryInfoA(g.anfrage, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
+                                          &angekuendigt, &groesse, NULL);
+    unsigned long long summe = 0;
+    char block[16384];
+    while (gut) {
+        if (abbruch_an() || frist_um(beginn, NETZ_DATEI_GESAMT_MS)) {
+            gut = 0;
+            break;
+        }
+        DWORD gelesen = 0;
+        if (!InternetReadFile(g.anfrage, block, sizeof(block), &gelesen)) {
+            gut = 0;
+            break;
+        }
+        if (gelesen == 0) break;
+        if (fwrite(block, 1, gelesen, ziel) != gelesen) gut = 0;
+        summe += gelesen;
+    }
+    griffe_schliessen(&g);
+    if (gut && mitLaenge && summe != angekuendigt) gut = 0;
+    // Erst was wirklich aus dem Puffer der Datei heraus ist, ist geschrieben.
+    if (gut && fflush(ziel) != 0) gut = 0;
+    return gut;
+}
+
+void plattform_netz_abbrechen(int an) { InterlockedExchange(&netzAbbrechen, an ? 1 : 0); }

@@ -1,0 +1,600 @@
+// Tests des simulierten Backends der Naht: Textanfrage und Dateiabruf gegen den
+// Testserver (echtes HTTP über libcurl), Abbrechen, Dateien und Ordner, der Faden,
+// die Tasten und die Uhr.
+#include "plattform/plattform.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "tests/hilfen/testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Der Host der URLs in diesen Tests löst sich nie auf: nur die Umleitung auf den
+// Testserver macht die Anfragen möglich.
+const std::string HOST = "http://spiel.invalid";
+
+// Läuft f in einem eigenen Faden und wartet höchstens frist_ms darauf. Kommt f
+// nicht rechtzeitig zurück, meldet das false; gewartet wird danach trotzdem bis zu
+// seinem Ende, damit nichts auf einen verlassenen Stapel zugreift.
+bool endet_binnen(const std::function<void()>& f, int frist_ms) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool fertig = false;
+    std::thread t([&] {
+        f();
+        std::lock_guard<std::mutex> s(m);
+        fertig = true;
+        cv.notify_all();
+    });
+    bool rechtzeitig;
+    {
+        std::unique_lock<std::mutex> s(m);
+        rechtzeitig = cv.wait_for(s, std::chrono::milliseconds(frist_ms), [&] { return fertig; });
+    }
+    t.join();
+    return rechtzeitig;
+}
+
+// Ein Port, an dem sicher niemand lauscht: gebunden, aber nie listen().
+class BelegterPort {
+public:
+    BelegterPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adr{};
+        adr.sin_family = AF_INET;
+        adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t laenge = sizeof(adr);
+        if (bind(fd_, (sockaddr*)&adr, sizeof(adr)) == 0 &&
+            getsockname(fd_, (sockaddr*)&adr, &laenge) == 0)
+            port_ = ntohs(adr.sin_port);
+    }
+    ~BelegterPort() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+std::string datei_lesen(const std::string& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    std::stringstream s;
+    s << ein.rdbuf();
+    return s.str();
+}
+
+bool datei_schreiben(const std::string& pfad, const std::string& inhalt) {
+    std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
+    aus << inhalt;
+    return (bool)aus;
+}
+
+bool gibt_es(const std::string& pfad) {
+    struct stat info;
+    return stat(pfad.c_str(), &info) == 0;
+}
+
+// Ein Körper, in dem jede Stelle anders ist als ihre Nachbarn, auch mit 0-Bytes.
+std::string muster(size_t laenge) {
+    std::string s(laenge, '\0');
+    for (size_t i = 0; i < laenge; ++i) s[i] = (char)((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+class Netz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plattform_netz_abbrechen(0);
+        sim_netz_verweigern(0);
+        ASSERT_TRUE(server.starten());
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        sim_netz_zaehler_zuruecksetzen();
+    }
+    void TearDown() override {
+        plattform_netz_abbrechen(0);
+        sim_netz_verweigern(0);
+        sim_netz_ziel_setzen("");
+        server.beenden();
+    }
+    TestServer server;
+};
+
+// ---------------------------------------------------------------- Textanfrage
+
+struct TextFall {
+    const char* name;
+    TestAntwort antwort;
+    int32_t kapazitaet;
+    int32_t erwartet;  // Rückgabe; der Puffer hält die ersten Bytes des Körpers
+};
+
+TEST_F(Netz, TextLiefertDenKoerperJederAntwortBisZurKapazitaet) {
+    const std::string lang = muster(500);
+    const std::string riesig = muster(100000);
+    TestAntwort ohneLaenge = TestAntwort::mit_art(TestArt::ohne_laenge, 200, "ohne Länge\n");
+    const TextFall faelle[] = {
+        {"404 mit Text", TestAntwort::text(404, "nicht gefunden\n"), 256, 15},
+        {"500 mit Text", TestAntwort::text(500, "kaputt"), 256, 6},
+        {"200 länger als die Kapazität", TestAntwort::text(200, lang), 200, 199},
+        {"viele Blöcke, abgeschnitten", TestAntwort::text(200, riesig), 16384, 16383},
+        {"genau Kapazität − 1", TestAntwort::text(200, lang.substr(0, 199)), 200, 199},
+        {"leerer Körper", TestAntwort::text(200, ""), 64, 0},
+        {"Kapazität 1", TestAntwort::text(200, "abc"), 1, 0},
+        {"ohne Content-Length", ohneLaenge, 256, (int32_t)strlen("ohne Länge\n")},
+    };
+    for (const TextFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        server.antwort_setzen("/ts/", f.antwort);
+        std::string puffer(f.kapazitaet + 16, 'x');
+        int32_t n = plattform_http_text((HOST + "/ts/punkte?code=abc").c_str(), &puffer[0],
+                                        f.kapazitaet);
+        ASSERT_EQ(n, f.erwartet);
+        EXPECT_EQ(puffer.substr(0, n), f.antwort.koerper.substr(0, n));
+        EXPECT_EQ(puffer[n], '\0');
+        // Hinter der Kapazität schreibt niemand.
+        EXPECT_EQ(puffer.substr(f.kapazitaet), std::string(16, 'x'));
+    }
+}
+
+TEST_F(Netz, TextOhneAntwortGibtMinusEinsUndLaesstDenPufferStehen) {
+    BelegterPort zu;
+    ASSERT_NE(zu.port(), 0);
+    struct Fall {
+        const char* name;
+        std::function<void()> vorbereiten;
+    };
+    const Fall faelle[] = {
+        {"abgewiesene Verbindung",
+         [&] { sim_netz_ziel_setzen(("127.0.0.1:" + std::to_string(zu.port())).c_str()); }},
+        {"Netz verweigert", [] { sim_netz_verweigern(1); }},
+        {"Abbruch eingeschaltet", [] { plattform_netz_abbrechen(1); }},
+        {"Server schweigt", [&] {
+             server.antwort_setzen("/", TestAntwort::mit_art(TestArt::schweigen));
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        f.vorbereiten();
+        char puffer[32];
+        memset(puffer, 'x', sizeof(puffer));
+        int32_t n = 0;
+        ASSERT_TRUE(endet_binnen(
+            [&] { n = plattform_http_text((HOST + "/ts/punkte?code=a").c_str(), puffer, 32); },
+            15000));
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(std::string(puffer, sizeof(puffer)), std::string(sizeof(puffer), 'x'));
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        sim_netz_verweigern(0);
+        plattform_netz_abbrechen(0);
+    }
+    // Verweigert und abgebrochen gehen gar nicht erst hinaus; nur die schweigende
+    // Anfrage erreichte den Server.
+    EXPECT_EQ(server.anfragen_zahl(), 1u);
+    EXPECT_EQ(sim_netz_anfragen(), 4);
+}
+
+TEST_F(Netz, TextNachDemKopfZaehltWasAnkam) {
+    const std::string koerper = muster(100);
+    TestAntwort teil = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, koerper);
+    teil.teil_bytes = 40;
+    TestAntwort spaet = TestAntwort::mit_art(TestArt::verzoegert, 200, "spät\n");
+    spaet.verzoegerung_ms = 300;
+    const TextFall faelle[] = {
+        {"Kopf, dann Stillstand", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, koerper),
+         256, 0},
+        {"halber Körper, dann Schluss", teil, 256, 40},
+        {"Antwort nach kurzer Pause", spaet, 256, (int32_t)strlen("spät\n")},
+    };
+    for (const TextFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        server.antwort_setzen("/", f.antwort);
+        char puffer[256];
+        memset(puffer, 'x', sizeof(puffer));
+        int32_t n = -2;
+        ASSERT_TRUE(endet_binnen(
+            [&] { n = plattform_http_text((HOST + "/ts/lager?code=a").c_str(), puffer, f.kapazitaet); },
+            15000));
+        ASSERT_EQ(n, f.erwartet);
+        EXPECT_EQ(std::string(puffer, n), f.antwort.koerper.substr(0, n));
+        EXPECT_EQ(puffer[n], '\0');
+    }
+}
+
+// 1000 Bytes, eines je 100 ms, dauerten 100 s; die Gesamtgrenze beendet die
+// Anfrage lange vorher mit dem, was bis dahin ankam.
+TEST_F(Netz, TextEndetBeiTroepfelndemKoerperMitDemBisherigen) {
+    const std::string koerper = muster(1000);
+    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::tropfen, 200, koerper));
+    char puffer[2048];
+    int32_t n = -2;
+    ASSERT_TRUE(endet_binnen(
+        [&] { n = plattform_http_text((HOST + "/ts/umgebung?code=a").c_str(), puffer, 2048); },
+        30000));
+    ASSERT_GT(n, 0);
+    ASSERT_LT(n, 1000);
+    EXPECT_EQ(std::string(puffer, n), koerper.substr(0, n));
+    EXPECT_EQ(puffer[n], '\0');
+}
+
+TEST_F(Netz, TextSendetKennungUndKeinCacheUndDieUrlUnveraendert) {
+    server.antwort_setzen("/", TestAntwort::text(200, "ok\n"));
+    // Prozentzeichen und Plus gehen, wie sie stehen; das "ö" des Löschpfads geht als
+    // seine zwei UTF-8-Bytes in Prozentform hinaus.
+    const std::string url = HOST + "/ts/lager/l\xC3\xB6schen?code=a%26b+c&nr=2";
+    char puffer[64];
+    ASSERT_EQ(plattform_http_text(url.c_str(), puffer, sizeof(puffer)), 3);
+    ASSERT_EQ(server.anfragen_zahl(), 1u);
+    TestAnfrage a = server.anfragen()[0];
+    EXPECT_EQ(a.zeile, "GET /ts/lager/l%C3%B6schen?code=a%26b+c&nr=2 HTTP/1.1");
+    EXPECT_EQ(a.methode, "GET");
+    EXPECT_EQ(a.ziel, "/ts/lager/l%C3%B6schen?code=a%26b+c&nr=2");
+    EXPECT_EQ(a.kopf("User-Agent"), "FarnekVoice/1.25-test");
+    EXPECT_EQ(a.kopf("Pragma"), "no-cache");
+    EXPECT_EQ(a.kopf("Cache-Control"), "no-cache");
+    EXPECT_EQ(a.kopf("Host"), server.adresse());
+    EXPECT_STREQ(sim_netz_letzte_url(), url.c_str());
+    EXPECT_EQ(sim_netz_anfragen(), 1);
+}
+
+TEST_F(Netz, AbbruchLaesstNeueAnfragenSofortScheitern) {
+    server.antwort_setzen("/", TestAntwort::text(200, "ok\n"));
+    plattform_netz_abbrechen(1);
+    char puffer[16];
+    EXPECT_EQ(plattform_http_text((HOST + "/ts/punkte?code=a").c_str(), puffer, 16), -1);
+    const std::string pfad = "/tmp/farnek_plattform_abbruch_" + std::to_string(getpid());
+    FILE* ziel = fopen(pfad.c_str(), "wb");
+    ASSERT_NE(ziel, nullptr);
+    EXPECT_EQ(plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel), 0);
+    fclose(ziel);
+    unlink(pfad.c_str());
+    EXPECT_EQ(server.anfragen_zahl(), 0u);
+    // Ausgeschaltet geht es wieder.
+    plattform_netz_abbrechen(0);
+    EXPECT_EQ(plattform_http_text((HOST + "/ts/punkte?code=a").c_str(), puffer, 16), 3);
+}
+
+TEST_F(Netz, AbbruchBeendetEineLaufendeTextanfrageAnEinenSchweigendenServer) {
+    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::schweigen));
+    char puffer[16];
+    memset(puffer, 'x', sizeof(puffer));
+    int32_t n = -2;
+    std::thread anfrage([&] { n = plattform_http_text((HOST + "/ts/umgebung?code=a").c_str(), puffer, 16); });
+    bool angekommen = server.warten_auf_anfragen(1, 10000);
+    plattform_netz_abbrechen(1);
+    anfrage.join();
+    ASSERT_TRUE(angekommen);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(std::string(puffer, 16), std::string(16, 'x'));
+}
+
+// Ein tröpfelnder Download hielte sich unter jeder Stillstandsgrenze und liefe
+// bis zur Gesamtgrenze von 30 s; nur der Abbruch beendet ihn vor der Frist.
+TEST_F(Netz, AbbruchBeendetEinenLaufendenDownload) {
+    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::tropfen, 200, muster(100000)));
+    const std::string pfad = "/tmp/farnek_plattform_tropfen_" + std::to_string(getpid());
+    FILE* ziel = fopen(pfad.c_str(), "wb");
+    ASSERT_NE(ziel, nullptr);
+    int ergebnis = -1;
+    std::mutex m;
+    std::condition_variable cv;
+    bool fertig = false;
+    std::thread abruf([&] {
+        ergebnis = plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel);
+        std::lock_guard<std::mutex> s(m);
+        fertig = true;
+        cv.notify_all();
+    });
+    ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
+    plattform_netz_abbrechen(1);
+    bool rechtzeitig;
+    {
+        std::unique_lock<std::mutex> s(m);
+        rechtzeitig = cv.wait_for(s, std::chrono::seconds(15), [&] { return fertig; });
+    }
+    abruf.join();
+    fclose(ziel);
+    unlink(pfad.c_str());
+    EXPECT_TRUE(rechtzeitig);
+    EXPECT_EQ(ergebnis, 0);
+}
+
+// ---------------------------------------------------------------- Dateiabruf
+
+struct DateiFall {
+    const char* name;
+    TestAntwort antwort;
+    int erwartet;
+    bool koerperInDatei;  // sonst bleibt die Datei leer
+};
+
+TEST_F(Netz, DateiNurVollstaendigMitStatus200) {
+    const std::string bild = muster(50000);
+    TestAntwort teil = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, bild);
+    teil.teil_bytes = 20000;
+    const DateiFall faelle[] = {
+        {"200 vollständig", TestAntwort::text(200, bild), 1, true},
+        {"200 leer", TestAntwort::text(200, ""), 1, true},
+        {"200 ohne Content-Length", TestAntwort::mit_art(TestArt::ohne_laenge, 200, bild), 1, true},
+        {"404 mit Körper", TestAntwort::text(404, "nicht gefunden\n"), 0, false},
+        {"500 mit Körper", TestAntwort::text(500, "kaputt\n"), 0, false},
+        {"halber Körper", teil, 0, false},
+        {"Kopf, dann Stillstand", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, bild), 0,
+         false},
+    };
+    const std::string pfad = "/tmp/farnek_plattform_datei_" + std::to_string(getpid());
+    for (const DateiFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        server.antwort_setzen("/download/", f.antwort);
+        FILE* ziel = fopen(pfad.c_str(), "wb");
+        ASSERT_NE(ziel, nullptr);
+        int ergebnis = -1;
+        ASSERT_TRUE(endet_binnen(
+            [&] { ergebnis = plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel); },
+            30000));
+        fclose(ziel);
+        EXPECT_EQ(ergebnis, f.erwartet);
+        std::string inhalt = datei_lesen(pfad);
+        if (f.koerperInDatei) {
+            EXPECT_TRUE(inhalt == f.antwort.koerper) << "Länge " << inhalt.size();
+        } else if (f.antwort.status != 200) {
+            EXPECT_EQ(inhalt, "");  // der Körper einer Fehlerantwort gehört nicht hinein
+        }
+    }
+    unlink(pfad.c_str());
+}
+
+TEST_F(Netz, DateiSendetIhreKennungOhneCachePragma) {
+    server.antwort_setzen("/", TestAntwort::text(200, "BM"));
+    const std::string pfad = "/tmp/farnek_plattform_kennung_" + std::to_string(getpid());
+    FILE* ziel = fopen(pfad.c_str(), "wb");
+    ASSERT_NE(ziel, nullptr);
+    EXPECT_EQ(plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel), 1);
+    fclose(ziel);
+    unlink(pfad.c_str());
+    ASSERT_EQ(server.anfragen_zahl(), 1u);
+    TestAnfrage a = server.anfragen()[0];
+    EXPECT_EQ(a.ziel, "/download/gateway-map.bmp");
+    EXPECT_EQ(a.kopf("User-Agent"), "Farnek-Voice/1.25-test");
+}
+
+// Was nicht auf die Platte kommt, ist nicht geschrieben: /dev/full nimmt jedes
+// fwrite an, bis der Puffer der Datei voll ist, und scheitert dann.
+TEST_F(Netz, DateiMitScheiterndemSchreibenIstUnvollstaendig) {
+    for (size_t laenge : {(size_t)100, (size_t)200000}) {
+        SCOPED_TRACE(laenge);
+        server.antwort_setzen("/", TestAntwort::text(200, muster(laenge)));
+        FILE* ziel = fopen("/dev/full", "wb");
+        ASSERT_NE(ziel, nullptr);
+        EXPECT_EQ(plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel), 0);
+        fclose(ziel);
+    }
+}
+
+// ---------------------------------------------------------------- Dateien
+
+class Dateien : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char vorlage[] = "/tmp/farnek_plattform_XXXXXX";
+        ASSERT_NE(mkdtemp(vorlage), nullptr);
+        ordner = vorlage;
+    }
+    void TearDown() override {
+        std::string befehl = "rm -rf '" + ordner + "'";
+        EXPECT_EQ(system(befehl.c_str()), 0);
+    }
+    std::string ordner;
+};
+
+TEST_F(Dateien, AnlegenNurFuerDenEigentuemerUndLeer) {
+    const std::string neu = ordner + "/neu.cfg";
+    const std::string alt = ordner + "/alt.cfg";
+    ASSERT_TRUE(datei_schreiben(alt, "alter Inhalt, viel länger als der neue"));
+    ASSERT_EQ(chmod(alt.c_str(), 0644), 0);
+    for (const std::string& pfad : {neu, alt}) {
+        SCOPED_TRACE(pfad);
+        FILE* f = plattform_datei_anlegen(pfad.c_str());
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite("a\r\nb\n", 1, 5, f), 5u);
+        ASSERT_EQ(fclose(f), 0);
+        struct stat info;
+        ASSERT_EQ(stat(pfad.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(datei_lesen(pfad), "a\r\nb\n");
+    }
+    EXPECT_EQ(plattform_datei_anlegen((ordner + "/fehlt/x.cfg").c_str()), nullptr);
+}
+
+TEST_F(Dateien, ErsetzenTauschtDasZielAus) {
+    const std::string quelle = ordner + "/karte.bmp.neu";
+    const std::string ziel = ordner + "/karte.bmp";
+    ASSERT_TRUE(datei_schreiben(ziel, "alt"));
+    ASSERT_TRUE(datei_schreiben(quelle, "neues Bild"));
+    EXPECT_EQ(plattform_datei_ersetzen(quelle.c_str(), ziel.c_str()), 1);
+    EXPECT_EQ(datei_lesen(ziel), "neues Bild");
+    EXPECT_FALSE(gibt_es(quelle));
+    // Ohne Quelle bleibt das Ziel, wie es ist.
+    EXPECT_EQ(plattform_datei_ersetzen(quelle.c_str(), ziel.c_str()), 0);
+    EXPECT_EQ(datei_lesen(ziel), "neues Bild");
+    // Ein Ziel, das es noch nicht gibt, entsteht.
+    const std::string frisch = ordner + "/frisch.bmp";
+    ASSERT_TRUE(datei_schreiben(quelle, "x"));
+    EXPECT_EQ(plattform_datei_ersetzen(quelle.c_str(), frisch.c_str()), 1);
+    EXPECT_EQ(datei_lesen(frisch), "x");
+}
+
+TEST_F(Dateien, OrdnerAnlegen) {
+    const std::string neu = ordner + "/FarnekVoice";
+    EXPECT_EQ(plattform_ordner_anlegen(neu.c_str()), 1);
+    struct stat info;
+    ASSERT_EQ(stat(neu.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(plattform_ordner_anlegen(neu.c_str()), 1);  // schon da: kein Fehler
+    const std::string datei = ordner + "/datei";
+    ASSERT_TRUE(datei_schreiben(datei, "x"));
+    EXPECT_EQ(plattform_ordner_anlegen(datei.c_str()), 0);  // eine Datei ist kein Ordner
+    EXPECT_EQ(plattform_ordner_anlegen((ordner + "/a/b").c_str()), 0);
+}
+
+TEST(Umgebung, WertAbgeschnittenUndTerminiert) {
+    ASSERT_EQ(setenv("FARNEK_TEST_UMGEBUNG", "C:\\Users\\Spieler", 1), 0);
+    char puffer[8];
+    memset(puffer, 'x', sizeof(puffer));
+    EXPECT_EQ(plattform_umgebung("FARNEK_TEST_UMGEBUNG", puffer, sizeof(puffer)), 1);
+    EXPECT_STREQ(puffer, "C:\\User");
+    char gross[64];
+    EXPECT_EQ(plattform_umgebung("FARNEK_TEST_UMGEBUNG", gross, sizeof(gross)), 1);
+    EXPECT_STREQ(gross, "C:\\Users\\Spieler");
+    unsetenv("FARNEK_TEST_UMGEBUNG");
+    memset(puffer, 'x', sizeof(puffer));
+    EXPECT_EQ(plattform_umgebung("FARNEK_TEST_UMGEBUNG", puffer, sizeof(puffer)), 0);
+    EXPECT_EQ(puffer[0], '\0');
+}
+
+// ---------------------------------------------------------------- Faden
+
+std::atomic<int> fadenLief{0};
+std::atomic<int> fadenFreigabe{0};
+
+uint32_t kurzer_faden() {
+    fadenLief.store(1);
+    return 0;
+}
+
+uint32_t wartender_faden() {
+    while (!fadenFreigabe.load()) plattform_schlafen(5);
+    fadenLief.store(1);
+    return 0;
+}
+
+class Faden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim_schlafen_echt(1);
+        sim_faden_verweigern(0);
+        fadenLief.store(0);
+        fadenFreigabe.store(0);
+    }
+    void TearDown() override {
+        fadenFreigabe.store(1);
+        sim_faden_verweigern(0);
+    }
+};
+
+TEST_F(Faden, LaeuftUndWartenMeldetDasEnde) {
+    PlattformFadenGriff f = plattform_faden_starten(kurzer_faden);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(plattform_faden_warten(f, 10000), 1);
+    EXPECT_EQ(fadenLief.load(), 1);
+    plattform_faden_schliessen(f);
+}
+
+TEST_F(Faden, WartenGibtAufWennDerFadenNichtEndet) {
+    PlattformFadenGriff f = plattform_faden_starten(wartender_faden);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(plattform_faden_warten(f, 50), 0);
+    EXPECT_EQ(fadenLief.load(), 0);
+    fadenFreigabe.store(1);
+    EXPECT_EQ(plattform_faden_warten(f, 10000), 1);
+    EXPECT_EQ(fadenLief.load(), 1);
+    plattform_faden_schliessen(f);
+}
+
+TEST_F(Faden, SchliessenLaesstDenLaufendenFadenWeiterlaufen) {
+    PlattformFadenGriff f = plattform_faden_starten(wartender_faden);
+    ASSERT_NE(f, nullptr);
+    plattform_faden_schliessen(f);
+    fadenFreigabe.store(1);
+    for (int i = 0; i < 2000 && !fadenLief.load(); ++i) plattform_schlafen(5);
+    EXPECT_EQ(fadenLief.load(), 1);
+}
+
+TEST_F(Faden, VerweigertGibtNull) {
+    sim_faden_verweigern(1);
+    EXPECT_EQ(plattform_faden_starten(kurzer_faden), nullptr);
+    sim_faden_verweigern(0);
+    PlattformFadenGriff f = plattform_faden_starten(kurzer_faden);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(plattform_faden_warten(f, 10000), 1);
+    plattform_faden_schliessen(f);
+}
+
+TEST(Schloss, SchliesstAus) {
+    plattform_schloss_anlegen();
+    int zaehler = 0;
+    auto zaehlen = [&] {
+        for (int i = 0; i < 100000; ++i) {
+            plattform_schloss_nehmen();
+            ++zaehler;
+            plattform_schloss_freigeben();
+        }
+    };
+    std::thread a(zaehlen), b(zaehlen);
+    a.join();
+    b.join();
+    plattform_schloss_loeschen();
+    EXPECT_EQ(zaehler, 200000);
+}
+
+// ---------------------------------------------------------------- Tasten und Uhr
+
+TEST(Tasten, TippBitGiltNurFuerDieErsteAbfrage) {
+    struct Fall {
+        uint16_t gesetzt, erste, zweite;
+    };
+    const Fall faelle[] = {
+        {0x8001, 0x8001, 0x8000},  // gedrückt und seit der letzten Abfrage getippt
+        {0x0001, 0x0001, 0x0000},  // getippt und schon wieder los
+        {0x8000, 0x8000, 0x8000},  // gehalten
+        {0x0000, 0x0000, 0x0000},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gesetzt);
+        sim_taste_setzen(TASTE_NUM1, f.gesetzt);
+        EXPECT_EQ(plattform_taste(TASTE_NUM1), f.erste);
+        EXPECT_EQ(plattform_taste(TASTE_NUM1), f.zweite);
+    }
+    sim_taste_setzen(TASTE_F1, 0x8001);
+    sim_taste_setzen(TASTE_F4, 0x8000);
+    EXPECT_EQ(plattform_taste(TASTE_F2), 0);  // jede Taste für sich
+    sim_tasten_loesen();
+    EXPECT_EQ(plattform_taste(TASTE_F1), 0);
+    EXPECT_EQ(plattform_taste(TASTE_F4), 0);
+    EXPECT_EQ(plattform_taste(-1), 0);
+    EXPECT_EQ(plattform_taste(256), 0);
+}
+
+TEST(Uhr, GestellteUhrStehtAuchUeberDenUeberlauf) {
+    for (uint32_t wert : {0u, 123u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        sim_uhr_setzen(wert);
+        EXPECT_EQ(plattform_ticks(), wert);
+        plattform_schlafen(2);
+        EXPECT_EQ(plattform_ticks(), wert);
+    }
+    sim_uhr_echt();
+}
+
+TEST(Uhr, SchlafenLaesstSichAbschalten) {
+    sim_schlafen_echt(0);
+    // Eine Minute Schlaf kehrt sofort zurück.
+    EXPECT_TRUE(endet_binnen([] { plattform_schlafen(60000); }, 10000));
+    sim_schlafen_echt(1);
+}
+
+}  // namespace
