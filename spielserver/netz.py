@@ -22,7 +22,7 @@ kartenbild = b""
 
 def spiel_antwort(anfrage):
     """(Status, Inhaltstyp, Körper) für einen Spiel-Endpunkt oder die Karte."""
-    if anfrage["methode"] not in ("GET", "HEAD"):
+    if anfrage["methode"] != "GET":
         return 405, antworten.TEXT, "Nur GET wird unterstützt.\n".encode("utf-8")
     pfad = anfrage["pfad_bytes"]
     if pfad == b"/download/gateway-map.bmp":
@@ -65,10 +65,6 @@ def bedienen(sock):
     status, typ, koerper = spiel_antwort(anfrage)
     if modus is not None and modus != "verzoegert":
         stoerungen.ausfuehren(sock, stoerung, status, typ, koerper)
-        return
-    if anfrage["methode"] == "HEAD":
-        leitung.senden(sock, leitung.kopf_bauen(status, typ, len(koerper)))
-        leitung.sauber_schliessen(sock)
         return
     leitung.antwort_senden(sock, status, typ, koerper)
 
