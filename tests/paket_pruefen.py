@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Liest Farnek-Voice.ts3_plugin zurück und prüft, was der Client darin erwartet."""
+import sys
+import zipfile
+
+
+def fehler(text):
+    print("FEHLER:", text)
+    sys.exit(1)
+
+
+def main():
+    paket_pfad, dll_pfad = sys.argv[1], sys.argv[2]
+    with zipfile.ZipFile(paket_pfad) as paket:
+        if paket.testzip() is not None:
+            fehler("beschädigter Eintrag")
+        namen = sorted(paket.namelist())
+        if namen != ["package.ini", "plugins/farnek_voice_win64.dll"]:
+            fehler("unerwartete Einträge: %r" % namen)
+        for info in paket.infolist():
+            if info.compress_type != zipfile.ZIP_DEFLATED:
+                fehler("%s ist nicht mit Deflate gepackt" % info.filename)
+            if not info.filename.isascii():
+                fehler("Dateiname mit Nicht-ASCII-Zeichen: %r" % info.filename)
+        ini = paket.read("package.ini").decode("ascii").splitlines()
+        felder = {}
+        for zeile in ini:
+            if " = " not in zeile:
+                fehler("Zeile ohne ' = ': %r" % zeile)
+            name, wert = zeile.split(" = ", 1)
+            felder[name] = wert
+        erwartet = {"Name": "Farnek-Voice", "Type": "Plugin", "Author": "Quellmark",
+                    "Version": "1.25-test", "Platforms": "win64"}
+        for name, wert in erwartet.items():
+            if felder.get(name) != wert:
+                fehler("%s ist %r statt %r" % (name, felder.get(name), wert))
+        if not felder.get("Description"):
+            fehler("Description fehlt")
+        with open(dll_pfad, "rb") as f:
+            if paket.read("plugins/farnek_voice_win64.dll") != f.read():
+                fehler("die DLL im Paket ist nicht die gebaute")
+    print("Paket in Ordnung:", paket_pfad)
+
+
+if __name__ == "__main__":
+    main()
