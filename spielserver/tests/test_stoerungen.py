@@ -58,6 +58,14 @@ class Verbindung(unittest.TestCase):
             sock.recv(1)
         sock.close()
 
+    def test_haengende_anfrage_haelt_andere_nicht_auf(self):
+        stoeren("/ts/punkte", "schweigen", anzahl=2)
+        haengend = [server.anfrage_senden(PUNKTE) for _ in range(2)]
+        self.assertEqual(server.holen(PUNKTE)[2], NORMAL)
+        self.assertEqual(server.holen("/ts/lager/hilfe?code=test-wasser&nr=0")[0], 200)
+        for sock in haengend:
+            sock.close()
+
     def test_schweigen_mit_frist_schliesst_ohne_antwort(self):
         stoeren("/ts/punkte", "schweigen", parameter={"ms": 200})
         sock = server.anfrage_senden(PUNKTE)
