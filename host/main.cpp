@@ -3,7 +3,9 @@
 // Infofeld und Chatbefehle, eine Weile laufen lassen, stoppen, entladen.
 // Am Ende steht die Bilanz (Aufrufe nach dem Stopp, offene oder doppelt
 // freigegebene Blöcke); jeder Fehler macht den Rückgabewert ungleich 0.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,9 @@ const anyID EIGENE_ID = 5;
 const uint64 EIGENER_KANAL = 10;
 const uint64 ANDERER_KANAL = 20;
 
+testhost::Verbindung welt;  // wie welt_aufbauen sie gesetzt hat
+std::atomic<bool> abbrechen{false};
+
 // ---- Optionen
 
 struct Optionen {
@@ -45,6 +50,13 @@ struct Optionen {
     std::string code;                  // leer: kein eigener Code-Befehl vorweg
     std::vector<std::string> befehle;  // leer: die Standardfolge
     double sekunden = 1.0;
+    // Die Welt: eigene Kennung, Clients im eigenen und in einem anderen Kanal
+    // (leer: eine feste kleine Welt).
+    std::string eigene;
+    std::vector<std::string> kanal;
+    std::vector<std::string> fremd;
+    bool live = false;    // jede Sekunde zeigen, was der Spieler hört
+    bool endlos = false;  // bis zum Abbruch (Strg+C) laufen
 };
 
 void nutzung_zeigen(FILE* aus) {
@@ -62,6 +74,12 @@ void nutzung_zeigen(FILE* aus) {
         "  --befehl TEXT      statt der Standardfolge diesen Chatbefehl senden\n"
         "                     (mehrfach möglich, Text ohne \"/farnek \")\n"
         "  --sekunden N       so lange vor dem Stopp laufen lassen (Standard 1)\n"
+        "  --eigene KENNUNG   eindeutige Kennung des eigenen Clients\n"
+        "  --kanal KENNUNG    ein Client im eigenen Kanal (mehrfach möglich)\n"
+        "  --fremd KENNUNG    ein Client in einem anderen Kanal (mehrfach möglich)\n"
+        "  --live             jede Sekunde Statuszeile, Hörbarkeit, 3D-Position und\n"
+        "                     Abstand jedes Clients im Kanal zeigen\n"
+        "  --endlos           bis Strg+C laufen statt --sekunden\n"
         "  --hilfe            diese Hilfe\n"
         "\n"
         "Rückgabe: 0 ohne Befund, 1 bei einem Fehler, 2 bei falschem Aufruf.\n",
@@ -90,6 +108,18 @@ Gelesen optionen_lesen(const std::vector<std::string>& argv, Optionen* o, std::s
         } else if (a == "--befehl") {
             if (!wert(&w)) return Gelesen::falsch;
             o->befehle.push_back(w);
+        } else if (a == "--eigene") {
+            if (!wert(&o->eigene)) return Gelesen::falsch;
+        } else if (a == "--kanal") {
+            if (!wert(&w)) return Gelesen::falsch;
+            o->kanal.push_back(w);
+        } else if (a == "--fremd") {
+            if (!wert(&w)) return Gelesen::falsch;
+            o->fremd.push_back(w);
+        } else if (a == "--live") {
+            o->live = true;
+        } else if (a == "--endlos") {
+            o->endlos = true;
         } else if (a == "--sekunden") {
             if (!wert(&w)) return Gelesen::falsch;
             char* ende = nullptr;
@@ -309,23 +339,33 @@ bool ordner_einrichten(Lauf& l, const Optionen& o) {
     return true;
 }
 
-void welt_aufbauen() {
+void welt_aufbauen(const Optionen& o) {
     testhost::Verbindung v;
     v.id = VERBINDUNG;
     v.status = 4;
     v.eigeneId = EIGENE_ID;
-    v.clients = {
-        {EIGENE_ID, "Yq3bM0xKc9tW2pLr8vN1eHsU4jA=", EIGENER_KANAL},
-        {6, "Bf7nQ2wZk5uD0gTy3mR9xCaE6hI=", EIGENER_KANAL},
-        {7, "Lp1sV8dJo4zX6cNq2tGb0wYk7fM=", EIGENER_KANAL},
-        {8, "Tr5hE9aWm3yK1uPx7iFz2nOc8bQ=", ANDERER_KANAL},
-    };
+    if (o.eigene.empty() && o.kanal.empty() && o.fremd.empty()) {
+        v.clients = {
+            {EIGENE_ID, "Yq3bM0xKc9tW2pLr8vN1eHsU4jA=", EIGENER_KANAL},
+            {6, "Bf7nQ2wZk5uD0gTy3mR9xCaE6hI=", EIGENER_KANAL},
+            {7, "Lp1sV8dJo4zX6cNq2tGb0wYk7fM=", EIGENER_KANAL},
+            {8, "Tr5hE9aWm3yK1uPx7iFz2nOc8bQ=", ANDERER_KANAL},
+        };
+    } else {
+        anyID id = EIGENE_ID;
+        v.clients.push_back({id++, o.eigene, EIGENER_KANAL});
+        for (const std::string& k : o.kanal) v.clients.push_back({id++, k, EIGENER_KANAL});
+        for (const std::string& k : o.fremd) v.clients.push_back({id++, k, ANDERER_KANAL});
+    }
     testhost::welt_setzen({v}, VERBINDUNG);
     std::printf("Welt: Verbindung %llu aufgebaut (Status 4), eigener Client %u in Kanal %llu\n",
                 static_cast<unsigned long long>(VERBINDUNG), EIGENE_ID,
                 static_cast<unsigned long long>(EIGENER_KANAL));
-    std::printf("  mit 6 und 7 im eigenen Kanal, 8 in Kanal %llu\n",
-                static_cast<unsigned long long>(ANDERER_KANAL));
+    for (const testhost::Client& c : v.clients) {
+        std::printf("  Client %u in Kanal %llu: \"%s\"%s\n", c.id, static_cast<unsigned long long>(c.kanal),
+                    c.kennung.c_str(), c.id == EIGENE_ID ? " (eigener)" : "");
+    }
+    welt = v;
 }
 
 // Wie der Client: die ID leitet sich vom Dateinamen ab.
@@ -404,9 +444,76 @@ void befehle_senden(Lauf& l, const Optionen& o) {
     }
 }
 
+std::string statuszeile(Lauf& l) {
+    char* text = nullptr;
+    testhost::im_client_faden([&] { l.e.infoData(VERBINDUNG, EIGENE_ID, 2, &text); });
+    if (!text) return std::string("(kein Text)");
+    std::string s = text;
+    testhost::im_client_faden([&] { l.e.freeMemory(text); });
+    return s;
+}
+
+// Was der Spieler jetzt hört: für jeden Client die 3D-Position, wie der Client sie
+// bekam, und ihr Abstand zum Hörer. (100000, 0, 0) ist der Platz der Stummen.
+void ansicht_zeigen(Lauf& l, double sekunde) {
+    std::printf("[%5.1f s] Status: %s\n", sekunde, statuszeile(l).c_str());
+    testhost::Vektor h, blick;
+    bool hatHoerer = testhost::hoerer_von(VERBINDUNG, &h, &blick);
+    if (hatHoerer) {
+        std::printf("  Hörer   (%8.1f, %6.1f, %8.1f)  Blick (%.2f, %.2f, %.2f)\n", h.x, h.y, h.z, blick.x,
+                    blick.y, blick.z);
+    } else {
+        std::printf("  Hörer   noch nicht gesetzt\n");
+    }
+    for (const testhost::Client& c : welt.clients) {
+        if (c.id == EIGENE_ID) continue;
+        testhost::Vektor p;
+        char zeile[256];
+        const char* kanal = c.kanal == EIGENER_KANAL ? "" : " [anderer Kanal]";
+        if (!testhost::position_von(VERBINDUNG, c.id, &p)) {
+            std::snprintf(zeile, sizeof zeile, "noch nicht platziert");
+        } else if (p.x >= 99999.0f) {
+            std::snprintf(zeile, sizeof zeile, "stumm    weit weg (%.0f, %.0f, %.0f)", p.x, p.y, p.z);
+        } else {
+            double dx = p.x - h.x, dy = p.y - h.y, dz = p.z - h.z;
+            double abstand = std::sqrt(dx * dx + dy * dy + dz * dz);
+            std::snprintf(zeile, sizeof zeile, "hörbar   (%8.1f, %6.1f, %8.1f)  %6.1f m", p.x, p.y, p.z,
+                          abstand);
+        }
+        std::printf("  %-28s %s%s\n", c.kennung.c_str(), zeile, kanal);
+    }
+    neue_zeilen_zeigen(l);
+}
+
+void abbruch_fangen(int) { abbrechen.store(true); }
+
 void laufen_lassen(Lauf& l, const Optionen& o) {
-    std::printf("Laufen lassen: %g s\n", o.sekunden);
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.sekunden));
+    if (o.endlos) {
+        std::signal(SIGINT, abbruch_fangen);
+        std::signal(SIGTERM, abbruch_fangen);
+        std::printf("Laufen lassen bis Strg+C\n");
+    } else {
+        std::printf("Laufen lassen: %g s\n", o.sekunden);
+    }
+    auto anfang = std::chrono::steady_clock::now();
+    auto ende = anfang + std::chrono::duration<double>(o.sekunden);
+    auto naechste = anfang + std::chrono::seconds(1);
+    for (;;) {
+        auto jetzt = std::chrono::steady_clock::now();
+        if (abbrechen.load() || (!o.endlos && jetzt >= ende)) break;
+        if (o.live && jetzt >= naechste) {
+            ansicht_zeigen(l, std::chrono::duration<double>(jetzt - anfang).count());
+            naechste += std::chrono::seconds(1);
+            // Lange Läufe: die Aufzeichnung nicht endlos wachsen lassen.
+            if (o.endlos && testhost::aufrufe().size() > 20000) {
+                testhost::aufrufe_kuerzen();
+                l.gezeigteAufrufe = 0;
+                l.gezeigteLogs = 0;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (abbrechen.load()) std::printf("Abbruch erbeten\n");
     neue_zeilen_zeigen(l);
 }
 
@@ -479,7 +586,7 @@ int main(int argc, char** argv) {
     kennung_zeigen(l);
     if (ordner_einrichten(l, o)) {
         uebergeben_und_registrieren(l, o);
-        welt_aufbauen();
+        welt_aufbauen(o);
         // shutdown gehört zu einem gelungenen init; scheitert es, entlädt der Client gleich.
         if (starten(l)) {
             verbindung_melden(l);

@@ -44,6 +44,7 @@ struct Zustand {
     std::vector<std::string> chat;
     std::vector<LogZeile> log;
     std::map<std::pair<uint64, anyID>, Vektor> positionen;
+    std::map<uint64, std::pair<Vektor, Vektor>> hoerer;  // Position und Blick je Verbindung
 
     std::unordered_map<void*, std::string> offen;         // ausgegeben, nicht zurück
     std::unordered_map<void*, std::string> zurueck;       // zurück, noch belegt
@@ -195,7 +196,10 @@ unsigned int systemset3DListenerAttributes(uint64 verbindung, const TS3_VECTOR* 
     a.position = vektor(position);
     a.vorwaerts = vektor(vorwaerts);
     a.oben = vektor(oben);
-    return aufzeichnen(std::move(a)) == Verhalten::fehler ? 1 : 0;
+    std::pair<Vektor, Vektor> h(a.position, a.vorwaerts);
+    if (aufzeichnen(std::move(a)) == Verhalten::fehler) return 1;
+    z().hoerer[verbindung] = h;
+    return 0;
 }
 
 unsigned int systemset3DSettings(uint64 verbindung, float faktor, float abfall) {
@@ -443,12 +447,29 @@ bool position_von(uint64 verbindung, anyID client, Vektor* position) {
     return true;
 }
 
+bool hoerer_von(uint64 verbindung, Vektor* position, Vektor* vorwaerts) {
+    std::lock_guard<std::mutex> sperre(z().m);
+    auto it = z().hoerer.find(verbindung);
+    if (it == z().hoerer.end()) return false;
+    if (position) *position = it->second.first;
+    if (vorwaerts) *vorwaerts = it->second.second;
+    return true;
+}
+
 void aufzeichnung_leeren() {
     std::lock_guard<std::mutex> sperre(z().m);
     z().aufrufe.clear();
     z().chat.clear();
     z().log.clear();
     z().positionen.clear();
+    z().hoerer.clear();
+}
+
+void aufrufe_kuerzen() {
+    std::lock_guard<std::mutex> sperre(z().m);
+    z().aufrufe.clear();
+    z().chat.clear();
+    z().log.clear();
 }
 
 // ---- Speicher
@@ -497,6 +518,7 @@ void zuruecksetzen() {
     s.chat.clear();
     s.log.clear();
     s.positionen.clear();
+    s.hoerer.clear();
     for (auto& b : s.offen) std::free(b.first);
     s.offen.clear();
     for (void* p : s.zurueckFolge) std::free(p);

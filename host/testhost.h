@@ -109,7 +109,12 @@ std::vector<std::string> chatzeilen();     // printMessageToCurrentTab
 std::vector<LogZeile> logzeilen();         // logMessage
 // Zuletzt gesetzte Position eines Clients (channelset3DAttributes); false, wenn keine.
 bool position_von(uint64 verbindung, anyID client, Vektor* position);
+// Zuletzt gesetzter Hörer einer Verbindung (systemset3DListenerAttributes).
+bool hoerer_von(uint64 verbindung, Vektor* position, Vektor* vorwaerts);
 void aufzeichnung_leeren();
+// Leert nur die Listen der Aufrufe, Chat- und Logzeilen (für lange Läufe);
+// die letzten Positionen und der Hörer bleiben.
+void aufrufe_kuerzen();
 
 // ---- Speicher
 // Blöcke, die der Host ausgegeben und das Plugin noch nicht zurückgegeben hat.
