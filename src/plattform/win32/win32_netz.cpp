@@ -20,6 +20,7 @@
 
 #include "plattform/plattform.h"
 
+#include <new>
 #include <string.h>
 
 namespace {
@@ -65,56 +66,196 @@ int url_fuer_leitung(const char* url, char* aus, size_t groesse) {
     return 1;
 }
 
-// Öffnet Internet-Griff, Verbindung und Anfrage und sendet die GET-Anfrage.
-// 1, wenn der Kopf der Antwort da ist; die Griffe schließt in jedem Fall der Rufer.
-int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stillstandMs,
-                   Griffe* g) {
+// Ein Verbindungsauftrag: der Helferfaden öffnet die Griffe und sendet, der Rufer
+// wartet mit eigener Frist darauf. Beide halten den Block; wer ihn zuletzt
+// loslässt, gibt ihn frei und schließt die Griffe, die der Rufer nicht übernommen
+// hat. Der Helfer fasst nichts außer diesem Block an, auch nicht den Puffer oder
+// die Datei des Rufers.
+struct Auftrag {
+    volatile LONG halter;
+    HANDLE fertig;
+    HMODULE modul;
+    const char* agent;  // eine der Kennungen, Zeichenketten dieses Moduls
+    DWORD flags;
+    DWORD stillstandMs;
+    INTERNET_PORT port;
+    char host[256];
+    char objekt[4096];
+    Griffe g;
+    int gesendet;
+};
+
+// Helfer, die noch in WinINet stecken, auch verlassene. Mehr als zwei gibt es nie:
+// steckt ein früherer noch, ist der Server ohnehin nicht erreichbar.
+volatile LONG laufendeHelfer = 0;
+const LONG HELFER_HOECHSTENS = 2;
+
+// So oft sieht der Rufer beim Warten nach dem Abbruch.
+const DWORD ABBRUCH_TAKT_MS = 50;
+// Spielraum über den Zeitgrenzen von WinINet, damit diese zuerst greifen, wo sie gelten.
+const DWORD SPIELRAUM_MS = 250;
+
+const char netzAnker = 0;
+
+void auftrag_loslassen(Auftrag* a) {
+    if (InterlockedDecrement(&a->halter) != 0) return;
+    griffe_schliessen(&a->g);
+    CloseHandle(a->fertig);
+    delete a;
+}
+
+// Zerlegt die URL in Host, Port und Pfad mit Abfrage. 0, wenn sie nicht passt.
+int url_zerlegen(const char* url, Auftrag* a) {
     char leitung[2048];
     if (!url_fuer_leitung(url, leitung, sizeof(leitung))) return 0;
-
-    char host[256];
     char pfad[2048];
     char zusatz[2048];
     URL_COMPONENTSA teile;
     memset(&teile, 0, sizeof(teile));
     teile.dwStructSize = sizeof(teile);
-    teile.lpszHostName = host;
-    teile.dwHostNameLength = sizeof(host);
+    teile.lpszHostName = a->host;
+    teile.dwHostNameLength = sizeof(a->host);
     teile.lpszUrlPath = pfad;
     teile.dwUrlPathLength = sizeof(pfad);
     teile.lpszExtraInfo = zusatz;
     teile.dwExtraInfoLength = sizeof(zusatz);
     if (!InternetCrackUrlA(leitung, 0, 0, &teile)) return 0;
     if (teile.nScheme == INTERNET_SCHEME_HTTPS)
-        flags |= INTERNET_FLAG_SECURE;
+        a->flags |= INTERNET_FLAG_SECURE;
     else if (teile.nScheme != INTERNET_SCHEME_HTTP)
         return 0;
-    char objekt[4096];
+    a->port = teile.nPort;
     size_t pfadLaenge = strlen(pfad);
     size_t zusatzLaenge = strlen(zusatz);
-    if (pfadLaenge + zusatzLaenge + 2 > sizeof(objekt)) return 0;
-    if (pfadLaenge == 0) objekt[pfadLaenge++] = '/';
-    else memcpy(objekt, pfad, pfadLaenge);
-    memcpy(objekt + pfadLaenge, zusatz, zusatzLaenge);
-    objekt[pfadLaenge + zusatzLaenge] = 0;
+    if (pfadLaenge + zusatzLaenge + 2 > sizeof(a->objekt)) return 0;
+    if (pfadLaenge == 0)
+        a->objekt[pfadLaenge++] = '/';
+    else
+        memcpy(a->objekt, pfad, pfadLaenge);
+    memcpy(a->objekt + pfadLaenge, zusatz, zusatzLaenge);
+    a->objekt[pfadLaenge + zusatzLaenge] = 0;
+    return 1;
+}
 
-    g->netz = InternetOpenA(agent, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
+// Öffnet Internet-Griff, Verbindung und Anfrage und sendet die GET-Anfrage.
+// 1, wenn der Kopf der Antwort da ist.
+int oeffnen_und_senden(Auftrag* a) {
+    Griffe* g = &a->g;
+    g->netz = InternetOpenA(a->agent, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
     if (!g->netz) return 0;
-    g->verbindung = InternetConnectA(g->netz, host, teile.nPort, NULL, NULL,
+    g->verbindung = InternetConnectA(g->netz, a->host, a->port, NULL, NULL,
                                      INTERNET_SERVICE_HTTP, 0, 0);
     if (!g->verbindung) return 0;
     DWORD verbinden = NETZ_VERBINDEN_MS;
+    DWORD stillstand = a->stillstandMs;
     if (!InternetSetOptionA(g->verbindung, INTERNET_OPTION_CONNECT_TIMEOUT, &verbinden,
                             sizeof(verbinden)) ||
-        !InternetSetOptionA(g->verbindung, INTERNET_OPTION_SEND_TIMEOUT, &stillstandMs,
-                            sizeof(stillstandMs)) ||
-        !InternetSetOptionA(g->verbindung, INTERNET_OPTION_RECEIVE_TIMEOUT, &stillstandMs,
-                            sizeof(stillstandMs)))
+        !InternetSetOptionA(g->verbindung, INTERNET_OPTION_SEND_TIMEOUT, &stillstand,
+                            sizeof(stillstand)) ||
+        !InternetSetOptionA(g->verbindung, INTERNET_OPTION_RECEIVE_TIMEOUT, &stillstand,
+                            sizeof(stillstand)))
         return 0;
-    g->anfrage = HttpOpenRequestA(g->verbindung, "GET", objekt, NULL, NULL, NULL, flags, 0);
+    g->anfrage = HttpOpenRequestA(g->verbindung, "GET", a->objekt, NULL, NULL, NULL, a->flags, 0);
     if (!g->anfrage) return 0;
-    if (abbruch_an()) return 0;
     return HttpSendRequestA(g->anfrage, NULL, 0, NULL, 0) ? 1 : 0;
+}
+
+// Der Helfer hält das Modul fest, solange er läuft: ein verlassener Helfer, der
+// noch im Verbindungsaufbau steckt, überlebt so ein Entladen der DLL, ohne in
+// freigegebenen Code zurückzukehren.
+DWORD WINAPI helfer(LPVOID arg) {
+    Auftrag* a = (Auftrag*)arg;
+    HMODULE modul = a->modul;
+    a->gesendet = oeffnen_und_senden(a);
+    SetEvent(a->fertig);
+    auftrag_loslassen(a);
+    InterlockedDecrement(&laufendeHelfer);
+    if (modul) FreeLibraryAndExitThread(modul, 0);
+    return 0;
+}
+
+// Verbindet und sendet die Anfrage; 1, wenn der Kopf der Antwort da ist und die
+// Griffe in g stehen (der Rufer schließt sie).
+//
+// Der Verbindungsaufbau läuft in einem Helferfaden: Wine hält die Verbindungsgrenze
+// von WinINet nicht ein (der connect blockiert, bis das System aufgibt, bei einem
+// Host, der nicht antwortet, Minuten), und einen blockierten synchronen Aufruf
+// beendet auch InternetCloseHandle nicht. Der Rufer wartet darum selbst höchstens
+// Verbindungs- plus Stillstandsgrenze und beim Abbruch gar nicht mehr; danach
+// verlässt er den Helfer, der seine Griffe allein schließt, wenn WinINet zurückkehrt.
+int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stillstandMs,
+                   Griffe* g) {
+    if (abbruch_an()) return 0;
+    Auftrag* a = new (std::nothrow) Auftrag;
+    if (!a) return 0;
+    memset(a, 0, sizeof(*a));
+    a->agent = agent;
+    a->flags = flags;
+    a->stillstandMs = stillstandMs;
+    if (!url_zerlegen(url, a)) {
+        delete a;
+        return 0;
+    }
+    a->fertig = CreateEventA(NULL, TRUE, FALSE, NULL);
+    if (!a->fertig) {
+        delete a;
+        return 0;
+    }
+    if (InterlockedIncrement(&laufendeHelfer) > HELFER_HOECHSTENS) {
+        InterlockedDecrement(&laufendeHelfer);
+        CloseHandle(a->fertig);
+        delete a;
+        return 0;
+    }
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &netzAnker, &a->modul))
+        a->modul = NULL;
+    HMODULE modul = a->modul;
+    a->halter = 2;
+    HANDLE faden = CreateThread(NULL, 0, helfer, a, 0, NULL);
+    if (!faden) {
+        if (modul) FreeLibrary(modul);
+        InterlockedDecrement(&laufendeHelfer);
+        CloseHandle(a->fertig);
+        delete a;
+        return 0;
+    }
+    CloseHandle(faden);
+
+    DWORD beginn = GetTickCount();
+    DWORD frist = NETZ_VERBINDEN_MS + stillstandMs + SPIELRAUM_MS;
+    int fertig = 0;
+    while (!abbruch_an()) {
+        DWORD vergangen = GetTickCount() - beginn;
+        if (vergangen >= frist) break;
+        DWORD warten = frist - vergangen < ABBRUCH_TAKT_MS ? frist - vergangen : ABBRUCH_TAKT_MS;
+        if (WaitForSingleObject(a->fertig, warten) == WAIT_OBJECT_0) {
+            fertig = 1;
+            break;
+        }
+    }
+    int gesendet = 0;
+    if (fertig) {
+        // Der Helfer ist durch: seine Griffe gehören jetzt dem Rufer.
+        *g = a->g;
+        a->g.netz = a->g.verbindung = a->g.anfrage = NULL;
+        gesendet = a->gesendet;
+    }
+    auftrag_loslassen(a);
+    return gesendet;
+}
+
+// Liest, was schon da ist, höchstens groesse Bytes. Ein synchrones
+// InternetReadFile wartet, bis sein Puffer voll oder der Körper zu Ende ist; ein
+// Server, der Byte für Byte tröpfelt, hielte es so unter jeder Stillstandsgrenze
+// fest. InternetQueryDataAvailable wartet dagegen nur auf das nächste Stück (mit
+// der Empfangsgrenze), und dazwischen sehen die Schleifen nach Frist und Abbruch.
+// TRUE mit 0 Bytes am Ende des Körpers.
+BOOL lesen(HINTERNET anfrage, char* puffer, DWORD groesse, DWORD* gelesen) {
+    *gelesen = 0;
+    DWORD verfuegbar = 0;
+    if (!InternetQueryDataAvailable(anfrage, &verfuegbar, 0, 0)) return FALSE;
+    if (verfuegbar == 0) return TRUE;
+    return InternetReadFile(anfrage, puffer, verfuegbar < groesse ? verfuegbar : groesse, gelesen);
 }
 
 }  // namespace
@@ -136,8 +277,7 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     while (n < kapazitaet - 1) {
         if (abbruch_an() || frist_um(beginn, NETZ_TEXT_GESAMT_MS)) break;
         DWORD gelesen = 0;
-        if (!InternetReadFile(g.anfrage, puffer + n, (DWORD)(kapazitaet - 1 - n), &gelesen) ||
-            gelesen == 0)
+        if (!lesen(g.anfrage, puffer + n, (DWORD)(kapazitaet - 1 - n), &gelesen) || gelesen == 0)
             break;
         n += (int32_t)gelesen;
     }
@@ -174,7 +314,7 @@ int plattform_http_datei(const char* url, FILE* ziel) {
             break;
         }
         DWORD gelesen = 0;
-        if (!InternetReadFile(g.anfrage, block, sizeof(block), &gelesen)) {
+        if (!lesen(g.anfrage, block, sizeof(block), &gelesen)) {
             gut = 0;
             break;
         }
