@@ -371,6 +371,8 @@ TEST_F(Netz, DateiSendetIhreKennungOhneCachePragma) {
     TestAnfrage a = server.anfragen()[0];
     EXPECT_EQ(a.ziel, "/download/gateway-map.bmp");
     EXPECT_EQ(a.kopf("User-Agent"), "Farnek-Voice/1.25-test");
+    // Der Download fragt ohne Cache, schickt aber kein no-cache-Pragma mit.
+    EXPECT_FALSE(a.hat_kopf("Pragma"));
 }
 
 // Was nicht auf die Platte kommt, ist nicht geschrieben: /dev/full nimmt jedes

@@ -97,11 +97,12 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
 // und jedes Byte geschrieben wurde; sonst 0.
 int plattform_http_datei(const char* url, FILE* ziel);
 
-// Schaltet das Abbrechen ein (1) oder aus (0). Eingeschaltet endet eine laufende
-// Anfrage so bald wie möglich, und neue Anfragen schlagen sofort fehl (−1 bzw. 0).
-// Darf von jedem Faden gerufen werden. Unter WinINet endet eine Anfrage, die in
-// einem Aufruf blockiert, erst mit dessen Zeitgrenze (höchstens NETZ_VERBINDEN_MS
-// bzw. die Stillstandsgrenze); der Schalter beendet die Leseschleife dazwischen.
+// Schaltet das Abbrechen ein (1) oder aus (0). Eingeschaltet schlagen neue
+// Anfragen sofort fehl (−1 bzw. 0), und eine laufende endet so bald wie möglich:
+// im simulierten Bau binnen etwa 50 ms; unter WinINet sofort, solange sie noch
+// verbindet oder auf den Kopf der Antwort wartet (der Helferfaden, der dann noch
+// in WinINet steckt, hält das Modul fest und endet allein), beim Lesen spätestens
+// nach der Stillstandsgrenze. Darf von jedem Faden gerufen werden.
 void plattform_netz_abbrechen(int an);
 
 // ---------------------------------------------------------------- Dateien
