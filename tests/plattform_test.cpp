@@ -314,6 +314,28 @@ TEST_F(Netz, AbbruchBeendetEinenLaufendenDownload) {
     EXPECT_EQ(ergebnis, 0);
 }
 
+// Der Testserver selbst: beenden() kehrt zurück, auch wenn ein Client eine
+// schweigende Verbindung offen hält und nie aufgibt.
+TEST(TestServerSelbst, EndetTrotzHaengenderVerbindung) {
+    TestServer server;
+    ASSERT_TRUE(server.starten());
+    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::schweigen));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in adr{};
+    adr.sin_family = AF_INET;
+    adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    adr.sin_port = htons((uint16_t)server.port());
+    ASSERT_EQ(connect(fd, (sockaddr*)&adr, sizeof(adr)), 0);
+    const char anfrage[] = "GET /ts/umgebung?code=a HTTP/1.1\r\nHost: x\r\nUser-Agent: t\r\n\r\n";
+    ASSERT_EQ(send(fd, anfrage, sizeof(anfrage) - 1, 0), (ssize_t)(sizeof(anfrage) - 1));
+    ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
+    EXPECT_EQ(server.anfragen()[0].ziel, "/ts/umgebung?code=a");
+    EXPECT_EQ(server.anfragen()[0].kopf("user-agent"), "t");
+    EXPECT_TRUE(endet_binnen([&] { server.beenden(); }, 10000));
+    close(fd);
+}
+
 // ---------------------------------------------------------------- Dateiabruf
 
 struct DateiFall {
