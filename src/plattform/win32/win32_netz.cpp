@@ -6,9 +6,11 @@
 // Internet-Griff bliebe ein schweigender Server ohne Empfangsgrenze.
 //
 // Abbrechen: einen Griff unter einem blockierten synchronen Aufruf zu schließen,
-// beendet diesen nicht verlässlich. Die Schranke kommt deshalb aus den Zeitgrenzen;
-// der Schalter verhindert neue Anfragen und beendet die Leseschleifen zwischen
-// zwei Lesevorgängen.
+// beendet diesen nicht verlässlich. Die Schranke kommt deshalb beim Lesen aus den
+// Zeitgrenzen und beim Verbinden aus einer eigenen Frist (der Helferfaden von
+// anfrage_senden, denn Wine hält die Verbindungsgrenze nicht ein); der Schalter
+// verhindert neue Anfragen, verlässt einen Helfer sofort und beendet die
+// Leseschleifen zwischen zwei Lesevorgängen.
 #ifndef _CRT_SECURE_NO_WARNINGS
 #define _CRT_SECURE_NO_WARNINGS
 #endif
