@@ -283,6 +283,23 @@ TEST_F(Netz, AbbruchBeendetEineLaufendeTextanfrageAnEinenSchweigendenServer) {
     EXPECT_EQ(std::string(puffer, 16), std::string(16, 'x'));
 }
 
+// Kam der Kopf, aber noch kein Byte des Körpers, ist ein Abbruch keine leere
+// Antwort (die die Runde als "keine Position" läse), sondern keine.
+TEST_F(Netz, AbbruchNachDemKopfOhneKoerperIstKeineAntwort) {
+    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, "selbst 1 2 3 4 5 6\n"));
+    char puffer[16];
+    memset(puffer, 'x', sizeof(puffer));
+    int32_t n = -2;
+    std::thread anfrage([&] { n = plattform_http_text((HOST + "/ts/umgebung?code=a").c_str(), puffer, 16); });
+    bool angekommen = server.warten_auf_anfragen(1, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // der Kopf ist unterwegs
+    plattform_netz_abbrechen(1);
+    anfrage.join();
+    ASSERT_TRUE(angekommen);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(std::string(puffer, 16), std::string(16, 'x'));
+}
+
 // Ein tröpfelnder Download hielte sich unter jeder Stillstandsgrenze und liefe
 // bis zur Gesamtgrenze von 30 s; nur der Abbruch beendet ihn vor der Frist.
 TEST_F(Netz, AbbruchBeendetEinenLaufendenDownload) {

@@ -198,7 +198,10 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
             curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
             uebertragen(e);
             long status = 0;
-            if (curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) {
+            // Abgebrochen, bevor ein Byte kam: keine Antwort, statt einer leeren.
+            int ohneAntwort = netzAbbrechen.load() && empfang.n == 0;
+            if (!ohneAntwort && curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                status != 0) {
                 puffer[empfang.n] = 0;
                 ergebnis = empfang.n;
             }

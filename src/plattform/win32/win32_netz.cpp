@@ -92,8 +92,6 @@ struct Auftrag {
 volatile LONG laufendeHelfer = 0;
 const LONG HELFER_HOECHSTENS = 2;
 
-// So oft sieht der Rufer beim Warten nach dem Abbruch.
-const DWORD ABBRUCH_TAKT_MS = 50;
 // Spielraum über den Zeitgrenzen von WinINet, damit diese zuerst greifen, wo sie gelten.
 const DWORD SPIELRAUM_MS = 250;
 
@@ -223,18 +221,12 @@ int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stills
     }
     CloseHandle(faden);
 
-    DWORD beginn = GetTickCount();
+    // Auch beim Abbruch wartet der Rufer das Ende des Helfers ab (höchstens die
+    // Frist): nach dem Stopp soll kein Faden des Plugins mehr laufen. Nur einen
+    // Helfer, der im Verbindungsaufbau zu einem stummen Host festsitzt, lässt er
+    // nach der Frist zurück; der hält das Modul und ruft nichts mehr.
     DWORD frist = NETZ_VERBINDEN_MS + stillstandMs + SPIELRAUM_MS;
-    int fertig = 0;
-    while (!abbruch_an()) {
-        DWORD vergangen = GetTickCount() - beginn;
-        if (vergangen >= frist) break;
-        DWORD warten = frist - vergangen < ABBRUCH_TAKT_MS ? frist - vergangen : ABBRUCH_TAKT_MS;
-        if (WaitForSingleObject(a->fertig, warten) == WAIT_OBJECT_0) {
-            fertig = 1;
-            break;
-        }
-    }
+    int fertig = WaitForSingleObject(a->fertig, frist) == WAIT_OBJECT_0;
     int gesendet = 0;
     if (fertig) {
         // Der Helfer ist durch: seine Griffe gehören jetzt dem Rufer.
@@ -277,6 +269,11 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     // Schleife; was bis dahin ankam, ist die Antwort.
     int32_t n = 0;
     while (n < kapazitaet - 1) {
+        if (abbruch_an() && n == 0) {
+            // Abgebrochen, bevor ein Byte kam: keine Antwort, statt einer leeren.
+            griffe_schliessen(&g);
+            return -1;
+        }
         if (abbruch_an() || frist_um(beginn, NETZ_TEXT_GESAMT_MS)) break;
         DWORD gelesen = 0;
         if (!lesen(g.anfrage, puffer + n, (DWORD)(kapazitaet - 1 - n), &gelesen) || gelesen == 0)
