@@ -123,3 +123,127 @@ int plattform_umgebung(const char* name, char* puffer, size_t groesse);
 // Nachrichten des Fadens abholen und verteilen, bis keine mehr wartet.
 // (Fenster, Zeichnen und Kartenbild kommen mit den Overlay-Fenstern hinzu.)
 void plattform_nachrichten_pumpen();
+
+// ---------------------------------------------------------------- Overlay-Fenster
+
+// Griffe sind undurchsichtig: unter Windows HWND, HINSTANCE und HBITMAP, im
+// simulierten Bau Nummern von Aufzeichnungen. null heißt „keins“.
+typedef struct PlattformFenster* FensterGriff;
+typedef struct PlattformModul* ModulGriff;
+typedef struct PlattformBild* BildGriff;
+// Gilt nur während einer Zeichnung (zwischen BeginPaint und EndPaint).
+typedef struct PlattformMalen* MalGriff;
+
+// Farbe im Aufbau von COLORREF: Rot im untersten Byte.
+typedef uint32_t Farbe;
+inline Farbe farbe(int r, int g, int b) {
+    return (uint32_t)(r & 0xFF) | ((uint32_t)(g & 0xFF) << 8) | ((uint32_t)(b & 0xFF) << 16);
+}
+
+// Rechteck wie in GDI: rechts und unten gehören nicht mehr dazu.
+struct Rechteck {
+    int32_t links, oben, rechts, unten;
+};
+
+// Die vier Fensterarten; jede hat ihre Klasse und ihre Fensterprozedur.
+enum FensterArt {
+    FENSTER_OVERLAY = 0,     // Sprachweiten-Plakette (overlay_prozedur)
+    FENSTER_KARTE = 1,       // Gateway-Karte (karte_prozedur)
+    FENSTER_STALL = 2,       // Lager-Hinweisstreifen (stall_prozedur)
+    FENSTER_STALL_MENU = 3,  // Lager-Menü, nimmt Klicks (stall_menu_prozedur)
+    FENSTER_ARTEN = 4,
+};
+
+// Erweiterte Fensterstile mit den Werten von Win32 (WS_EX_*).
+enum {
+    FENSTER_EX_OBENAUF = 0x00000008,      // WS_EX_TOPMOST
+    FENSTER_EX_DURCHKLICK = 0x00000020,   // WS_EX_TRANSPARENT
+    FENSTER_EX_WERKZEUG = 0x00000080,     // WS_EX_TOOLWINDOW: kein Knopf in der Taskleiste
+    FENSTER_EX_GESCHICHTET = 0x00080000,  // WS_EX_LAYERED
+    FENSTER_EX_NIE_AKTIV = 0x08000000,    // WS_EX_NOACTIVATE
+};
+
+// Modul des Plugins selbst, ohne eine Referenz zu nehmen; null bei Fehler.
+ModulGriff plattform_eigenes_modul();
+
+// Meldet die Klasse der Art an (CS_HREDRAW | CS_VREDRAW, Pfeil-Zeiger, kein
+// Hintergrundpinsel, die Prozedur der Art). 1 bei Erfolg; eine schon vorhandene
+// Klasse zählt als Erfolg.
+int plattform_klasse_anmelden(int art, const char* klasse, ModulGriff modul);
+// Meldet die Klasse ab; der Ausgang wird nicht gebraucht.
+void plattform_klasse_abmelden(const char* klasse, ModulGriff modul);
+
+// Legt ein verborgenes WS_POPUP-Fenster bei (0, 0) an, ohne Eltern, Menü und
+// Erzeugungsdaten. null bei Fehler.
+FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, uint32_t exStil, int breite,
+                                       int hoehe, ModulGriff modul);
+void plattform_fenster_zerstoeren(FensterGriff fenster);
+// Deckkraft des geschichteten Fensters (0–255, LWA_ALPHA); mit mitSchluessel
+// zusätzlich der Farbschlüssel (LWA_COLORKEY): Pixel dieser Farbe sind durchsichtig.
+void plattform_fenster_deckkraft(FensterGriff fenster, int alpha, int mitSchluessel, Farbe schluessel);
+// Setzt das Fenster obenauf an (x, y) mit breite × hoehe und zeigt es, ohne es zu
+// aktivieren (HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE).
+void plattform_fenster_zeigen(FensterGriff fenster, int x, int y, int breite, int hoehe);
+void plattform_fenster_verbergen(FensterGriff fenster);
+int plattform_fenster_sichtbar(FensterGriff fenster);
+// Erklärt die ganze Fläche für neu zu zeichnen, mit oder ohne Löschen des Hintergrunds.
+void plattform_fenster_ungueltig(FensterGriff fenster, int loeschen);
+// Zeichnet sofort, wenn etwas zu zeichnen ansteht (UpdateWindow).
+void plattform_fenster_sofort_malen(FensterGriff fenster);
+
+// Volles Rechteck (nicht die Arbeitsfläche) des Bildschirms, auf dem das
+// Vordergrundfenster liegt, sonst des Hauptbildschirms. 1 bei Erfolg.
+int plattform_vordergrund_monitor(Rechteck* monitor);
+
+// Lädt eine Bitmap-Datei in ihrer eigenen Größe als DIB-Section; null, wenn die
+// Datei fehlt oder keine brauchbare Bitmap ist.
+BildGriff plattform_bild_laden(const char* pfad);
+void plattform_bild_loeschen(BildGriff bild);
+
+// ---- Zeichnen, nur innerhalb einer Zeichnung. Jeder Aufruf legt seine Stifte,
+// Pinsel und Schriften selbst an und löscht sie vor der Rückkehr: nichts lebt
+// über eine Zeichnung hinaus.
+
+// Textausrichtung mit den Werten von DrawText (DT_*).
+enum {
+    TEXT_LINKS = 0x0000,          // DT_LEFT (und DT_TOP)
+    TEXT_MITTE = 0x0001,          // DT_CENTER
+    TEXT_RECHTS = 0x0002,         // DT_RIGHT
+    TEXT_SENKRECHT_MITTE = 0x0004,  // DT_VCENTER
+    TEXT_UMBRUCH = 0x0010,        // DT_WORDBREAK
+    TEXT_EINZEILIG = 0x0020,      // DT_SINGLELINE
+    TEXT_AUSLASSUNG = 0x8000,     // DT_END_ELLIPSIS
+};
+
+// Schrift nach Zellhöhe und Gewicht; immer DEFAULT_CHARSET, CLEARTYPE_QUALITY,
+// FF_SWISS mit Standardabstand, ohne Kursiv, Unterstreichung und Durchstreichung.
+struct Schrift {
+    const char* name;  // "Segoe UI" oder "Segoe UI Semilight"
+    int32_t hoehe;
+    int32_t gewicht;   // 300, 400 oder 700
+};
+
+// Die Fläche des Fensters, in dem gezeichnet wird: (0, 0, Breite, Höhe).
+Rechteck mal_fensterflaeche(MalGriff m);
+// Füllt das Rechteck mit einem vollen Pinsel.
+void mal_fuellen(MalGriff m, Rechteck r, Farbe f);
+// Rechteck-Umriss mit vollem Stift, innen nicht gefüllt.
+void mal_rahmen(MalGriff m, Rechteck r, int stiftBreite, Farbe stift);
+// Ellipse im umschreibenden Rechteck, gefüllt und mit vollem Stift umrandet.
+void mal_ellipse(MalGriff m, Rechteck r, Farbe fuellung, int stiftBreite, Farbe stift);
+// Strecke von (x1, y1) bis vor (x2, y2) mit vollem Stift.
+void mal_linie(MalGriff m, int x1, int y1, int x2, int y2, int stiftBreite, Farbe stift);
+// UTF-8-Text mit durchsichtigem Hintergrund in der Schrift und Farbe ins Rechteck,
+// mit den TEXT_*-Flags. Unter Windows über DrawUtf8 (1024 UTF-16-Einheiten,
+// die letzte immer NUL; misslingt die Umwandlung, wird der leere Text gezeichnet).
+// null zeichnet den leeren Text.
+void mal_text(MalGriff m, const char* text, Rechteck r, Schrift schrift, uint32_t flags, Farbe f);
+// Das ganze Bild gestreckt aufs Rechteck (HALFTONE, SRCCOPY).
+void mal_bild(MalGriff m, BildGriff bild, Rechteck r);
+
+// ---- Vom Kern beantwortet: die Fensterprozeduren des Backends reichen das
+// Zeichnen (WM_PAINT) und die Linksklicks des Lager-Menüs hierher weiter. Beides
+// läuft auf dem Arbeiter, der die Fenster angelegt hat und ihre Nachrichten pumpt.
+void fenster_malen(int art, MalGriff m);
+// Klick in Fensterkoordinaten (aus lParam, beide vorzeichenbehaftet).
+void fenster_klick(int art, int x, int y);

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "map/karte.h"
 #include "map/karten_zustand.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
@@ -36,6 +37,7 @@ static const char* modus_wort(int32_t modus) {
 // Ohne eigene Position: alle Clients der Verbindung, der eigene eingeschlossen, weit weg.
 static void keine_position(uint64 verbindung, const char* grund) {
     hatKartenPosition = 0;
+    karte_neu_malen();
     char text[192];
     snprintf(text, sizeof text, "keine Position%s", grund[0] ? grund : " \xE2\x80\x94 bist du im Spiel?");
     text[sizeof text - 1] = 0;
@@ -109,7 +111,10 @@ void runde() {
         beuteEbene.exchange(0);
         beuteAnzahl = 0;
         beute_meldung("nur f\xC3\xBCr Wassertiere");
+        karte_neu_malen();
     }
+    // Gezeigt folgt die Karte dem Spieler: nach jeder Antwort neu zeichnen.
+    karte_neu_malen();
 
     ts3.systemset3DListenerAttributes(verbindung, &a.position, &a.vorwaerts, &OBEN);
 

@@ -6,33 +6,53 @@
 #include "worker/arbeiter.h"
 
 #include "plattform/plattform.h"
+#include "plugin/ts3_aufrufe.h"
 #include "plugin/zustand.h"
+#include "voice/reichweite_anzeige.h"
 #include "voice/runde.h"
+#include "worker/overlay_start.h"
+#include "worker/tasten.h"
 
 static uint32_t rundeFrist = 0;
 
 void arbeiter_beginnen(uint32_t start) {
     rundeFrist = start;
+    tasten_zuruecksetzen();
 }
 
-int arbeiter_takt(uint32_t jetzt) {
+// Der Takt ab Schritt 2, nachdem die Tasten abgetastet sind.
+static int takt_nach_abtasten(uint32_t jetzt) {
     int lief = 0;
+    tasten_behandeln();
     if (frist_faellig(jetzt, rundeFrist)) {
         runde();
         rundeFrist = jetzt + RUNDE_ABSTAND_MS;
         lief |= TAKT_LIEF_RUNDE;
     }
+    reichweite_verbergen_wenn_faellig(jetzt);
     plattform_nachrichten_pumpen();
     return lief;
 }
 
+int arbeiter_takt(uint32_t jetzt) {
+    tasten_abtasten();
+    return takt_nach_abtasten(jetzt);
+}
+
 uint32_t arbeiter() {
     arbeiter_beginnen(plattform_ticks());
+    // Ohne Fenster laufen Abstandston, Tasten und Lager trotzdem weiter; jeder
+    // Nutzer eines Fensters prüft seinen Griff.
+    if (!overlay_starten()) ts3_log("Farnek-Voice: Overlay konnte nicht gestartet werden", LogLevel_WARNING);
     if (laeuft.load() != 0) {
         do {
-            arbeiter_takt(plattform_ticks());
+            // Erst die Tasten, dann die Uhr: so verlangt es die Reihenfolge des Takts.
+            tasten_abtasten();
+            takt_nach_abtasten(plattform_ticks());
             plattform_schlafen(TAKT_PAUSE_MS);
         } while (laeuft.load() != 0);
     }
+    // Die Fenster baut der Faden ab, der sie angelegt hat.
+    overlay_beenden();
     return 0;
 }

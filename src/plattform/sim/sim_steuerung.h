@@ -34,3 +34,119 @@ void sim_netz_verweigern(int an);
 
 // Fehlerschalter: der Faden kann nicht angelegt werden.
 void sim_faden_verweigern(int an);
+
+// ---------------------------------------------------------------- Fenster und Zeichnen
+//
+// Fenster, Klassen und Bilder sind Aufzeichnungen, jede Zeichnung eine Liste von
+// Zeichenbefehlen. Die Zeiger, die die Abfragen liefern, zeigen in die
+// Aufzeichnung selbst: nur lesen, während kein Takt läuft; sie gelten bis zum
+// nächsten sim_fenster_zuruecksetzen (eine Zeichnung auch nur, bis zwölf neuere
+// sie verdrängt haben).
+
+#include "plattform/plattform.h"
+
+enum {
+    SIM_NAME_GROESSE = 64,
+    SIM_OPS_MAX = 640,        // reicht für die Karte mit 512 Beuteplätzen
+    SIM_TEXTE_GROESSE = 16384,
+    SIM_MALEN_MAX = 12,       // so viele Zeichnungen bleiben aufgehoben
+};
+
+enum SimOpArt {
+    SIM_OP_FUELLEN = 1,
+    SIM_OP_RAHMEN,
+    SIM_OP_ELLIPSE,
+    SIM_OP_LINIE,
+    SIM_OP_TEXT,
+    SIM_OP_BILD,
+};
+
+// Ein Zeichenbefehl, wie der Kern ihn gab.
+struct SimOp {
+    int art;                // SimOpArt
+    Rechteck r;             // bei SIM_OP_LINIE: (x1, y1, x2, y2)
+    Farbe farbe;            // Füllung, Textfarbe; bei Rahmen und Linie die Stiftfarbe
+    Farbe stiftFarbe;       // Ellipse
+    int stiftBreite;        // Rahmen, Ellipse, Linie
+    const char* schrift;    // Text: Name der Schrift
+    int schriftHoehe;
+    int schriftGewicht;
+    uint32_t flags;         // Text: TEXT_*
+    const char* text;       // Text, wie er ankam ("" für null)
+    int bildNummer;         // Bild: laufende Nummer des geladenen Bildes
+    int bildBreite;         // Bild: eigene Größe, die gestreckt wird
+    int bildHoehe;
+};
+
+struct SimMalen {
+    int nummer;             // laufende Nummer aller Zeichnungen, ab 1
+    int fenster;            // Platz des Fensters (wie sim_fenster(...)->platz)
+    Rechteck flaeche;       // die Fläche, die mal_fensterflaeche gab
+    int opAnzahl;           // aufgezeichnete Befehle
+    int opGesamt;           // alle Befehle, auch die über SIM_OPS_MAX hinaus
+    SimOp ops[SIM_OPS_MAX];
+    char texte[SIM_TEXTE_GROESSE];
+    int texteBelegt;
+};
+
+struct SimFenster {
+    int platz;
+    int lebt;               // angelegt und nicht zerstört
+    int art;                // FensterArt der Klasse beim Anlegen
+    char klasse[SIM_NAME_GROESSE];
+    char titel[SIM_NAME_GROESSE];
+    uint32_t exStil;
+    const void* modul;
+    int sichtbar;
+    int x, y, breite, hoehe;
+    int obenauf;            // zuletzt als HWND_TOPMOST gesetzt
+    int zeigenAufrufe;
+    int alpha;              // -1, solange nie gesetzt
+    int hatSchluessel;
+    Farbe schluessel;
+    int deckkraftAufrufe;
+    int ungueltig;          // wartet auf eine Zeichnung
+    int ungueltigLoeschen;  // die letzte Ungültig-Erklärung wollte den Hintergrund löschen
+    int ungueltigAufrufe;
+    int malZaehler;         // Zeichnungen dieses Fensters
+};
+
+// Alles zurück auf Anfang: Fenster, Klassen, Bilder, Protokoll, Zeichnungen,
+// Fehlerschalter; Bildschirm wieder 1920 × 1080 bei (0, 0).
+void sim_fenster_zuruecksetzen();
+
+// Aufzeichnung eines Fensters; null, wenn der Griff keins ist.
+const SimFenster* sim_fenster(FensterGriff fenster);
+// Das jüngste lebende Fenster der Klasse, sonst das jüngste zerstörte; oder null.
+const SimFenster* sim_fenster_nach_klasse(const char* klasse);
+int sim_fenster_lebend();
+// 1, wenn die Klasse angemeldet ist; sim_klasse_art gibt ihre Art oder −1.
+int sim_klasse_angemeldet(const char* klasse);
+int sim_klasse_art(const char* klasse);
+int sim_klassen_angemeldet();
+// Lebenslauf als Zeilen: "klasse+ N", "klasse- N", "fenster+ N", "fenster- N",
+// "bild+ k", "bild- k" (N Klassenname, k Bildnummer), in der Reihenfolge der Aufrufe.
+const char* sim_fenster_protokoll();
+
+// Die letzte Zeichnung des Fensters; null, wenn keine (mehr) aufgehoben ist.
+const SimMalen* sim_letztes_malen(FensterGriff fenster);
+// Was die Nachrichtenpumpe unter Windows täte: jedes sichtbare Fenster, das auf
+// eine Zeichnung wartet, wird gezeichnet. Gibt die Zahl der Zeichnungen zurück.
+int sim_malen_ausstehend();
+// Zeichnet das Fenster jetzt, sichtbar oder nicht (als käme WM_PAINT).
+void sim_fenster_malen(FensterGriff fenster);
+
+// Geladene und nicht gelöschte Bilder.
+int sim_bilder_lebend();
+// Eigene Größe eines geladenen Bildes; 0, wenn der Griff keins ist.
+int sim_bild_groesse(BildGriff bild, int* breite, int* hoehe);
+
+// Bildschirm des Vordergrundfensters (voreingestellt 1920 × 1080 bei (0, 0)).
+void sim_monitor_setzen(Rechteck monitor);
+
+// Fehlerschalter.
+void sim_modul_verweigern(int an);                           // kein eigenes Modul
+void sim_klasse_verweigern(const char* klasse, int an);      // Anmelden scheitert (nicht „gibt es schon“)
+void sim_fenster_verweigern(const char* klasse, int an);     // Fenster dieser Klasse lassen sich nicht anlegen
+void sim_monitor_verweigern(int an);                         // Bildschirm nicht abfragbar
+void sim_bild_verweigern(int an);                            // kein Bild lädt

@@ -1,0 +1,118 @@
+// Kartenfenster.
+//
+// Die Karte folgt dem Spieler, weil die Umgebungsrunde sie nach jeder Antwort neu
+// zeichnen lässt; zwischen zwei Antworten bewegt sich nichts. Die eigene Position
+// wird nach den Beuteplätzen gezeichnet und liegt so obenauf.
+#include "map/karte.h"
+
+#include <stdio.h>
+
+#include "map/karten_zustand.h"
+#include "worker/overlay_start.h"
+
+int32_t karteSichtbar = 0;
+
+const Farbe farben[3] = {farbe(70, 200, 255), farbe(255, 150, 40), farbe(120, 230, 120)};
+
+const Rechteck KARTEN_FLAECHE = {14, 58, 346, 390};
+
+static const Schrift TITEL_SCHRIFT = {"Segoe UI", 20, 700};
+static const Schrift KLEINE_SCHRIFT = {"Segoe UI", 12, 400};
+
+void karte_umschalten() {
+    if (!kartenFenster) return;
+    if (karteSichtbar) {
+        plattform_fenster_verbergen(kartenFenster);
+        karteSichtbar = 0;
+        return;
+    }
+    Rechteck monitor;
+    if (!plattform_vordergrund_monitor(&monitor)) return;
+    karteSichtbar = 1;
+    plattform_fenster_ungueltig(kartenFenster, 1);
+    // Volles Bildschirmrechteck, nicht die Arbeitsfläche: 24 Pixel von der Ecke
+    // des Bildschirms, auf dem das Spiel läuft.
+    plattform_fenster_zeigen(kartenFenster, monitor.links + 24, monitor.oben + 24, 360, 404);
+    plattform_fenster_sofort_malen(kartenFenster);
+}
+
+void karte_neu_malen() {
+    if (kartenFenster && karteSichtbar) plattform_fenster_ungueltig(kartenFenster, 0);
+}
+
+// Auf 0 bis 1 begrenzen; NaN besteht keinen Vergleich und wird 0, denn ein
+// Umwandeln von NaN in int wäre undefiniert.
+static float begrenzen(float anteil) {
+    if (!(anteil >= 0.0f)) return 0.0f;
+    if (anteil > 1.0f) return 1.0f;
+    return anteil;
+}
+
+KartenPunkt karten_punkt(float erste, float zweite, int links, int oben, int rechts, int unten) {
+    float senkrecht = begrenzen((erste + 614.4f) / 1232.0f);
+    float waagrecht = begrenzen((zweite + 549.6f) / 1232.0f);
+    KartenPunkt p;
+    p.x = links + (int32_t)(waagrecht * (float)(rechts - links));
+    p.y = oben + (int32_t)(senkrecht * (float)(unten - oben));
+    return p;
+}
+
+static const char* beute_wort() {
+    int32_t ebene = beuteEbene.load();
+    if (ebene == 1) return "Fische";
+    if (ebene == 2) return "Fische+Krabben+Schildkr\xC3\xB6ten";
+    return beuteMeldung[0] ? beuteMeldung : "aus";
+}
+
+static void gitter_malen(MalGriff m, Rechteck a) {
+    const Farbe gitter = farbe(31, 65, 75);
+    int breite = a.rechts - a.links;
+    int hoehe = a.unten - a.oben;
+    for (int i = 1; i <= 3; ++i) {
+        int x = a.links + (breite * i) / 4;
+        int y = a.oben + (hoehe * i) / 4;
+        mal_linie(m, x, a.oben, x, a.unten, 1, gitter);
+        mal_linie(m, a.links, y, a.rechts, y, 1, gitter);
+    }
+}
+
+static void beute_malen(MalGriff m, Rechteck a) {
+    int32_t ebene = beuteEbene.load();
+    if (ebene == 0) return;
+    const Farbe weiss = farbe(255, 255, 255);
+    int32_t anzahl = beuteAnzahl < 0 ? 0 : (beuteAnzahl > BEUTE_MAX ? BEUTE_MAX : beuteAnzahl);
+    for (int32_t i = 0; i < anzahl; ++i) {
+        const BeutePlatz* b = &beute[i];
+        if (b->art < 0 || b->art > 2) continue;
+        if (ebene == 1 && b->art != 0) continue;
+        KartenPunkt p = karten_punkt(b->x, b->y, a.links, a.oben, a.rechts, a.unten);
+        mal_ellipse(m, Rechteck{p.x - 3, p.y - 3, p.x + 4, p.y + 4}, farben[b->art], 1, weiss);
+    }
+}
+
+void karte_malen(MalGriff m) {
+    const Rechteck a = KARTEN_FLAECHE;
+    mal_fuellen(m, mal_fensterflaeche(m), farbe(8, 15, 22));
+    mal_rahmen(m, Rechteck{1, 1, 359, 403}, 2, farbe(63, 216, 238));
+    mal_text(m, "GATEWAY KARTE", Rechteck{12, 8, 348, 34}, TITEL_SCHRIFT, TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG,
+             farbe(235, 249, 252));
+
+    char hinweis[96];
+    snprintf(hinweis, sizeof hinweis, "F2 schlie\xC3\x9F" "en | F3 Beute: %s", beute_wort());
+    hinweis[sizeof hinweis - 1] = 0;
+    mal_text(m, hinweis, Rechteck{12, 32, 348, 53}, KLEINE_SCHRIFT, TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG,
+             farbe(132, 181, 192));
+
+    mal_fuellen(m, a, farbe(15, 30, 39));
+    if (kartenBild) mal_bild(m, kartenBild, a);
+    gitter_malen(m, a);
+    beute_malen(m, a);
+
+    if (hatKartenPosition) {
+        KartenPunkt p = karten_punkt(kartenX / 1000.0f, kartenY / 1000.0f, a.links, a.oben, a.rechts, a.unten);
+        mal_ellipse(m, Rechteck{p.x - 8, p.y - 8, p.x + 9, p.y + 9}, farbe(255, 73, 147), 3, farbe(255, 255, 255));
+    } else {
+        mal_text(m, "KEINE POSITION - IM SPIEL SPAWNEN", a, KLEINE_SCHRIFT,
+                 TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG, farbe(255, 184, 79));
+    }
+}

@@ -1,0 +1,222 @@
+// Win32-Backend, Fenster: Modul, Klassen, die vier Fensterprozeduren, Anlegen,
+// Zeigen und Verbergen, der Bildschirm des Vordergrundfensters und das Kartenbild.
+//
+// Die Prozeduren beantworten Trefferprobe und Hintergrundlöschen selbst und geben
+// das Zeichnen (und die Klicks ins Menü) an den Kern. Jede hat einen switch mit
+// einem ausdrücklichen Ergebnis je Fall; DefWindowProcA kommt zuletzt.
+#include "plattform/bmp_pruefen.h"
+#include "plattform/win32/win32_fenster_intern.h"
+
+namespace {
+
+// Liest Kopf und Länge der Datei für bmp_pruefen; 1, wenn das Bild brauchbar ist.
+int bmp_datei_pruefen(const char* pfad) {
+    HANDLE datei = CreateFileA(pfad, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (datei == INVALID_HANDLE_VALUE) return 0;
+    LARGE_INTEGER laenge;
+    unsigned char kopf[BMP_KOPF_LESEN];
+    DWORD gelesen = 0;
+    int gut = GetFileSizeEx(datei, &laenge) && ReadFile(datei, kopf, sizeof kopf, &gelesen, NULL);
+    CloseHandle(datei);
+    int32_t breite = 0, hoehe = 0;
+    return gut && bmp_pruefen(kopf, gelesen, (int64_t)laenge.QuadPart, &breite, &hoehe);
+}
+
+// Zeichnet zwischen BeginPaint und EndPaint; der Kern malt die ganze Fläche.
+void malen(HWND fenster, int art) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(fenster, &ps);
+    if (dc) {
+        PlattformMalen m = {dc, fenster};
+        fenster_malen(art, &m);
+    }
+    EndPaint(fenster, &ps);
+}
+
+}  // namespace
+
+// Plakette: die Maus fällt durch aufs Spiel.
+LRESULT CALLBACK overlay_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
+    switch (nachricht) {
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        malen(fenster, FENSTER_OVERLAY);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(fenster, nachricht, w, l);
+}
+
+// Karte: keine Maus, keine Tastatur.
+LRESULT CALLBACK karte_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
+    switch (nachricht) {
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        malen(fenster, FENSTER_KARTE);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(fenster, nachricht, w, l);
+}
+
+// Lager-Hinweisstreifen: wie die Plakette durchlässig für die Maus.
+LRESULT CALLBACK stall_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
+    switch (nachricht) {
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        malen(fenster, FENSTER_STALL);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(fenster, nachricht, w, l);
+}
+
+// Lager-Menü: die Trefferprobe bleibt beim Standard, damit Klicks ankommen.
+LRESULT CALLBACK stall_menu_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
+    switch (nachricht) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        malen(fenster, FENSTER_STALL_MENU);
+        return 0;
+    case WM_LBUTTONDOWN:
+        // Beide Hälften vorzeichenbehaftet: links oder über dem Fenster wird negativ.
+        fenster_klick(FENSTER_STALL_MENU, (int)(short)LOWORD(l), (int)(short)HIWORD(l));
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(fenster, nachricht, w, l);
+}
+
+ModulGriff plattform_eigenes_modul() {
+    HMODULE modul = NULL;
+    // Ohne Referenz: das Festhalten des Moduls ist Sache des Fadens.
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            (LPCSTR)(void*)&overlay_prozedur, &modul)) {
+        return nullptr;
+    }
+    return (ModulGriff)modul;
+}
+
+int plattform_klasse_anmelden(int art, const char* klasse, ModulGriff modul) {
+    WNDPROC prozedur;
+    switch (art) {
+    case FENSTER_OVERLAY:
+        prozedur = overlay_prozedur;
+        break;
+    case FENSTER_KARTE:
+        prozedur = karte_prozedur;
+        break;
+    case FENSTER_STALL:
+        prozedur = stall_prozedur;
+        break;
+    case FENSTER_STALL_MENU:
+        prozedur = stall_menu_prozedur;
+        break;
+    default:
+        return 0;
+    }
+    WNDCLASSEXA k;
+    ZeroMemory(&k, sizeof k);
+    k.cbSize = sizeof k;
+    k.style = CS_HREDRAW | CS_VREDRAW;
+    k.lpfnWndProc = prozedur;
+    k.cbClsExtra = 0;
+    k.cbWndExtra = 0;
+    k.hInstance = (HINSTANCE)modul;
+    k.hIcon = NULL;
+    k.hCursor = LoadCursor(NULL, IDC_ARROW);
+    k.hbrBackground = NULL;  // jede Prozedur malt ihre ganze Fläche selbst
+    k.lpszMenuName = NULL;
+    k.lpszClassName = klasse;
+    k.hIconSm = NULL;
+    if (RegisterClassExA(&k)) return 1;
+    // Noch von einem früheren Start im selben Prozess angemeldet: gut so.
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS ? 1 : 0;
+}
+
+void plattform_klasse_abmelden(const char* klasse, ModulGriff modul) {
+    UnregisterClassA(klasse, (HINSTANCE)modul);
+}
+
+FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, uint32_t exStil, int breite,
+                                       int hoehe, ModulGriff modul) {
+    HWND f = CreateWindowExA((DWORD)exStil, klasse, titel, WS_POPUP, 0, 0, breite, hoehe, NULL, NULL,
+                             (HINSTANCE)modul, NULL);
+    return (FensterGriff)f;
+}
+
+void plattform_fenster_zerstoeren(FensterGriff fenster) {
+    if (fenster) DestroyWindow((HWND)fenster);
+}
+
+void plattform_fenster_deckkraft(FensterGriff fenster, int alpha, int mitSchluessel, Farbe schluessel) {
+    if (!fenster) return;
+    DWORD art = LWA_ALPHA | (mitSchluessel ? LWA_COLORKEY : 0);
+    SetLayeredWindowAttributes((HWND)fenster, mitSchluessel ? (COLORREF)schluessel : 0, (BYTE)alpha, art);
+}
+
+void plattform_fenster_zeigen(FensterGriff fenster, int x, int y, int breite, int hoehe) {
+    if (fenster) SetWindowPos((HWND)fenster, HWND_TOPMOST, x, y, breite, hoehe, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
+void plattform_fenster_verbergen(FensterGriff fenster) {
+    if (fenster) ShowWindow((HWND)fenster, SW_HIDE);
+}
+
+int plattform_fenster_sichtbar(FensterGriff fenster) {
+    return fenster && IsWindowVisible((HWND)fenster) ? 1 : 0;
+}
+
+void plattform_fenster_ungueltig(FensterGriff fenster, int loeschen) {
+    if (fenster) InvalidateRect((HWND)fenster, NULL, loeschen ? TRUE : FALSE);
+}
+
+void plattform_fenster_sofort_malen(FensterGriff fenster) {
+    if (fenster) UpdateWindow((HWND)fenster);
+}
+
+int plattform_vordergrund_monitor(Rechteck* ziel) {
+    if (!ziel) return 0;
+    HMONITOR monitor = MonitorFromWindow(GetForegroundWindow(), MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    if (!monitor || !GetMonitorInfoA(monitor, &info)) return 0;
+    ziel->links = info.rcMonitor.left;
+    ziel->oben = info.rcMonitor.top;
+    ziel->rechts = info.rcMonitor.right;
+    ziel->unten = info.rcMonitor.bottom;
+    return 1;
+}
+
+BildGriff plattform_bild_laden(const char* pfad) {
+    // LoadImage selbst liest bei falsch angegebener Größe über das Dateiende hinaus.
+    if (!pfad || !bmp_datei_pruefen(pfad)) return nullptr;
+    HBITMAP bild = (HBITMAP)LoadImageA(NULL, pfad, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (!bild) return nullptr;
+    // Ein Bild ohne Fläche taugt nicht zum Strecken.
+    BITMAP b;
+    if (GetObjectA(bild, sizeof b, &b) != (int)sizeof b || b.bmWidth <= 0 || b.bmHeight == 0) {
+        DeleteObject(bild);
+        return nullptr;
+    }
+    return (BildGriff)bild;
+}
+
+void plattform_bild_loeschen(BildGriff bild) {
+    if (bild) DeleteObject((HBITMAP)bild);
+}

@@ -1,0 +1,241 @@
+// Die Beuteplätze: der reine Leser der Antwort von "/ts/beute" und das Laden.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "farnek_konfiguration.h"
+#include "map/beute.h"
+#include "map/karten_zustand.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "plugin/zugangscode.h"
+#include "tests/hilfen/plugin_test_basis.h"
+#include "tests/hilfen/testserver.h"
+
+namespace {
+
+struct Gelesen {
+    int ergebnis;
+    std::vector<BeutePlatz> plaetze;
+    std::string meldung;  // wie beute_meldung sie behielte
+};
+
+Gelesen lesen(const std::string& antwort) {
+    static BeutePlatz plaetze[BEUTE_MAX];
+    int32_t anzahl = -1;
+    const char* meldung = nullptr;
+    Gelesen g;
+    g.ergebnis = beute_lesen(antwort.c_str(), plaetze, BEUTE_MAX, &anzahl, &meldung);
+    g.plaetze.assign(plaetze, plaetze + (anzahl > 0 ? anzahl : 0));
+    beute_meldung(meldung);
+    g.meldung = beuteMeldung;
+    beute_meldung("");
+    return g;
+}
+
+}  // namespace
+
+TEST(BeuteLesen, ListeMitAllenDreiArten) {
+    Gelesen g = lesen("ok\nfisch -120.5 44.0\nkrabbe 310.25 -87.5\nschildkroete 12.0 501.75\n");
+    EXPECT_EQ(g.ergebnis, 1);
+    EXPECT_EQ(g.meldung, "");
+    ASSERT_EQ(g.plaetze.size(), 3u);
+    EXPECT_EQ(g.plaetze[0].art, 0);
+    EXPECT_EQ(g.plaetze[0].x, -120.5f);
+    EXPECT_EQ(g.plaetze[0].y, 44.0f);
+    EXPECT_EQ(g.plaetze[1].art, 1);
+    EXPECT_EQ(g.plaetze[1].x, 310.25f);
+    EXPECT_EQ(g.plaetze[1].y, -87.5f);
+    EXPECT_EQ(g.plaetze[2].art, 2);
+    EXPECT_EQ(g.plaetze[2].x, 12.0f);
+    EXPECT_EQ(g.plaetze[2].y, 501.75f);
+}
+
+TEST(BeuteLesen, NurGenaueWoerterMitZweiZahlen) {
+    Gelesen g = lesen("ok\nFisch 1 2\nfisch 1\nhai 1 2\nfisch 5 6\nfischer 1 2\n\nkrabbe x 2\nfisch 7 8");
+    ASSERT_EQ(g.plaetze.size(), 2u);
+    EXPECT_EQ(g.plaetze[0].x, 5.0f);
+    EXPECT_EQ(g.plaetze[1].x, 7.0f);  // letzte Zeile ohne LF zählt auch
+    EXPECT_EQ(g.ergebnis, 1);
+}
+
+TEST(BeuteLesen, CrLfUndTabs) {
+    Gelesen g = lesen("ok\r\nfisch\t1.5\t-2\r\nkrabbe 3 4\r\n");
+    ASSERT_EQ(g.plaetze.size(), 2u);
+    EXPECT_EQ(g.plaetze[0].y, -2.0f);
+    EXPECT_EQ(g.plaetze[1].art, 1);
+}
+
+TEST(BeuteLesen, Hoechstens512InIhrerReihenfolge) {
+    std::string a = "ok\n";
+    for (int i = 0; i < 600; ++i) a += (i % 2 ? "krabbe " : "fisch ") + std::to_string(i) + " " + std::to_string(-i) + "\n";
+    Gelesen g = lesen(a);
+    EXPECT_EQ(g.ergebnis, 1);
+    ASSERT_EQ(g.plaetze.size(), 512u);
+    for (int i = 0; i < 512; ++i) {
+        ASSERT_EQ(g.plaetze[i].x, (float)i);
+        ASSERT_EQ(g.plaetze[i].art, i % 2);
+    }
+}
+
+TEST(BeuteLesen, NurDieErsten159BytesEinerZeile) {
+    // "fisch 1" hat 7 Bytes; die zweite Zahl steht in Byte 159 (gezählt ab 1) bzw. 160.
+    std::string drin = "fisch 1" + std::string(151, ' ') + "2";
+    std::string draussen = "fisch 1" + std::string(152, ' ') + "3";
+    ASSERT_EQ(drin.size(), 159u);
+    ASSERT_EQ(draussen.size(), 160u);
+    Gelesen g = lesen("ok\n" + drin + "\n" + draussen + "\nkrabbe 9 9\n");
+    ASSERT_EQ(g.plaetze.size(), 2u);
+    EXPECT_EQ(g.plaetze[0].y, 2.0f);
+    EXPECT_EQ(g.plaetze[1].art, 1);  // die Zeile nach der langen wird wieder gelesen
+}
+
+TEST(BeuteLesen, OkOhnePlatz) {
+    for (const char* a : {"ok", "ok\n", "ok\nhai 1 2\n", "ok\n\n\n"}) {
+        Gelesen g = lesen(a);
+        EXPECT_EQ(g.ergebnis, 0) << a;
+        EXPECT_TRUE(g.plaetze.empty()) << a;
+        EXPECT_EQ(g.meldung, "") << a;
+    }
+}
+
+struct MeldungFall {
+    const char* name;
+    std::string antwort;
+    std::string meldung;
+};
+
+class BeuteMeldungTabelle : public ::testing::TestWithParam<MeldungFall> {};
+
+TEST_P(BeuteMeldungTabelle, ErgebnisNullUndGrund) {
+    Gelesen g = lesen(GetParam().antwort);
+    EXPECT_EQ(g.ergebnis, 0);
+    EXPECT_TRUE(g.plaetze.empty());
+    EXPECT_EQ(g.meldung, GetParam().meldung);
+}
+
+static const std::string LANG64 = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-+";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, BeuteMeldungTabelle,
+    ::testing::Values(
+        MeldungFall{"aus_mit_grund", "aus - nur f\xC3\xBCr Wassertiere\n", "nur f\xC3\xBCr Wassertiere"},
+        MeldungFall{"aus_viele_striche", "aus -- - -Grund hier", "Grund hier"},
+        MeldungFall{"nur_aus", "aus", "verweigert"},
+        MeldungFall{"aus_nur_striche", "aus - - -  ", "verweigert"},
+        // Mit Zeilenende bliebe nach dem Schnitt nichts: auch das ist "verweigert".
+        MeldungFall{"aus_mit_lf", "aus\n", "verweigert"},
+        MeldungFall{"aus_striche_crlf", "aus - \r\n", "verweigert"},
+        MeldungFall{"fehlerseite", "<html>\n<body>404</body>\n</html>\n", "<html>"},
+        MeldungFall{"leer", "", "verweigert"},
+        MeldungFall{"erste_zeile_leer", "\nzweite Zeile", "verweigert"},
+        MeldungFall{"zeile_ueber_63", LANG64 + "rest\nnoch was", LANG64.substr(0, 63)},
+        MeldungFall{"nein", "nein danke\r\n", "nein danke"}),
+    [](const ::testing::TestParamInfo<MeldungFall>& i) { return std::string(i.param.name); });
+
+TEST(BeuteLesen, Muell32KiBOhneAbsturz) {
+    // Feste Folge statt Zufall: das Ergebnis ist jedes Mal dasselbe.
+    uint32_t z = 12345;
+    std::string muell;
+    for (int i = 0; i < 32767; ++i) {
+        z = z * 1103515245u + 12345u;
+        char c = (char)((z >> 16) & 0xFF);
+        muell.push_back(c ? c : '\n');
+    }
+    for (const std::string& a : {muell, "ok\n" + muell.substr(3), "aus" + muell.substr(3)}) {
+        Gelesen g = lesen(a);
+        EXPECT_LE(g.plaetze.size(), 512u);
+        for (const BeutePlatz& p : g.plaetze) EXPECT_TRUE(p.art >= 0 && p.art <= 2);
+        EXPECT_LE(g.meldung.size(), 63u);
+        EXPECT_EQ(g.meldung.find_first_of("\r\n"), std::string::npos);
+    }
+    // Dieselbe Bytefolge, in die gültige Zeilen gestreut sind: die werden gelesen.
+    Gelesen g = lesen("ok\n" + muell.substr(0, 1000) + "\nfisch 1 2\n" + muell.substr(1000, 1000) + "\nkrabbe 3 4\n");
+    ASSERT_GE(g.plaetze.size(), 2u);
+    EXPECT_EQ(g.plaetze[g.plaetze.size() - 1].art, 1);
+    EXPECT_EQ(g.plaetze[g.plaetze.size() - 1].x, 3.0f);
+}
+
+// Das Laden gegen einen Server auf Loopback.
+class BeuteLaden : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        ASSERT_TRUE(server.starten());
+        starten(false);
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        beuteAnzahl = 0;
+        beute_meldung("");
+    }
+    void TearDown() override {
+        stoppen();
+        server.beenden();
+        PluginTest::TearDown();
+    }
+    TestServer server;
+};
+
+TEST_F(BeuteLaden, OhneCodeKeineAnfrage) {
+    beuteAnzahl = 7;
+    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beuteAnzahl, 0);
+    EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
+    EXPECT_EQ(server.anfragen_zahl(), 0u);
+}
+
+TEST_F(BeuteLaden, ServerNichtErreichbar) {
+    code_setzen("geheim");
+    beuteAnzahl = 7;
+    sim_netz_ziel_setzen("127.0.0.1:9");
+    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beuteAnzahl, 0);
+    EXPECT_STREQ(beuteMeldung, "Server nicht erreichbar");
+}
+
+TEST_F(BeuteLaden, ListeMitUrlUndCode) {
+    code_setzen("geheim");
+    beute_meldung("alt");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch -614.4 -549.6\nschildkroete 1 2\n"));
+    EXPECT_EQ(beute_laden(), 1);
+    EXPECT_EQ(beuteAnzahl, 2);
+    EXPECT_STREQ(beuteMeldung, "");
+    EXPECT_EQ(beute[0].art, 0);
+    EXPECT_EQ(beute[0].x, -614.4f);
+    EXPECT_EQ(beute[1].art, 2);
+    ASSERT_EQ(server.anfragen_zahl(), 1u);
+    EXPECT_EQ(server.anfragen()[0].ziel, "/ts/beute?code=geheim");
+    EXPECT_EQ(std::string(sim_netz_letzte_url()), std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/beute?code=geheim");
+}
+
+TEST_F(BeuteLaden, VerweigerungLaesstKeinenAltenPlatz) {
+    code_setzen("geheim");
+    beuteAnzahl = 5;
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, "aus - du bist nicht im Spiel\n"));
+    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beuteAnzahl, 0);
+    EXPECT_STREQ(beuteMeldung, "du bist nicht im Spiel");
+}
+
+TEST_F(BeuteLaden, FehlerseiteDesWebservers) {
+    code_setzen("geheim");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(502, "Bad Gateway\nnginx\n"));
+    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_STREQ(beuteMeldung, "Bad Gateway");
+}
+
+TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {
+    code_setzen("geheim");
+    // 700 Zeilen zu je 48 Bytes: über 32 KiB, aber die 512 ersten Plätze passen hinein.
+    std::string a = "ok\n";
+    for (int i = 0; i < 700; ++i) {
+        char zeile[64];
+        snprintf(zeile, sizeof zeile, "fisch %20d.5 %18d\n", i, -i);
+        a += zeile;
+    }
+    ASSERT_GT(a.size(), 32768u);
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
+    EXPECT_EQ(beute_laden(), 1);
+    EXPECT_EQ(beuteAnzahl, 512);
+    EXPECT_EQ(beute[511].x, 511.5f);
+}

@@ -1,0 +1,105 @@
+// Die Prüfung einer BMP-Datei vor dem Laden: was sie durchlässt und was nicht.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plattform/bmp_pruefen.h"
+#include "tests/hilfen/fenster_test_basis.h"
+
+namespace {
+
+void setze16(std::string* s, size_t o, uint32_t v) {
+    (*s)[o] = (char)(v & 0xFF);
+    (*s)[o + 1] = (char)((v >> 8) & 0xFF);
+}
+void setze32(std::string* s, size_t o, uint32_t v) {
+    setze16(s, o, v & 0xFFFF);
+    setze16(s, o + 2, v >> 16);
+}
+
+// Ein Bild mit Farbtafel: Kopf, Tafel, Pixel.
+std::string mit_tafel(int breite, int hoehe, uint16_t bits, uint32_t farben, size_t tafelBytes, size_t datenBytes) {
+    std::string s = bmp_kopf(breite, hoehe, bits, tafelBytes + datenBytes);
+    setze32(&s, 10, (uint32_t)(54 + tafelBytes));
+    setze32(&s, 46, farben);
+    return s;
+}
+
+// Der alte Kopf (BITMAPCOREHEADER, 12 Bytes) mit 24 Bit.
+std::string alter_kopf(uint16_t breite, uint16_t hoehe) {
+    size_t zeile = ((size_t)breite * 3 + 3) / 4 * 4;
+    std::string s(14 + 12 + zeile * hoehe, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    setze32(&s, 2, (uint32_t)s.size());
+    setze32(&s, 10, 26);
+    setze32(&s, 14, 12);
+    setze16(&s, 18, breite);
+    setze16(&s, 20, hoehe);
+    setze16(&s, 22, 1);
+    setze16(&s, 24, 24);
+    return s;
+}
+
+struct BmpFall {
+    const char* name;
+    std::string datei;
+    int gut;
+    int breite, hoehe;
+};
+
+}  // namespace
+
+class BmpPruefen : public ::testing::TestWithParam<BmpFall> {};
+
+TEST_P(BmpPruefen, Ergebnis) {
+    const BmpFall& f = GetParam();
+    int32_t b = -1, h = -1;
+    size_t n = f.datei.size() < BMP_KOPF_LESEN ? f.datei.size() : (size_t)BMP_KOPF_LESEN;
+    int gut = bmp_pruefen((const unsigned char*)f.datei.data(), n, (int64_t)f.datei.size(), &b, &h);
+    EXPECT_EQ(gut, f.gut);
+    if (f.gut) {
+        EXPECT_EQ(b, f.breite);
+        EXPECT_EQ(h, f.hoehe);
+    }
+}
+
+static std::string mit16(std::string s, size_t o, uint32_t v) {
+    setze16(&s, o, v);
+    return s;
+}
+static std::string mit32(std::string s, size_t o, uint32_t v) {
+    setze32(&s, o, v);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, BmpPruefen,
+    ::testing::Values(
+        BmpFall{"rgb24", bmp_24(5, 7), 1, 5, 7},
+        BmpFall{"ein_pixel", bmp_24(1, 1), 1, 1, 1},
+        // Zeile von 5 · 3 = 15 Bytes auf 16 aufgefüllt: ein Byte weniger ist zu wenig.
+        BmpFall{"ein_byte_zu_kurz", bmp_24(5, 7).substr(0, 54 + 16 * 7 - 1), 0, 0, 0},
+        BmpFall{"von_oben_nach_unten", mit32(bmp_24(3, 2), 22, (uint32_t)-2), 1, 3, 2},
+        BmpFall{"acht_bit_mit_tafel", mit_tafel(4, 4, 8, 0, 1024, 16), 1, 4, 4},
+        BmpFall{"acht_bit_kurze_tafel", mit_tafel(4, 4, 8, 2, 8, 16), 1, 4, 4},
+        BmpFall{"tafel_fehlt", mit_tafel(4, 4, 8, 0, 0, 1040), 0, 0, 0},
+        BmpFall{"tafel_riesig_angegeben", mit_tafel(4, 4, 8, 1000000000u, 1024, 16), 0, 0, 0},
+        BmpFall{"alter_kopf", alter_kopf(3, 3), 1, 3, 3},
+        BmpFall{"masken_32", mit32(mit32(bmp_kopf(2, 2, 32, 12 + 16), 30, 3), 10, 54 + 12), 1, 2, 2},
+        BmpFall{"masken_24_verboten", mit32(bmp_kopf(2, 2, 24, 64), 30, 3), 0, 0, 0},
+        BmpFall{"rle_verboten", mit32(bmp_kopf(4, 4, 8, 2048), 30, 1), 0, 0, 0},
+        BmpFall{"null_mal_null", bmp_kopf(0, 0, 24, 0), 0, 0, 0},
+        BmpFall{"null_hoch", bmp_kopf(4, 0, 24, 64), 0, 0, 0},
+        BmpFall{"negativ_breit", bmp_kopf(-4, 4, 24, 64), 0, 0, 0},
+        BmpFall{"riesig_angegeben", bmp_kopf(30000, 30000, 24, 64), 0, 0, 0},
+        BmpFall{"zu_breit", bmp_kopf(32768, 1, 24, 32768 * 3), 0, 0, 0},
+        BmpFall{"pixel_hinter_dem_ende", mit32(bmp_24(2, 2), 10, 100000), 0, 0, 0},
+        BmpFall{"pixel_im_kopf", mit32(bmp_24(2, 2), 10, 20), 0, 0, 0},
+        BmpFall{"zwei_ebenen", mit16(bmp_24(2, 2), 26, 2), 0, 0, 0},
+        BmpFall{"sieben_bit", bmp_kopf(2, 2, 7, 64), 0, 0, 0},
+        BmpFall{"kopfgroesse_unbekannt", mit32(bmp_24(2, 2), 14, 41), 0, 0, 0},
+        BmpFall{"kein_bm", "<html>Wartung</html>\n" + std::string(64, ' '), 0, 0, 0},
+        BmpFall{"nur_bm", "BM", 0, 0, 0},
+        BmpFall{"leer", "", 0, 0, 0}),
+    [](const ::testing::TestParamInfo<BmpFall>& i) { return std::string(i.param.name); });

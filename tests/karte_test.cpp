@@ -1,0 +1,358 @@
+// Das Kartenfenster: Umrechnung, Zeichnung in ihrer Reihenfolge, Zeigen und
+// Verbergen, Neuzeichnen durch die Umgebungsrunde.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "map/karte.h"
+#include "map/karten_zustand.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "plugin/zugangscode.h"
+#include "tests/hilfen/fenster_test_basis.h"
+#include "tests/hilfen/testserver.h"
+#include "voice/runde.h"
+#include "worker/overlay_start.h"
+
+static const float NAN_F = std::numeric_limits<float>::quiet_NaN();
+static const float UNENDLICH = std::numeric_limits<float>::infinity();
+
+struct PunktFall {
+    const char* name;
+    float erste, zweite;
+    Rechteck r;
+    int x, y;
+};
+
+class KartenPunktTabelle : public ::testing::TestWithParam<PunktFall> {};
+
+TEST_P(KartenPunktTabelle, Pixel) {
+    const PunktFall& p = GetParam();
+    KartenPunkt k = karten_punkt(p.erste, p.zweite, p.r.links, p.r.oben, p.r.rechts, p.r.unten);
+    EXPECT_EQ(k.x, p.x);
+    EXPECT_EQ(k.y, p.y);
+}
+
+static const Rechteck FLAECHE = {14, 58, 346, 390};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, KartenPunktTabelle,
+    ::testing::Values(
+        PunktFall{"ecke_oben_links", -614.4f, -549.6f, FLAECHE, 14, 58},
+        PunktFall{"ecke_unten_rechts", 617.6f, 682.4f, FLAECHE, 346, 390},
+        // 549.6 / 1232 · 332 = 148.1 → 148; 614.4 / 1232 · 332 = 165.6 → 165
+        PunktFall{"nullpunkt", 0.0f, 0.0f, FLAECHE, 162, 223},
+        PunktFall{"weit_unten_links", 1.0e6f, -1.0e6f, FLAECHE, 14, 390},
+        PunktFall{"weit_oben_rechts", -1.0e6f, 1.0e6f, FLAECHE, 346, 58},
+        PunktFall{"riesig", 1.0e38f, 1.0e38f, FLAECHE, 346, 390},
+        PunktFall{"nan", NAN_F, NAN_F, FLAECHE, 14, 58},
+        PunktFall{"unendlich", -UNENDLICH, UNENDLICH, FLAECHE, 346, 58},
+        // Ein anderes Rechteck: 1232 Pixel breit, also 549.6 → 549 und 614.4 → 614.
+        PunktFall{"anderes_rechteck", 0.0f, 0.0f, Rechteck{100, 200, 1332, 1432}, 649, 814}),
+    [](const ::testing::TestParamInfo<PunktFall>& i) { return std::string(i.param.name); });
+
+class KarteTest : public FensterTest {
+protected:
+    void SetUp() override {
+        FensterTest::SetUp();
+        sim_netz_ziel_setzen("127.0.0.1:9");
+        ASSERT_EQ(overlay_starten(), 1);
+        ASSERT_EQ(kartenBild, nullptr);
+    }
+    const SimMalen* malen() {
+        sim_fenster_malen(kartenFenster);
+        return sim_letztes_malen(kartenFenster);
+    }
+    std::vector<std::string> ops(const SimMalen* m) {
+        std::vector<std::string> aus;
+        for (int i = 0; i < m->opAnzahl; ++i) aus.push_back(op_beschreiben(m->ops[i]));
+        return aus;
+    }
+};
+
+// Rahmen, Titel, Hinweis, Fläche, Gitter: bei jeder Zeichnung dieselben ersten elf Befehle.
+static std::vector<std::string> kopf(const std::string& hinweis) {
+    return {
+        "fuellen (0,0,360,404) rgb(8,15,22)",
+        "rahmen (1,1,359,403) rgb(63,216,238) stift 2",
+        "text (12,8,348,34) rgb(235,249,252) \"GATEWAY KARTE\" Segoe UI 20/700 flags 0x24",
+        "text (12,32,348,53) rgb(132,181,192) \"" + hinweis + "\" Segoe UI 12/400 flags 0x24",
+        "fuellen (14,58,346,390) rgb(15,30,39)",
+        "linie (97,58,97,390) rgb(31,65,75) stift 1",
+        "linie (14,141,346,141) rgb(31,65,75) stift 1",
+        "linie (180,58,180,390) rgb(31,65,75) stift 1",
+        "linie (14,224,346,224) rgb(31,65,75) stift 1",
+        "linie (263,58,263,390) rgb(31,65,75) stift 1",
+        "linie (14,307,346,307) rgb(31,65,75) stift 1",
+    };
+}
+
+static const std::string AUS = "F2 schlie\xC3\x9F" "en | F3 Beute: aus";
+
+TEST_F(KarteTest, OhnePositionDieKoordinatenansicht) {
+    std::vector<std::string> erwartet = kopf(AUS);
+    erwartet.push_back(
+        "text (14,58,346,390) rgb(255,184,79) \"KEINE POSITION - IM SPIEL SPAWNEN\" Segoe UI 12/400 flags 0x25");
+    EXPECT_EQ(ops(malen()), erwartet);
+}
+
+struct PositionFall {
+    float x, y;
+    int mx, my;
+};
+
+class KartePosition : public KarteTest, public ::testing::WithParamInterface<PositionFall> {};
+
+TEST_P(KartePosition, RosaPunktObenauf) {
+    hatKartenPosition = 1;
+    kartenX = GetParam().x;
+    kartenY = GetParam().y;
+    std::vector<std::string> erwartet = kopf(AUS);
+    int mx = GetParam().mx, my = GetParam().my;
+    erwartet.push_back("ellipse (" + std::to_string(mx - 8) + "," + std::to_string(my - 8) + "," +
+                       std::to_string(mx + 9) + "," + std::to_string(my + 9) +
+                       ") rgb(255,73,147) stift 3 rgb(255,255,255)");
+    EXPECT_EQ(ops(malen()), erwartet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, KartePosition,
+                         ::testing::Values(PositionFall{-614400.0f, -549600.0f, 14, 58},
+                                           PositionFall{617600.0f, 682400.0f, 346, 390},
+                                           PositionFall{0.0f, 0.0f, 162, 223},
+                                           PositionFall{5.0e9f, -5.0e9f, 14, 390}));
+
+struct HinweisFall {
+    int32_t ebene;
+    const char* meldung;
+    std::string hinweis;
+};
+
+class KarteHinweis : public KarteTest, public ::testing::WithParamInterface<HinweisFall> {};
+
+TEST_P(KarteHinweis, BeuteWort) {
+    beuteEbene.store(GetParam().ebene);
+    beute_meldung(GetParam().meldung);
+    const SimMalen* m = malen();
+    ASSERT_GE(m->opAnzahl, 4);
+    EXPECT_EQ(std::string(m->ops[3].text), GetParam().hinweis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, KarteHinweis,
+    ::testing::Values(HinweisFall{0, "", AUS},
+                      HinweisFall{0, "nur f\xC3\xBCr Wassertiere",
+                                  "F2 schlie\xC3\x9F" "en | F3 Beute: nur f\xC3\xBCr Wassertiere"},
+                      HinweisFall{1, "egal", "F2 schlie\xC3\x9F" "en | F3 Beute: Fische"},
+                      HinweisFall{2, "", "F2 schlie\xC3\x9F" "en | F3 Beute: Fische+Krabben+Schildkr\xC3\xB6ten"}));
+
+TEST_F(KarteTest, LaengsteMeldungPasstGanzInDenHinweis) {
+    // 63 Bytes Meldung: "F2 schließen | F3 Beute: " hat 26 Bytes, zusammen 89, passt.
+    std::string meldung(63, 'm');
+    beute_meldung(meldung.c_str());
+    EXPECT_EQ(std::string(malen()->ops[3].text).size(), 26u + 63u);
+}
+
+// Die Beutepunkte: Ebene 1 nur Fische, Ebene 2 alle, Ebene 0 keine.
+class KarteBeute : public KarteTest {
+protected:
+    void SetUp() override {
+        KarteTest::SetUp();
+        beute[0] = BeutePlatz{0, -614.4f, -549.6f};  // Fisch in der Ecke oben links
+        beute[1] = BeutePlatz{1, 0.0f, 0.0f};        // Krabbe im Nullpunkt
+        beute[2] = BeutePlatz{2, 617.6f, 682.4f};    // Schildkröte unten rechts
+        beute[3] = BeutePlatz{0, 0.0f, 0.0f};
+        beuteAnzahl = 4;
+    }
+    std::vector<std::string> punkte() {
+        std::vector<std::string> aus;
+        for (const SimOp& op : ops_der_art(malen(), SIM_OP_ELLIPSE)) aus.push_back(op_beschreiben(op));
+        return aus;
+    }
+};
+
+TEST_F(KarteBeute, EbeneNullZeichntKeine) {
+    EXPECT_TRUE(punkte().empty());
+}
+
+TEST_F(KarteBeute, EbeneEinsNurFische) {
+    beuteEbene.store(1);
+    EXPECT_EQ(punkte(), (std::vector<std::string>{"ellipse (11,55,18,62) rgb(70,200,255) stift 1 rgb(255,255,255)",
+                                                  "ellipse (159,220,166,227) rgb(70,200,255) stift 1 rgb(255,255,255)"}));
+}
+
+TEST_F(KarteBeute, EbeneZweiAlleUndDerEigenePunktZuletzt) {
+    beuteEbene.store(2);
+    hatKartenPosition = 1;
+    EXPECT_EQ(punkte(), (std::vector<std::string>{
+                            "ellipse (11,55,18,62) rgb(70,200,255) stift 1 rgb(255,255,255)",
+                            "ellipse (159,220,166,227) rgb(255,150,40) stift 1 rgb(255,255,255)",
+                            "ellipse (343,387,350,394) rgb(120,230,120) stift 1 rgb(255,255,255)",
+                            "ellipse (159,220,166,227) rgb(70,200,255) stift 1 rgb(255,255,255)",
+                            "ellipse (154,215,171,232) rgb(255,73,147) stift 3 rgb(255,255,255)",
+                        }));
+}
+
+TEST_F(KarteBeute, PunkteAuchOhneEigenePosition) {
+    beuteEbene.store(2);
+    const SimMalen* m = malen();
+    EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), 4u);
+    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
+}
+
+TEST_F(KarteBeute, VollerSpeicherPasstInEineZeichnung) {
+    for (int i = 0; i < BEUTE_MAX; ++i) beute[i] = BeutePlatz{i % 3, (float)i, (float)-i};
+    beuteAnzahl = BEUTE_MAX;
+    beuteEbene.store(2);
+    const SimMalen* m = malen();
+    EXPECT_EQ(m->opGesamt, m->opAnzahl);
+    EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), (size_t)BEUTE_MAX);
+}
+
+TEST_F(KarteTest, BildZwischenFlaecheUndGitter) {
+    std::string pfad = ordner + "/bild.bmp";
+    datei_schreiben(pfad, bmp_24(2, 3));
+    kartenBild = plattform_bild_laden(pfad.c_str());
+    ASSERT_NE(kartenBild, nullptr);
+    const SimMalen* m = malen();
+    ASSERT_GE(m->opAnzahl, 7);
+    EXPECT_EQ(op_beschreiben(m->ops[4]), "fuellen (14,58,346,390) rgb(15,30,39)");
+    EXPECT_EQ(op_beschreiben(m->ops[5]), "bild (14,58,346,390) rgb(0,0,0) bild 1 2x3");
+    EXPECT_EQ(m->ops[6].art, SIM_OP_LINIE);
+}
+
+TEST_F(KarteTest, F2ZeigtUndVerbirgt) {
+    sim_monitor_setzen(Rechteck{1920, -100, 3840, 980});
+    karte_umschalten();
+    const SimFenster* f = sim_fenster(kartenFenster);
+    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_TRUE(f->sichtbar);
+    EXPECT_TRUE(f->obenauf);
+    EXPECT_EQ(f->x, 1944);
+    EXPECT_EQ(f->y, -76);
+    EXPECT_EQ(f->breite, 360);
+    EXPECT_EQ(f->hoehe, 404);
+    EXPECT_EQ(f->malZaehler, 1);  // sofort gezeichnet
+    EXPECT_TRUE(f->ungueltigLoeschen);
+    karte_umschalten();
+    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_FALSE(f->sichtbar);
+    // Wieder gezeigt: auf dem Bildschirm, der jetzt vorne ist.
+    sim_monitor_setzen(Rechteck{0, 0, 1920, 1080});
+    karte_umschalten();
+    EXPECT_EQ(f->x, 24);
+    EXPECT_EQ(f->y, 24);
+    EXPECT_EQ(f->malZaehler, 2);
+}
+
+TEST_F(KarteTest, OhneBildschirmBleibtSieVerborgen) {
+    sim_monitor_verweigern(1);
+    karte_umschalten();
+    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_FALSE(sim_fenster(kartenFenster)->sichtbar);
+}
+
+TEST_F(KarteTest, OhneFensterNichts) {
+    overlay_beenden();
+    karte_umschalten();
+    EXPECT_EQ(karteSichtbar, 0);
+}
+
+TEST_F(KarteTest, DieMausGehtDurch) {
+    EXPECT_TRUE(sim_fenster(kartenFenster)->exStil & 0x20u);  // WS_EX_TRANSPARENT
+}
+
+// Die Umgebungsrunde lässt die gezeigte Karte nach jeder Antwort neu zeichnen.
+class KarteRunde : public KarteTest {
+protected:
+    void SetUp() override {
+        KarteTest::SetUp();
+        ASSERT_TRUE(server.starten());
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        code_setzen("geheim");
+    }
+    void TearDown() override {
+        KarteTest::TearDown();
+        server.beenden();
+    }
+    void antwort(const std::string& text) { server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, text)); }
+    TestServer server;
+};
+
+TEST_F(KarteRunde, GezeigtWirdSieNeuGezeichnetOhneLoeschen) {
+    karte_umschalten();
+    const SimFenster* f = sim_fenster(kartenFenster);
+    int vorher = f->ungueltigAufrufe;
+    antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
+    runde();
+    EXPECT_GT(f->ungueltigAufrufe, vorher);
+    EXPECT_TRUE(f->ungueltig);
+    EXPECT_FALSE(f->ungueltigLoeschen);
+    ASSERT_EQ(sim_malen_ausstehend(), 1);
+    std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
+    ASSERT_EQ(punkte.size(), 1u);
+    EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (154,215,171,232) rgb(255,73,147) stift 3 rgb(255,255,255)");
+}
+
+TEST_F(KarteRunde, OhnePositionAuchNeuGezeichnet) {
+    karte_umschalten();
+    const SimFenster* f = sim_fenster(kartenFenster);
+    int vorher = f->ungueltigAufrufe;
+    antwort("aus tot\n");
+    runde();
+    EXPECT_GT(f->ungueltigAufrufe, vorher);
+    ASSERT_EQ(sim_malen_ausstehend(), 1);
+    const SimMalen* m = sim_letztes_malen(kartenFenster);
+    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
+}
+
+TEST_F(KarteRunde, VerborgenWirdNichtsAngefordert) {
+    antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
+    runde();
+    antwort("aus tot\n");
+    runde();
+    EXPECT_EQ(sim_fenster(kartenFenster)->ungueltigAufrufe, 0);
+}
+
+TEST_F(KarteRunde, WassertierRegelSchaltetAusUndZeichnetNeu) {
+    beuteEbene.store(2);
+    beuteAnzahl = 3;
+    karte_umschalten();
+    antwort("selbst 0 0 0 0 0 1\nkarte 0 0\nbeute nein\n");
+    runde();
+    EXPECT_EQ(beuteEbene.load(), 0);
+    ASSERT_EQ(sim_malen_ausstehend(), 1);
+    const SimMalen* m = sim_letztes_malen(kartenFenster);
+    EXPECT_EQ(std::string(m->ops[3].text), "F2 schlie\xC3\x9F" "en | F3 Beute: nur f\xC3\xBCr Wassertiere");
+    EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), 1u);  // nur noch der eigene Punkt
+}
+
+// Unsinnige Kartenzahlen landen als Punkt auf dem Rand, ohne Absturz.
+struct UnsinnFall {
+    const char* name;
+    const char* zeile;
+    std::string punkt;
+};
+
+class KarteUnsinn : public KarteRunde, public ::testing::WithParamInterface<UnsinnFall> {};
+
+TEST_P(KarteUnsinn, PunktAmRand) {
+    karte_umschalten();
+    antwort(std::string("selbst 0 0 0 0 0 1\n") + GetParam().zeile + "\n");
+    runde();
+    ASSERT_EQ(hatKartenPosition, 1);
+    ASSERT_EQ(sim_malen_ausstehend(), 1);
+    std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
+    ASSERT_EQ(punkte.size(), 1u);
+    EXPECT_EQ(op_beschreiben(punkte[0]), GetParam().punkt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, KarteUnsinn,
+    ::testing::Values(
+        // NaN zählt wie 0 am Anfang der Achse: Mitte (14, 58).
+        UnsinnFall{"nan", "karte nan nan", "ellipse (6,50,23,67) rgb(255,73,147) stift 3 rgb(255,255,255)"},
+        UnsinnFall{"riesig", "karte 1e38 1e38", "ellipse (338,382,355,399) rgb(255,73,147) stift 3 rgb(255,255,255)"},
+        UnsinnFall{"gemischt", "karte -1e38 nan", "ellipse (6,50,23,67) rgb(255,73,147) stift 3 rgb(255,255,255)"},
+        UnsinnFall{"unendlich", "karte inf -inf", "ellipse (6,382,23,399) rgb(255,73,147) stift 3 rgb(255,255,255)"}),
+    [](const ::testing::TestParamInfo<UnsinnFall>& i) { return std::string(i.param.name); });

@@ -1,0 +1,193 @@
+// Die Tasten: Flankenregeln je Takt, F2 und F3 mit Karte und Beute.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "map/karte.h"
+#include "map/karten_zustand.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "plugin/zugangscode.h"
+#include "plugin/zustand.h"
+#include "tests/hilfen/fenster_test_basis.h"
+#include "tests/hilfen/testserver.h"
+#include "worker/overlay_start.h"
+#include "worker/tasten.h"
+
+// Eine Folge von Tastenwerten, je Takt einer, und welche Takte als gedrückt zählen.
+struct FlankenFall {
+    const char* name;
+    int vk;
+    int platz;
+    std::vector<uint16_t> werte;
+    std::vector<int> gedrueckt;
+};
+
+class TastenFlanken : public ::testing::TestWithParam<FlankenFall> {
+protected:
+    void SetUp() override {
+        sim_tasten_loesen();
+        tasten_zuruecksetzen();
+    }
+    void TearDown() override { sim_tasten_loesen(); }
+};
+
+TEST_P(TastenFlanken, GedruecktJeTakt) {
+    const FlankenFall& f = GetParam();
+    ASSERT_EQ(f.werte.size(), f.gedrueckt.size());
+    for (size_t i = 0; i < f.werte.size(); ++i) {
+        sim_taste_setzen(f.vk, f.werte[i]);
+        tasten_abtasten();
+        EXPECT_EQ(taste_gedrueckt(f.platz), f.gedrueckt[i]) << "Takt " << i;
+    }
+}
+
+// 0x8000 gehalten, 0x0001 seit der letzten Abfrage angetippt.
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, TastenFlanken,
+    ::testing::Values(
+        FlankenFall{"f1_lange_gehalten", TASTE_F1, TASTE_PLATZ_F1,
+                    {0x8001, 0x8000, 0x8000, 0x8000, 0x8000, 0, 0x8001}, {1, 0, 0, 0, 0, 0, 1}},
+        FlankenFall{"f4_lange_gehalten", TASTE_F4, TASTE_PLATZ_F4, {0x8000, 0x8000, 0x8000, 0, 0x8000},
+                    {1, 0, 0, 0, 1}},
+        // Ein F-Tipp zwischen zwei Abtastungen bleibt ungesehen.
+        FlankenFall{"f2_kurzer_tipp", TASTE_F2, TASTE_PLATZ_F2, {0x0001, 0, 0x0001}, {0, 0, 0}},
+        // Der Ziffernblock fängt den kurzen Tipp über das Tipp-Bit auf, genau einmal.
+        FlankenFall{"num1_kurzer_tipp", TASTE_NUM1, TASTE_PLATZ_NUM1, {0x0001, 0, 0, 0x0001}, {1, 0, 0, 1}},
+        FlankenFall{"num0_lange_gehalten", TASTE_NUM0, TASTE_PLATZ_NUM0, {0x8001, 0x8000, 0x8000, 0x8000, 0},
+                    {1, 0, 0, 0, 0}},
+        // Losgelassen und im selben Zwischenraum wieder getippt: der vorige Takt hielt sie, also nicht.
+        FlankenFall{"num3_gehalten_dann_tipp", TASTE_NUM3, TASTE_PLATZ_NUM3, {0x8000, 0x0001, 0x0001},
+                    {1, 0, 1}}),
+    [](const ::testing::TestParamInfo<FlankenFall>& i) { return std::string(i.param.name); });
+
+TEST(TastenAbfrage, TippBitGiltNurEinmal) {
+    sim_tasten_loesen();
+    tasten_zuruecksetzen();
+    sim_taste_setzen(TASTE_NUM2, 0x0001);
+    tasten_abtasten();
+    EXPECT_EQ(taste_gedrueckt(TASTE_PLATZ_NUM2), 1);
+    // Niemand setzt die Taste neu: das Tipp-Bit ist mit der ersten Abfrage weg.
+    tasten_abtasten();
+    EXPECT_EQ(taste_gedrueckt(TASTE_PLATZ_NUM2), 0);
+    EXPECT_EQ(taste_gedrueckt(-1), 0);
+    EXPECT_EQ(taste_gedrueckt(TASTEN_ANZAHL), 0);
+}
+
+class TastenTest : public FensterTest {
+protected:
+    void SetUp() override {
+        FensterTest::SetUp();
+        ASSERT_TRUE(server.starten());
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_EQ(overlay_starten(), 1);
+        server.anfragen_loeschen();
+        server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, "aus\n"));
+    }
+    void TearDown() override {
+        FensterTest::TearDown();
+        server.beenden();
+    }
+    size_t beute_anfragen() {
+        size_t n = 0;
+        for (const auto& a : server.anfragen()) n += a.ziel.rfind("/ts/beute", 0) == 0;
+        return n;
+    }
+    std::string hinweis() {
+        sim_fenster_malen(kartenFenster);
+        return sim_letztes_malen(kartenFenster)->ops[3].text;
+    }
+    const SimFenster* karte() { return sim_fenster(kartenFenster); }
+    TestServer server;
+};
+
+TEST_F(TastenTest, F1LangeGehaltenWirktEinmal) {
+    sim_taste_setzen(TASTE_F1, 0x8001);
+    for (uint32_t t = 2000; t < 4000; t += 25) takt(t);
+    EXPECT_EQ(sprachmodus.load(), 2);
+    sim_taste_setzen(TASTE_F1, 0);
+    takt(4000);
+    sim_taste_setzen(TASTE_F1, 0x8001);
+    takt(4025);
+    EXPECT_EQ(sprachmodus.load(), 0);
+}
+
+TEST_F(TastenTest, F2ZweimalZeigtUndVerbirgt) {
+    tippen(TASTE_F2, 2000);
+    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_TRUE(karte()->sichtbar);
+    tippen(TASTE_F2, 2100);
+    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_FALSE(karte()->sichtbar);
+}
+
+TEST_F(TastenTest, F3OhneCodeBleibtAusUndZeigtDieKarte) {
+    tippen(TASTE_F3, 2000);
+    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
+    EXPECT_EQ(beute_anfragen(), 0u);
+    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_TRUE(karte()->sichtbar);
+    EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: kein Zugangscode");
+}
+
+TEST_F(TastenTest, F3DurchAlleEbenen) {
+    code_setzen("geheim");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch 1 2\nkrabbe 3 4\n"));
+    tippen(TASTE_F3, 2000);
+    EXPECT_EQ(beuteEbene.load(), 1);
+    EXPECT_EQ(beuteAnzahl, 2);
+    EXPECT_EQ(beute_anfragen(), 1u);
+    EXPECT_TRUE(karte()->sichtbar);
+    EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: Fische");
+
+    // Gezeigt: nur neu zeichnen, ohne Löschen; kein neuer Abruf.
+    int vorher = karte()->ungueltigAufrufe;
+    tippen(TASTE_F3, 2100);
+    EXPECT_EQ(beuteEbene.load(), 2);
+    EXPECT_EQ(beute_anfragen(), 1u);
+    EXPECT_GT(karte()->ungueltigAufrufe, vorher);
+    EXPECT_FALSE(karte()->ungueltigLoeschen);
+    EXPECT_TRUE(karte()->sichtbar);
+
+    tippen(TASTE_F3, 2200);
+    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_EQ(beuteAnzahl, 2);  // bleiben liegen, werden aber nicht gezeichnet
+    EXPECT_TRUE(karte()->sichtbar);
+    EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: aus");
+
+    // Von 0 aus wird neu geholt.
+    tippen(TASTE_F3, 2300);
+    EXPECT_EQ(beuteEbene.load(), 1);
+    EXPECT_EQ(beute_anfragen(), 2u);
+}
+
+TEST_F(TastenTest, F3VonZweiAufNullLeertDieMeldungUndZeigtDieKarte) {
+    beuteEbene.store(2);
+    beute_meldung("alte Meldung");
+    ASSERT_EQ(karteSichtbar, 0);
+    tippen(TASTE_F3, 2000);
+    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_STREQ(beuteMeldung, "");
+    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_TRUE(karte()->sichtbar);
+    EXPECT_EQ(beute_anfragen(), 0u);
+}
+
+TEST_F(TastenTest, F3MitVerweigerungZeigtDenGrund) {
+    code_setzen("geheim");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, "aus - nur f\xC3\xBCr Wassertiere\n"));
+    tippen(TASTE_F3, 2000);
+    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: nur f\xC3\xBCr Wassertiere");
+}
+
+TEST_F(TastenTest, FTastenOhneFensterStuerzenNicht) {
+    overlay_beenden();
+    tippen(TASTE_F1, 2000);
+    tippen(TASTE_F2, 2100);
+    tippen(TASTE_F3, 2200);
+    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
+}
