@@ -157,7 +157,16 @@ int oeffnen_und_senden(Auftrag* a) {
         return 0;
     g->anfrage = HttpOpenRequestA(g->verbindung, "GET", a->objekt, NULL, NULL, NULL, a->flags, 0);
     if (!g->anfrage) return 0;
-    return HttpSendRequestA(g->anfrage, NULL, 0, NULL, 0) ? 1 : 0;
+    if (!HttpSendRequestA(g->anfrage, NULL, 0, NULL, 0)) return 0;
+    // Setzt der Server die Verbindung zurück, ehe ein Byte Antwort kam, meldet Wine
+    // das Senden oft als gelungen, mit leerem Kopf und Status 0. Das ist keine
+    // Antwort, sonst gälte es als leerer Text. Jeder echte Status (auch 404) zählt.
+    DWORD status = 0;
+    DWORD groesse = sizeof(status);
+    if (!HttpQueryInfoA(g->anfrage, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                        &groesse, NULL))
+        return 0;
+    return status != 0 ? 1 : 0;
 }
 
 // Der Helfer hält das Modul fest, solange er läuft: ein verlassener Helfer, der
