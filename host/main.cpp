@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "szenario.h"
 #include "testhost.h"
 
 #ifdef _WIN32
@@ -57,6 +58,7 @@ struct Optionen {
     std::vector<std::string> fremd;
     bool live = false;    // jede Sekunde zeigen, was der Spieler hört
     bool endlos = false;  // bis zum Abbruch (Strg+C) laufen
+    bool skript = false;  // Befehle von stdin (szenario.h)
 };
 
 void nutzung_zeigen(FILE* aus) {
@@ -80,6 +82,8 @@ void nutzung_zeigen(FILE* aus) {
         "  --live             jede Sekunde Statuszeile, Hörbarkeit, 3D-Position und\n"
         "                     Abstand jedes Clients im Kanal zeigen\n"
         "  --endlos           bis Strg+C laufen statt --sekunden\n"
+        "  --skript           gesteuerter Lauf: ein Befehl je Zeile auf stdin, je eine\n"
+        "                     Antwort \"@@ {json}\" auf stdout (Befehle: szenario.cpp)\n"
         "  --hilfe            diese Hilfe\n"
         "\n"
         "Rückgabe: 0 ohne Befund, 1 bei einem Fehler, 2 bei falschem Aufruf.\n",
@@ -120,6 +124,8 @@ Gelesen optionen_lesen(const std::vector<std::string>& argv, Optionen* o, std::s
             o->live = true;
         } else if (a == "--endlos") {
             o->endlos = true;
+        } else if (a == "--skript") {
+            o->skript = true;
         } else if (a == "--sekunden") {
             if (!wert(&w)) return Gelesen::falsch;
             char* ende = nullptr;
@@ -547,6 +553,12 @@ void bilanz_ziehen(Lauf& l) {
     if (!fehler.empty()) befund(l, "Speicherblöcke falsch zurückgegeben");
 }
 
+void aufraeumen_ordner(Lauf& l) {
+    if (l.tempOrdner.empty()) return;
+    std::error_code ec;
+    fs::remove_all(l.tempOrdner, ec);
+}
+
 // Liefert false, wenn das Plugin geladen bleiben musste.
 bool aufraeumen(Lauf& l) {
     // Ruft ein Faden des Plugins noch, liefe er nach dem Entladen in leeren Speicher;
@@ -556,10 +568,7 @@ bool aufraeumen(Lauf& l) {
         testhost::plugin_entladen();
     else
         std::printf("Plugin bleibt geladen: ein Faden des Plugins lief nach dem Stopp weiter\n");
-    if (!l.tempOrdner.empty()) {
-        std::error_code ec;
-        fs::remove_all(l.tempOrdner, ec);
-    }
+    aufraeumen_ordner(l);
     return entladen;
 }
 
@@ -582,6 +591,14 @@ int main(int argc, char** argv) {
     }
 
     Lauf l;
+    if (o.skript) {
+        // Laden, Starten und Stoppen bestimmt das Skript, auch mehrmals.
+        if (!ordner_einrichten(l, o)) return 1;
+        welt_aufbauen(o);
+        int ergebnis = szenario_ausfuehren(o.plugin, welt);
+        aufraeumen_ordner(l);
+        return ergebnis;
+    }
     if (!laden(l, o)) return 1;
     kennung_zeigen(l);
     if (ordner_einrichten(l, o)) {

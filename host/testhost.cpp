@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -52,6 +53,9 @@ struct Zustand {
     std::vector<std::string> speicherfehler;
 
     bool gestoppt = false;
+
+    bool angehalten = false;
+    std::condition_variable_any tor;  // wartet auf m, das die Glieder schon halten
 };
 
 // Nie zerstört: ein Arbeiter des Plugins darf auch beim Beenden noch hineinrufen.
@@ -87,8 +91,10 @@ Verhalten verhalten_von(const char* glied) {
 
 // Zeichnet einen Aufruf auf und liefert das Verhalten, das er bekommt.
 Verhalten aufzeichnen(Aufruf a) {
-    a.nachStopp = z().gestoppt;
     a.imClientFaden = auf_client_faden();
+    // Der Aufrufer hält z().m; das Warten gibt ihn frei und nimmt ihn wieder.
+    if (!a.imClientFaden) z().tor.wait(z().m, [] { return !z().angehalten; });
+    a.nachStopp = z().gestoppt;
     Verhalten v = verhalten_von(a.glied.c_str());
     z().aufrufe.push_back(std::move(a));
     return v;
@@ -506,6 +512,16 @@ int aufrufe_nach_stopp() {
     return n;
 }
 
+// ---- Anhalten
+
+void fremde_faeden_anhalten(bool an) {
+    {
+        std::lock_guard<std::mutex> sperre(z().m);
+        z().angehalten = an;
+    }
+    z().tor.notify_all();
+}
+
 // ---- alles zurück
 
 void zuruecksetzen() {
@@ -526,6 +542,8 @@ void zuruecksetzen() {
     s.zurueck.clear();
     s.speicherfehler.clear();
     s.gestoppt = false;
+    s.angehalten = false;
+    s.tor.notify_all();
 }
 
 }  // namespace testhost

@@ -130,6 +130,12 @@ std::vector<std::string> speicherfehler();
 void stopp_markieren(bool gestoppt);
 int aufrufe_nach_stopp();
 
+// ---- Anhalten
+// Solange angehalten, wartet jeder Aufruf der Tafel, der nicht vom Client-Faden
+// kommt, vor seiner Aufzeichnung, bis freigegeben wird. So sieht ein Test den
+// Zustand gleich nach init, ehe der Arbeiter ihn überschreibt.
+void fremde_faeden_anhalten(bool an);
+
 // ---- der Client-Faden
 // Führt f auf dem Client-Faden des Hosts aus und wartet darauf.
 void im_client_faden(const std::function<void()>& f);

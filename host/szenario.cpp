@@ -1,0 +1,483 @@
+// Gesteuerter Lauf: eine Zeile je Befehl auf stdin, eine Zeile "@@ {json}" je
+// Antwort auf stdout. Alles andere, was auf stdout erscheint, ist Beiwerk fürs
+// Protokoll des Tests.
+//
+// Befehle (Argumente durch ein Leerzeichen getrennt, TEXT ist der ganze Rest):
+//   laden                 Plugin-Datei laden, alle 17 Exporte suchen
+//   kennung               Texte und Zahlen der Kennungs-Exporte
+//   anhalten | freigeben  Aufrufe aus fremden Fäden warten lassen bzw. weiter
+//   starten               Tafel übergeben, Plugin-ID registrieren, init
+//   verbinden             Verbindung gilt als aufgebaut und aktueller Reiter
+//   info TYP              infoData für den eigenen Client mit diesem Typ
+//   befehl TEXT           processCommand mit TEXT (ohne "/farnek ")
+//   lage                  Statuszeile, Hörer, Position jedes Clients, Zähler
+//   zeilen                Chat- und Logzeilen seit dem letzten "zeilen"
+//   stoppen               shutdown, mit der Dauer, wie der Host sie misst
+//   entladen              die Plugin-Datei entladen
+//   bilanz                Aufrufe nach dem Stopp, offene Blöcke, Speicherfehler
+//   taste NAME [MS]       F1..F4 oder NUM0..NUM9 über SendInput, MS gehalten
+//   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
+//   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
+//   ende                  Schlussbilanz, Programmende
+#include "szenario.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+using testhost::anyID;
+using testhost::uint64;
+
+namespace {
+
+// ---- kleine JSON-Ausgabe
+
+std::string json_text(const std::string& s) {
+    std::string aus = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': aus += "\\\""; break;
+            case '\\': aus += "\\\\"; break;
+            case '\n': aus += "\\n"; break;
+            case '\r': aus += "\\r"; break;
+            case '\t': aus += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char u[8];
+                    std::snprintf(u, sizeof u, "\\u%04x", c);
+                    aus += u;
+                } else {
+                    aus += static_cast<char>(c);  // UTF-8 geht unverändert durch
+                }
+        }
+    }
+    return aus + "\"";
+}
+
+std::string json_zahl(double d) {
+    char puffer[40];
+    // Neun Stellen: jede 32-bit-Gleitzahl kommt so genau zurück.
+    std::snprintf(puffer, sizeof puffer, "%.9g", d);
+    return puffer;
+}
+
+std::string json_vektor(const testhost::Vektor& v) {
+    return "[" + json_zahl(v.x) + "," + json_zahl(v.y) + "," + json_zahl(v.z) + "]";
+}
+
+std::string json_liste(const std::vector<std::string>& texte) {
+    std::string aus = "[";
+    for (size_t i = 0; i < texte.size(); ++i) aus += (i ? "," : "") + json_text(texte[i]);
+    return aus + "]";
+}
+
+// Baut ein Objekt Feld für Feld; die Werte sind schon JSON.
+struct Objekt {
+    std::string s;
+    Objekt& feld(const char* name, const std::string& json) {
+        s += (s.empty() ? "" : ",") + json_text(name) + ":" + json;
+        return *this;
+    }
+    std::string text() const { return "{" + s + "}"; }
+};
+
+void antworten(const Objekt& o) {
+    std::printf("@@ %s\n", o.text().c_str());
+    // Die Laufzeit unter Windows puffert auch mit _IOLBF ganze Blöcke.
+    std::fflush(stdout);
+}
+
+Objekt gut() { return Objekt().feld("ok", "true"); }
+
+Objekt schlecht(const std::string& fehler) {
+    return Objekt().feld("ok", "false").feld("fehler", json_text(fehler));
+}
+
+// ---- der Lauf
+
+struct Szenario {
+    std::string plugin;
+    testhost::Verbindung welt;
+    testhost::Exporte e;
+    bool geladen = false;
+    bool gestartet = false;
+    bool tafelUebergeben = false;
+    size_t gezeigteChat = 0;
+    size_t gezeigteLogs = 0;
+};
+
+std::string plugin_id(const std::string& pfad) {
+    std::string name = fs::u8path(pfad).stem().u8string();
+    return name.empty() ? "farnek_voice" : name;
+}
+
+Objekt laden(Szenario& s) {
+    if (s.geladen) return schlecht("schon geladen");
+    std::string fehler;
+    if (!testhost::plugin_laden(s.plugin, &s.e, &fehler)) return schlecht(fehler);
+    s.geladen = true;
+    s.tafelUebergeben = false;
+    return gut().feld("exporte", "17");
+}
+
+std::string oder_null(const char* t) { return t ? json_text(t) : "null"; }
+
+Objekt kennung(Szenario& s) {
+    if (!s.geladen) return schlecht("nicht geladen");
+    return gut()
+        .feld("name", oder_null(s.e.name()))
+        .feld("version", oder_null(s.e.version()))
+        .feld("apiVersion", std::to_string(s.e.apiVersion()))
+        .feld("author", oder_null(s.e.author()))
+        .feld("description", oder_null(s.e.description()))
+        .feld("commandKeyword", oder_null(s.e.commandKeyword()))
+        .feld("infoTitle", oder_null(s.e.infoTitle()))
+        .feld("requestAutoload", std::to_string(s.e.requestAutoload()));
+}
+
+Objekt starten(Szenario& s) {
+    if (!s.geladen) return schlecht("nicht geladen");
+    if (s.gestartet) return schlecht("läuft schon");
+    std::string id = plugin_id(s.plugin);
+    testhost::stopp_markieren(false);
+    int ergebnis = -1;
+    testhost::im_client_faden([&] {
+        if (!s.tafelUebergeben) {
+            testhost::tafel_uebergeben(s.e);
+            s.e.registerPluginID(id.c_str());
+            s.tafelUebergeben = true;
+        }
+        ergebnis = s.e.init();
+    });
+    s.gestartet = ergebnis == 0;
+    return gut().feld("ergebnis", std::to_string(ergebnis));
+}
+
+Objekt verbinden(Szenario& s) {
+    if (!s.gestartet) return schlecht("nicht gestartet");
+    testhost::im_client_faden([&] {
+        s.e.onConnectStatusChangeEvent(s.welt.id, 4, 0);
+        s.e.currentServerConnectionChanged(s.welt.id);
+    });
+    return gut();
+}
+
+Objekt info(Szenario& s, const std::string& arg) {
+    if (!s.gestartet) return schlecht("nicht gestartet");
+    int typ = std::atoi(arg.c_str());
+    char* text = nullptr;
+    testhost::im_client_faden([&] { s.e.infoData(s.welt.id, s.welt.eigeneId, typ, &text); });
+    Objekt o = gut();
+    if (!text) return o.feld("text", "null");
+    o.feld("text", json_text(text));
+    testhost::im_client_faden([&] { s.e.freeMemory(text); });
+    return o;
+}
+
+Objekt befehl(Szenario& s, const std::string& text) {
+    if (!s.gestartet) return schlecht("nicht gestartet");
+    size_t vorher = testhost::chatzeilen().size();
+    int ergebnis = -1;
+    testhost::im_client_faden([&] { ergebnis = s.e.processCommand(s.welt.id, text.c_str()); });
+    std::vector<std::string> chat = testhost::chatzeilen();
+    std::vector<std::string> neu(chat.begin() + static_cast<long>(std::min(vorher, chat.size())), chat.end());
+    return gut().feld("ergebnis", std::to_string(ergebnis)).feld("chat", json_liste(neu));
+}
+
+std::string statuszeile(Szenario& s) {
+    char* text = nullptr;
+    testhost::im_client_faden([&] { s.e.infoData(s.welt.id, s.welt.eigeneId, 2, &text); });
+    if (!text) return "null";
+    std::string j = json_text(text);
+    testhost::im_client_faden([&] { s.e.freeMemory(text); });
+    return j;
+}
+
+Objekt lage(Szenario& s) {
+    Objekt o = gut();
+    // Die Statuszeile nur, solange das Plugin läuft: sonst riefe der Host ein
+    // gestopptes Plugin.
+    o.feld("status", s.gestartet ? statuszeile(s) : "null");
+
+    std::vector<testhost::Aufruf> alle = testhost::aufrufe();
+    std::map<std::string, int> vomArbeiter;
+    const testhost::Aufruf* letzterHoerer = nullptr;
+    int nachStopp = 0;
+    for (const testhost::Aufruf& a : alle) {
+        if (!a.imClientFaden) ++vomArbeiter[a.glied];
+        if (a.nachStopp) ++nachStopp;
+        if (a.glied == "systemset3DListenerAttributes" && a.verbindung == s.welt.id) letzterHoerer = &a;
+    }
+    if (letzterHoerer) {
+        o.feld("hoerer", Objekt()
+                             .feld("pos", json_vektor(letzterHoerer->position))
+                             .feld("blick", json_vektor(letzterHoerer->vorwaerts))
+                             .feld("oben", json_vektor(letzterHoerer->oben))
+                             .feld("imClientFaden", letzterHoerer->imClientFaden ? "true" : "false")
+                             .text());
+    } else {
+        o.feld("hoerer", "null");
+    }
+
+    std::string clients = "[";
+    for (size_t i = 0; i < s.welt.clients.size(); ++i) {
+        const testhost::Client& c = s.welt.clients[i];
+        testhost::Vektor p;
+        bool hat = testhost::position_von(s.welt.id, c.id, &p);
+        clients += (i ? "," : "") + Objekt()
+                                        .feld("id", std::to_string(c.id))
+                                        .feld("kennung", json_text(c.kennung))
+                                        .feld("kanal", std::to_string(c.kanal))
+                                        .feld("eigener", c.id == s.welt.eigeneId ? "true" : "false")
+                                        .feld("pos", hat ? json_vektor(p) : "null")
+                                        .text();
+    }
+    o.feld("clients", clients + "]");
+
+    std::string zaehler = "{";
+    bool erstes = true;
+    for (const auto& z : vomArbeiter) {
+        zaehler += (erstes ? "" : ",") + json_text(z.first) + ":" + std::to_string(z.second);
+        erstes = false;
+    }
+    o.feld("vomArbeiter", zaehler + "}");
+    o.feld("aufrufe", std::to_string(alle.size()));
+    o.feld("nachStopp", std::to_string(nachStopp));
+    return o;
+}
+
+Objekt zeilen(Szenario& s) {
+    std::vector<std::string> chat = testhost::chatzeilen();
+    std::vector<testhost::LogZeile> logs = testhost::logzeilen();
+    std::vector<std::string> neuerChat;
+    for (; s.gezeigteChat < chat.size(); ++s.gezeigteChat) neuerChat.push_back(chat[s.gezeigteChat]);
+    std::string log = "[";
+    for (bool erste = true; s.gezeigteLogs < logs.size(); ++s.gezeigteLogs, erste = false) {
+        const testhost::LogZeile& z = logs[s.gezeigteLogs];
+        log += (erste ? "" : ",") + Objekt()
+                                        .feld("text", json_text(z.text))
+                                        .feld("stufe", std::to_string(z.stufe))
+                                        .feld("kanal", json_text(z.kanal))
+                                        .feld("logId", std::to_string(z.logId))
+                                        .text();
+    }
+    return gut().feld("chat", json_liste(neuerChat)).feld("log", log + "]");
+}
+
+Objekt stoppen(Szenario& s) {
+    if (!s.gestartet) return schlecht("nicht gestartet");
+    // Ein angehaltener Arbeiter käme nie zum Ende.
+    testhost::fremde_faeden_anhalten(false);
+    auto anfang = std::chrono::steady_clock::now();
+    testhost::im_client_faden([&] { s.e.shutdown(); });
+    testhost::stopp_markieren(true);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count();
+    s.gestartet = false;
+    return gut().feld("dauer_ms", json_zahl(ms));
+}
+
+Objekt entladen(Szenario& s) {
+    if (!s.geladen) return schlecht("nicht geladen");
+    if (s.gestartet) return schlecht("läuft noch");
+    // Wie aufraeumen() im gewöhnlichen Lauf: ein Faden, der nach dem Stopp noch
+    // rief, liefe nach dem Entladen in leeren Speicher.
+    if (testhost::aufrufe_nach_stopp() != 0) return schlecht("Aufrufe nach dem Stopp, Plugin bleibt geladen");
+    testhost::plugin_entladen();
+    s.geladen = false;
+    return gut();
+}
+
+Objekt bilanz() {
+    std::vector<std::string> nach;
+    for (const testhost::Aufruf& a : testhost::aufrufe())
+        if (a.nachStopp) nach.push_back(a.glied);
+    return gut()
+        .feld("nachStopp", json_liste(nach))
+        .feld("offen", json_liste(testhost::offene_bloecke_liste()))
+        .feld("speicherfehler", json_liste(testhost::speicherfehler()));
+}
+
+#ifdef _WIN32
+int taste_vk(const std::string& name) {
+    if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') return VK_F1 + (name[1] - '1');
+    if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '0' && name[3] <= '9')
+        return VK_NUMPAD0 + (name[3] - '0');
+    return 0;
+}
+
+std::string utf8(const wchar_t* w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string t(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, -1, &t[0], n, nullptr, nullptr);
+    t.resize(static_cast<size_t>(n - 1));
+    return t;
+}
+
+struct Suche {
+    const char* klasse;
+    std::vector<HWND> gefunden;
+};
+
+BOOL CALLBACK fenster_pruefen(HWND h, LPARAM p) {
+    Suche* s = reinterpret_cast<Suche*>(p);
+    char name[256];
+    if (GetClassNameA(h, name, sizeof name) > 0 && std::strcmp(name, s->klasse) == 0) s->gefunden.push_back(h);
+    return TRUE;
+}
+#endif
+
+// Wine sieht Tasten aus SendInput im selben Prozess in GetAsyncKeyState; der
+// Arbeiter tastet alle 25 ms ab, gehalten wird darum deutlich länger.
+Objekt taste(const std::string& arg) {
+#ifdef _WIN32
+    std::string name = arg.substr(0, arg.find(' '));
+    int ms = arg.find(' ') == std::string::npos ? 150 : std::atoi(arg.c_str() + arg.find(' ') + 1);
+    int vk = taste_vk(name);
+    if (!vk) return schlecht("unbekannte Taste " + name);
+    INPUT ein;
+    std::memset(&ein, 0, sizeof ein);
+    ein.type = INPUT_KEYBOARD;
+    ein.ki.wVk = static_cast<WORD>(vk);
+    ein.ki.wScan = static_cast<WORD>(MapVirtualKeyA(static_cast<UINT>(vk), MAPVK_VK_TO_VSC));
+    UINT runter = SendInput(1, &ein, sizeof ein);
+    Sleep(static_cast<DWORD>(ms < 0 ? 0 : ms));
+    ein.ki.dwFlags = KEYEVENTF_KEYUP;
+    UINT hoch = SendInput(1, &ein, sizeof ein);
+    if (runter != 1 || hoch != 1) return schlecht("SendInput: Fehler " + std::to_string(GetLastError()));
+    return gut().feld("gehalten_ms", std::to_string(ms));
+#else
+    (void)arg;
+    return schlecht("Tasten nur unter Windows");
+#endif
+}
+
+Objekt fenster(const std::string& klasse) {
+#ifdef _WIN32
+    Suche suche{klasse.c_str(), {}};
+    EnumWindows(fenster_pruefen, reinterpret_cast<LPARAM>(&suche));
+    Objekt o = gut().feld("anzahl", std::to_string(suche.gefunden.size()));
+    if (suche.gefunden.empty()) return o;
+    HWND h = suche.gefunden.front();
+    RECT r;
+    std::memset(&r, 0, sizeof r);
+    GetWindowRect(h, &r);
+    // InternalGetWindowText schickt keine Nachricht an den Faden des Fensters.
+    wchar_t titel[256];
+    titel[0] = 0;
+    InternalGetWindowText(h, titel, 256);
+    COLORREF schluessel = 0;
+    BYTE alpha = 0;
+    DWORD art = 0;
+    BOOL geschichtet = GetLayeredWindowAttributes(h, &schluessel, &alpha, &art);
+    o.feld("sichtbar", IsWindowVisible(h) ? "true" : "false")
+        .feld("x", std::to_string(r.left))
+        .feld("y", std::to_string(r.top))
+        .feld("breite", std::to_string(r.right - r.left))
+        .feld("hoehe", std::to_string(r.bottom - r.top))
+        .feld("stil", std::to_string(static_cast<unsigned long>(GetWindowLongPtrA(h, GWL_STYLE))))
+        .feld("exstil", std::to_string(static_cast<unsigned long>(GetWindowLongPtrA(h, GWL_EXSTYLE))))
+        .feld("titel", json_text(utf8(titel)));
+    if (geschichtet)
+        o.feld("farbschluessel", std::to_string(schluessel))
+            .feld("alpha", std::to_string(alpha))
+            .feld("deckart", std::to_string(art));
+    return o;
+#else
+    (void)klasse;
+    return schlecht("Fenster nur unter Windows");
+#endif
+}
+
+Objekt klasse(Szenario& s, const std::string& name) {
+#ifdef _WIN32
+    if (!s.geladen) return schlecht("nicht geladen");
+    std::string datei = fs::u8path(s.plugin).filename().u8string();
+    HMODULE modul = GetModuleHandleA(datei.c_str());
+    if (!modul) return schlecht("Modul " + datei + " nicht gefunden");
+    WNDCLASSEXA wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.cbSize = sizeof wc;
+    return gut().feld("registriert", GetClassInfoExA(modul, name.c_str(), &wc) ? "true" : "false");
+#else
+    (void)s;
+    (void)name;
+    return schlecht("Fensterklassen nur unter Windows");
+#endif
+}
+
+bool zeile_lesen(std::string* zeile) {
+    zeile->clear();
+    char puffer[4096];
+    for (;;) {
+        if (!std::fgets(puffer, sizeof puffer, stdin)) return !zeile->empty();
+        *zeile += puffer;
+        if (!zeile->empty() && zeile->back() == '\n') break;
+    }
+    while (!zeile->empty() && (zeile->back() == '\n' || zeile->back() == '\r')) zeile->pop_back();
+    return true;
+}
+
+}  // namespace
+
+int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& welt) {
+#ifdef _WIN32
+    // Die Befehle sind UTF-8; ohne Textmodus bleibt jedes Byte, wie es kam.
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    Szenario s;
+    s.plugin = plugin;
+    s.welt = welt;
+    std::string zeile;
+    while (zeile_lesen(&zeile)) {
+        std::string befehlswort = zeile.substr(0, zeile.find(' '));
+        std::string arg = zeile.find(' ') == std::string::npos ? "" : zeile.substr(zeile.find(' ') + 1);
+        if (befehlswort == "laden") antworten(laden(s));
+        else if (befehlswort == "kennung") antworten(kennung(s));
+        else if (befehlswort == "anhalten") {
+            testhost::fremde_faeden_anhalten(true);
+            antworten(gut());
+        } else if (befehlswort == "freigeben") {
+            testhost::fremde_faeden_anhalten(false);
+            antworten(gut());
+        } else if (befehlswort == "starten") antworten(starten(s));
+        else if (befehlswort == "verbinden") antworten(verbinden(s));
+        else if (befehlswort == "info") antworten(info(s, arg));
+        else if (befehlswort == "befehl") antworten(befehl(s, arg));
+        else if (befehlswort == "lage") antworten(lage(s));
+        else if (befehlswort == "zeilen") antworten(zeilen(s));
+        else if (befehlswort == "stoppen") antworten(stoppen(s));
+        else if (befehlswort == "entladen") antworten(entladen(s));
+        else if (befehlswort == "bilanz") antworten(bilanz());
+        else if (befehlswort == "taste") antworten(taste(arg));
+        else if (befehlswort == "fenster") antworten(fenster(arg));
+        else if (befehlswort == "klasse") antworten(klasse(s, arg));
+        else if (befehlswort == "ende") break;
+        else antworten(schlecht("unbekannter Befehl " + befehlswort));
+    }
+
+    // Schluss: ein noch laufendes Plugin stoppen, dann die Bilanz.
+    if (s.gestartet) stoppen(s);
+    int nach = testhost::aufrufe_nach_stopp();
+    bool sauber = nach == 0 && testhost::offene_bloecke_liste().empty() && testhost::speicherfehler().empty();
+    if (s.geladen && nach == 0) testhost::plugin_entladen();
+    antworten(bilanz().feld("sauber", sauber ? "true" : "false"));
+    std::fflush(stdout);
+    // Mit einem Faden des Plugins, der nach dem Stopp noch rief: ohne Abbau der Statik.
+    if (nach != 0) std::_Exit(1);
+    return sauber ? 0 : 1;
+}
