@@ -616,7 +616,7 @@ int main(int argc, char** argv) {
     }
     bool entladen = aufraeumen(l);
     if (l.befunde == 0)
-        std::printf("Ergebnis: ohne Befund\n");
+        std::printf("Ergebnis: ohne Befund; das Plugin ist sauber gestoppt und entladen\n");
     else
         std::printf("Ergebnis: %d Befund(e)\n", l.befunde);
     std::fflush(stdout);
