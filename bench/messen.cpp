@@ -669,12 +669,20 @@ void schalter_lesen(int* argc, char** argv) {
 }
 
 // Ein eigener Ordner als APPDATA: der Zugangscode wird beim Setzen gespeichert.
+std::string ordner;
+
 void ordner_bereiten() {
     char vorlage[] = "/tmp/farnek-messen-XXXXXX";
     if (!mkdtemp(vorlage)) abort();
+    ordner = vorlage;
     setenv("APPDATA", vorlage, 1);
     setenv("LOCALAPPDATA", vorlage, 1);
-    mkdir((std::string(vorlage) + "/TS3Client").c_str(), 0700);
+    mkdir((ordner + "/TS3Client").c_str(), 0700);
+}
+
+void ordner_entfernen() {
+    std::string befehl = "rm -rf '" + ordner + "'";
+    if (system(befehl.c_str()) != 0) fprintf(stderr, "%s blieb liegen\n", ordner.c_str());
 }
 
 }  // namespace
@@ -696,6 +704,7 @@ int main(int argc, char** argv) {
         if (grosseAntwort.size() != GROSSE_ANTWORT_BYTES || !probe.hatSelbst || !probe.hatKarte ||
             probe.beute != BEUTE_ERLAUBT || probe.nahAnzahl != NAH_ZEILEN) {
             fprintf(stderr, "die große Antwort liest sich nicht wie gebaut\n");
+            ordner_entfernen();
             return 1;
         }
     }
@@ -731,5 +740,6 @@ int main(int argc, char** argv) {
 
     zusammenfassen(steht, laeuft);
     benchmark::Shutdown();
+    ordner_entfernen();
     return 0;
 }
