@@ -51,7 +51,10 @@ static void keine_position(uint64 verbindung, const char* grund) {
 
 static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
     for (int32_t i = 0; i < a->nahAnzahl; ++i) {
-        if (strcmp(a->nah[i].kennung, kennung) == 0) return &a->nah[i].position;
+        // Erst das erste Byte: spart bei 100 Clients und 64 Nahen die meisten strcmp-Aufrufe.
+        if (a->nah[i].kennung[0] == kennung[0] && strcmp(a->nah[i].kennung, kennung) == 0) {
+            return &a->nah[i].position;
+        }
     }
     return &FERN;
 }
