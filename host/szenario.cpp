@@ -6,11 +6,13 @@
 //   laden                 Plugin-Datei laden, alle 17 Exporte suchen
 //   kennung               Texte und Zahlen der Kennungs-Exporte
 //   anhalten | freigeben  Aufrufe aus fremden Fäden warten lassen bzw. weiter
+//   anhalten GLIED        nur die Aufrufe dieses Glieds warten lassen
 //   starten               Tafel übergeben, Plugin-ID registrieren, init
 //   verbinden             Verbindung gilt als aufgebaut und aktueller Reiter
 //   info TYP              infoData für den eigenen Client mit diesem Typ
 //   befehl TEXT           processCommand mit TEXT (ohne "/farnek ")
-//   lage                  Statuszeile, Hörer, Position jedes Clients, Zähler
+//   lage                  Statuszeile, Hörer, Position jedes Clients, Zähler,
+//                         wartende Aufrufe
 //   zeilen                Chat- und Logzeilen seit dem letzten "zeilen"
 //   stoppen               shutdown, mit der Dauer, wie der Host sie misst
 //   entladen              die Plugin-Datei entladen
@@ -18,6 +20,7 @@
 //   taste NAME [MS]       F1..F4 oder NUM0..NUM9 über SendInput, MS gehalten
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
+//   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
 //   ende                  Schlussbilanz, Programmende
 #include "szenario.h"
 
@@ -257,6 +260,7 @@ Objekt lage(Szenario& s) {
     o.feld("vomArbeiter", zaehler + "}");
     o.feld("aufrufe", std::to_string(alle.size()));
     o.feld("nachStopp", std::to_string(nachStopp));
+    o.feld("wartend", json_liste(testhost::wartende_glieder()));
     return o;
 }
 
@@ -420,6 +424,20 @@ Objekt klasse(Szenario& s, const std::string& name) {
 #endif
 }
 
+// Wine bringt das Gemalte eines Fensters erst auf den X-Bildschirm, wenn ein
+// Faden des Prozesses in der Nachrichtenschleife leerläuft. Der Client tut das
+// ständig; hier tut es der Haupt-Faden einmal, damit ein Bildschirmfoto auch dann
+// das Gemalte zeigt, wenn der Arbeiter gerade an einem Aufruf angehalten ist.
+Objekt auffrischen() {
+#ifdef _WIN32
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    return gut();
+#else
+    return schlecht("Fenster nur unter Windows");
+#endif
+}
+
 bool zeile_lesen(std::string* zeile) {
     zeile->clear();
     char puffer[4096];
@@ -449,7 +467,10 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         if (befehlswort == "laden") antworten(laden(s));
         else if (befehlswort == "kennung") antworten(kennung(s));
         else if (befehlswort == "anhalten") {
-            testhost::fremde_faeden_anhalten(true);
+            if (arg.empty())
+                testhost::fremde_faeden_anhalten(true);
+            else
+                testhost::glied_anhalten(arg);
             antworten(gut());
         } else if (befehlswort == "freigeben") {
             testhost::fremde_faeden_anhalten(false);
@@ -466,6 +487,7 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else if (befehlswort == "taste") antworten(taste(arg));
         else if (befehlswort == "fenster") antworten(fenster(arg));
         else if (befehlswort == "klasse") antworten(klasse(s, arg));
+        else if (befehlswort == "auffrischen") antworten(auffrischen());
         else if (befehlswort == "ende") break;
         else antworten(schlecht("unbekannter Befehl " + befehlswort));
     }

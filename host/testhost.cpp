@@ -5,6 +5,7 @@
 // gehalten, so kann das Plugin aus jedem Faden zurückrufen.
 #include "testhost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -55,7 +56,9 @@ struct Zustand {
     bool gestoppt = false;
 
     bool angehalten = false;
-    std::condition_variable_any tor;  // wartet auf m, das die Glieder schon halten
+    std::string angehaltenesGlied;     // leer: keines einzeln angehalten
+    std::vector<std::string> wartend;  // Glieder, deren Aufruf gerade am Tor wartet
+    std::condition_variable_any tor;   // wartet auf m, das die Glieder schon halten
 };
 
 // Nie zerstört: ein Arbeiter des Plugins darf auch beim Beenden noch hineinrufen.
@@ -93,7 +96,13 @@ Verhalten verhalten_von(const char* glied) {
 Verhalten aufzeichnen(Aufruf a) {
     a.imClientFaden = auf_client_faden();
     // Der Aufrufer hält z().m; das Warten gibt ihn frei und nimmt ihn wieder.
-    if (!a.imClientFaden) z().tor.wait(z().m, [] { return !z().angehalten; });
+    const std::string& glied = a.glied;
+    auto offen = [&glied] { return !z().angehalten && glied != z().angehaltenesGlied; };
+    if (!a.imClientFaden && !offen()) {
+        z().wartend.push_back(glied);
+        z().tor.wait(z().m, offen);
+        z().wartend.erase(std::find(z().wartend.begin(), z().wartend.end(), glied));
+    }
     a.nachStopp = z().gestoppt;
     Verhalten v = verhalten_von(a.glied.c_str());
     z().aufrufe.push_back(std::move(a));
@@ -518,8 +527,22 @@ void fremde_faeden_anhalten(bool an) {
     {
         std::lock_guard<std::mutex> sperre(z().m);
         z().angehalten = an;
+        if (!an) z().angehaltenesGlied.clear();
     }
     z().tor.notify_all();
+}
+
+void glied_anhalten(const std::string& glied) {
+    {
+        std::lock_guard<std::mutex> sperre(z().m);
+        z().angehaltenesGlied = glied;
+    }
+    z().tor.notify_all();
+}
+
+std::vector<std::string> wartende_glieder() {
+    std::lock_guard<std::mutex> sperre(z().m);
+    return z().wartend;
 }
 
 // ---- alles zurück
@@ -543,6 +566,7 @@ void zuruecksetzen() {
     s.speicherfehler.clear();
     s.gestoppt = false;
     s.angehalten = false;
+    s.angehaltenesGlied.clear();
     s.tor.notify_all();
 }
 

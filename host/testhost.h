@@ -134,7 +134,14 @@ int aufrufe_nach_stopp();
 // Solange angehalten, wartet jeder Aufruf der Tafel, der nicht vom Client-Faden
 // kommt, vor seiner Aufzeichnung, bis freigegeben wird. So sieht ein Test den
 // Zustand gleich nach init, ehe der Arbeiter ihn überschreibt.
+// Freigeben hebt auch das Anhalten eines einzelnen Glieds auf.
 void fremde_faeden_anhalten(bool an);
+// Hält nur die Aufrufe dieses Glieds aus fremden Fäden an (leer: keines). So
+// bleibt der Arbeiter genau an einer Stelle stehen, etwa an der Logzeile gleich
+// nach dem Zeichnen der Plakette, ehe er sie wieder verbergen kann.
+void glied_anhalten(const std::string& glied);
+// Die Glieder, deren Aufruf gerade am Tor wartet, einer je wartendem Aufruf.
+std::vector<std::string> wartende_glieder();
 
 // ---- der Client-Faden
 // Führt f auf dem Client-Faden des Hosts aus und wartet darauf.

@@ -497,6 +497,25 @@ TEST_F(TesthostSelbst, AufrufeVomClientFadenSindSoMarkiert) {
     EXPECT_TRUE(a[2].imClientFaden);
 }
 
+TEST_F(TesthostSelbst, EinzelnAngehaltenesGliedWartetDieAnderenNicht) {
+    Tafel t = tafel_holen();
+    testhost::glied_anhalten("logMessage");
+    std::thread faden([&] { als<LogMessage>(t, 6)("wartet", 4, "k", 0); });
+    // Bis der Aufruf am Tor steht, oder, wenn das Tor nicht hält, durch ist.
+    while (testhost::wartende_glieder().empty() && testhost::logzeilen().empty()) std::this_thread::yield();
+    EXPECT_EQ(testhost::wartende_glieder(), std::vector<std::string>{"logMessage"});
+    EXPECT_TRUE(testhost::logzeilen().empty());
+    // Ein anderes Glied kommt aus einem fremden Faden gleich durch.
+    std::thread anderer([&] { als<Drucken>(t, 185)("geht durch"); });
+    anderer.join();
+    EXPECT_EQ(testhost::chatzeilen(), std::vector<std::string>{"geht durch"});
+    testhost::fremde_faeden_anhalten(false);
+    faden.join();
+    EXPECT_TRUE(testhost::wartende_glieder().empty());
+    ASSERT_EQ(testhost::logzeilen().size(), 1u);
+    EXPECT_EQ(testhost::logzeilen()[0].text, "wartet");
+}
+
 TEST_F(TesthostSelbst, ZuruecksetzenLeertAlles) {
     testhost::verhalten_setzen("printMessageToCurrentTab", Verhalten::fehlt);
     Tafel t = tafel_holen();

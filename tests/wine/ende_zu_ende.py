@@ -8,13 +8,16 @@ Der Testhost läuft gesteuert (--skript): eine Zeile je Befehl, eine Antwort
 Spielserver um (Spieler bewegen, Störungen anlegen, Server beenden).
 
 Die Schritte stehen in SCHRITTE, der Reihe nach; jeder prüft mit pruefen()
-und hinterlässt das Plugin in einem bekannten Zustand. Weitere Schritte
-(Tasten, Fenster, Bildschirmfotos mit `import -window root`) kommen einfach
-dazu, Werkzeuge dafür: Lauf.host.taste(), .fenster(), Lauf.bildschirmfoto().
+und hinterlässt das Plugin in einem bekannten Zustand. Tasten kommen über
+SendInput im Host, Fenster werden nach Klassennamen gesucht, Bildschirmfotos
+macht `import -window root`; geprüft wird an Bildpunkten, die aus der Lage und
+den Farben der Fenster von Hand ausgerechnet sind. Werkzeuge dafür:
+Lauf.host.taste(), .fenster(), Lauf.foto().
 
 Aufruf (ctest macht das):
     ende_zu_ende.py --win-bau build/win --adresse 127.0.0.1:47811 --quellen .
-Mit --behalten bleibt der Temp-Ordner (Präfix, Protokolle, Karte) stehen.
+Mit --behalten bleibt der Temp-Ordner (Präfix, Protokolle, Karte, Fotos) stehen;
+--bilder-nach docs legt die Ausschnitte plakette.png und karte.png dort ab.
 
 Rückgabe 0, wenn jede Prüfung gelang; 1 sonst; 2 bei falschem Aufruf.
 """
@@ -58,6 +61,70 @@ EIGENE = "Test+Wasser/1="
 KANAL = ["Test-Land_2", "Test.Aus~3", "Bot+Test/1="]
 FREMD = ["TestVoll"]
 CODE = "test-wasser"
+
+# Die Fenster, wie das Plugin sie anlegt: Titel, Breite, Höhe, erweiterte Stile,
+# Art der Deckkraft und Alpha. Alle lassen die Maus durch, bis auf das Menü.
+WS_POPUP, WS_VISIBLE, WS_CLIPSIBLINGS = 0x80000000, 0x10000000, 0x04000000
+WS_EX_TOPMOST, WS_EX_TRANSPARENT, WS_EX_TOOLWINDOW = 0x00000008, 0x00000020, 0x00000080
+WS_EX_LAYERED, WS_EX_NOACTIVATE = 0x00080000, 0x08000000
+EX_GRUND = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE
+LWA_COLORKEY, LWA_ALPHA = 1, 2
+FENSTER = {
+    "FarnekVoiceOverlay_1_25_Test": ("plakette", "Farnek-Voice", 180, 180, EX_GRUND | WS_EX_TRANSPARENT,
+                                     LWA_COLORKEY | LWA_ALPHA, 235),
+    "FarnekVoiceMap_1_25_Test": ("karte", "Farnek-Voice Gateway Karte", 360, 404, EX_GRUND | WS_EX_TRANSPARENT,
+                                 LWA_ALPHA, 232),
+    "FarnekVoiceStall_1_25_Test": ("stall", "Farnek-Voice Dino-Stall", 900, 96, EX_GRUND | WS_EX_TRANSPARENT,
+                                   LWA_ALPHA, 240),
+    "FarnekVoiceStallMenu_1_25_Test": ("stallmenue", "Farnek-Voice Mein Stall", 900, 332, EX_GRUND, LWA_ALPHA, 190),
+}
+FARBSCHLUESSEL = 0x010001  # COLORREF von RGB(1, 0, 1)
+
+# Bildschirm 1920 x 1080 bei (0, 0). Xvfb malt sein Wurzelfenster schwarz; ohne
+# Compositor malt Wine geschichtete Fenster ohne Überblenden, jeder Bildpunkt
+# kommt also genau so zurück, wie er gemalt wurde.
+BILDSCHIRM = (1920, 1080)
+WURZEL = (0, 0, 0)
+WEISS = (255, 255, 255)
+
+# Plakette: x = 0 + (1920 - 180) / 2 = 870, y = 1080 - 270 = 810, 180 x 180.
+PLAKETTE = (870, 810, 180, 180)
+SCHEIBE = {0: (52, 152, 219), 1: (46, 204, 113), 2: (243, 156, 18)}
+RING = (245, 245, 245)
+# In Fensterkoordinaten. Die Scheibe (7, 7, 173, 173) hat ihre Mitte bei (90, 90)
+# und den Halbmesser 83; der 6 Pixel breite Ring liegt auf ihrem Umriss.
+PLAKETTE_SCHEIBE = [(90, 90), (90, 30), (90, 150)]
+PLAKETTE_RING = [(90, 7), (90, 172), (7, 90), (172, 90)]
+# Ecken und Diagonale außerhalb des Rings: Farbschlüssel, also durchsichtig.
+PLAKETTE_AUSSEN = [(0, 0), (179, 0), (0, 179), (179, 179), (20, 20), (160, 160)]
+PLAKETTE_NAME = (12, 48, 168, 83)
+PLAKETTE_ABSTAND = (12, 82, 168, 132)
+
+# Karte: 24 Pixel von der linken oberen Ecke des Bildschirms, 360 x 404.
+KARTE = (24, 24, 360, 404)
+KARTEN_FLAECHE = (14, 58, 346, 390)
+RAHMEN = (63, 216, 238)
+KARTEN_GRUND = (8, 15, 22)
+GITTER = (31, 65, 75)
+GITTER_X = (97, 180, 263)
+GITTER_Y = (141, 224, 307)
+EIGENER_PUNKT = (255, 73, 147)
+BEUTE_FARBEN = {"fisch": (70, 200, 255), "krabbe": (255, 150, 40), "schildkroete": (120, 230, 120)}
+# Der Rahmen (1, 1, 359, 403) mit 2 Pixel breitem Stift: seine Linien laufen durch
+# x = 1, x = 358, y = 1 und y = 402. Dazwischen bis zur Kartenfläche nur Grund.
+KARTE_RAHMEN = [(1, 200), (358, 200), (180, 1), (180, 402)]
+KARTE_GRUNDPUNKTE = [(6, 200), (352, 200), (180, 396)]
+KARTE_GITTER = [(97, 70), (180, 70), (263, 70), (30, 141), (30, 224), (30, 307)]
+
+# Feste Kartenzahlen des Spielers (tausendfach) und wo sein Punkt hingehört, in
+# Fensterkoordinaten, von Hand nach der Umrechnung der Karte (32-Bit-Gleitzahlen):
+#   B = (-400000, 500000): senkrecht (-400 + 614,4) / 1232 = 0,17403, mal 332 = 57,78;
+#       waagrecht (500 + 549,6) / 1232 = 0,85195, mal 332 = 282,85  ->  (14 + 282, 58 + 57)
+#   A = (200000, -300000): senkrecht (200 + 614,4) / 1232 = 0,66104, mal 332 = 219,46;
+#       waagrecht (-300 + 549,6) / 1232 = 0,20260, mal 332 = 67,26  ->  (14 + 67, 58 + 219)
+# Beide weit weg von dem Punkt, den die Position des Spielers selbst ergäbe.
+KARTE_B = ([-400000, 500000], (296, 115))
+KARTE_A = ([200000, -300000], (81, 277))
 
 
 class Abbruch(Exception):
@@ -214,6 +281,10 @@ class Host:
     def fenster(self, klasse):
         return self.rufen(f"fenster {klasse}")
 
+    def auffrischen(self):
+        """Bringt Gemaltes auf den X-Bildschirm, auch wenn der Arbeiter angehalten ist."""
+        return self.rufen("auffrischen")
+
     def beenden(self):
         """'ende' senden; liefert die Schlussbilanz und den Rückgabewert."""
         bilanz = None
@@ -320,6 +391,52 @@ class Lauf:
         pfad = os.path.join(self.ordner, name + ".png")
         subprocess.check_call(["import", "-window", "root", pfad], env=self.umgebung, timeout=60)
         return pfad
+
+    def foto(self, name):
+        """Erst alles Gemalte auf den Bildschirm, dann das Foto, zum Nachsehen gelesen."""
+        self.host.auffrischen()
+        return Bild(self.bildschirmfoto(name))
+
+    def letzte_anfrage(self):
+        """Nummer der letzten Anfrage beim Server bisher (0: keine)."""
+        return max([e["nr"] for e in self.server.protokoll()], default=0)
+
+    def anfragen_nach(self, nr, pfad=None):
+        neu = self.server.steuern("protokoll", ab=nr)["anfragen"]
+        return [e for e in neu if pfad is None or e["pfad_klar"] == pfad]
+
+    def runden_abwarten(self, name, nr, anzahl=2):
+        """Wartet auf so viele Anfragen an /ts/umgebung nach nr. Kommt die zweite,
+        ist die Antwort der ersten verarbeitet und das Fenster danach neu gemalt:
+        der Arbeiter pumpt seine Nachrichten nach jeder Runde."""
+        ende = time.monotonic() + WARTEN_S
+        while True:
+            neu = self.anfragen_nach(nr, "/ts/umgebung")
+            if len(neu) >= anzahl:
+                return neu
+            if time.monotonic() > ende:
+                self.pruefen(name, False, f"nur {len(neu)} Runden nach Anfrage {nr}")
+                return neu
+            time.sleep(0.05)
+
+    def warten_auf_fenster(self, name, klasse, sichtbar):
+        ende = time.monotonic() + WARTEN_S
+        while True:
+            f = self.host.fenster(klasse)
+            if f.get("sichtbar") == sichtbar:
+                return f
+            if time.monotonic() > ende:
+                self.pruefen(name, False, f"{klasse} nie {'sichtbar' if sichtbar else 'verborgen'}: {f}")
+                return f
+            time.sleep(0.05)
+
+    def bild_behalten(self, quelle, name):
+        """Ausschnitt für die Doku: liegt im Temp-Ordner, mit --bilder-nach auch dort."""
+        ziel = os.path.join(self.ordner, name)
+        shutil.copyfile(quelle, ziel)
+        if self.args.bilder_nach:
+            os.makedirs(self.args.bilder_nach, exist_ok=True)
+            shutil.copyfile(ziel, os.path.join(self.args.bilder_nach, name))
 
     # -- Warten
 
@@ -447,6 +564,89 @@ def bmp(breite, hoehe, farbe):
 
 def positionen(lage):
     return {c["kennung"]: c["pos"] for c in lage["clients"]}
+
+
+class Bild:
+    """Ein Bildschirmfoto als rohe RGB-Bytes."""
+
+    def __init__(self, pfad):
+        self.pfad = pfad
+        self.roh = subprocess.check_output(["convert", pfad, "-depth", "8", "rgb:-"], timeout=60)
+        if len(self.roh) != BILDSCHIRM[0] * BILDSCHIRM[1] * 3:
+            raise Abbruch(f"{pfad}: {len(self.roh)} Bytes, kein Bild von {BILDSCHIRM}")
+
+    def punkt(self, x, y):
+        i = (y * BILDSCHIRM[0] + x) * 3
+        return tuple(self.roh[i:i + 3])
+
+    def ausschnitt(self, x, y, breite, hoehe, ziel):
+        subprocess.check_call(["convert", self.pfad, "-crop", f"{breite}x{hoehe}+{x}+{y}", "+repage", "-strip", ziel],
+                              timeout=60)
+        return ziel
+
+
+def bmp_lesen(daten):
+    """Bildpunkte eines unkomprimierten 24-Bit-Bitmaps, (x, y) von oben links."""
+    versatz = struct.unpack_from("<I", daten, 10)[0]
+    breite, hoehe = struct.unpack_from("<ii", daten, 18)
+    zeile = (breite * 3 + 3) // 4 * 4
+
+    def punkt(x, y):
+        reihe = hoehe - 1 - y if hoehe > 0 else y
+        i = versatz + reihe * zeile + x * 3
+        return daten[i + 2], daten[i + 1], daten[i]
+    return punkt
+
+
+def f32(wert):
+    return struct.unpack("<f", struct.pack("<f", wert))[0]
+
+
+def karten_punkt(erste, zweite, flaeche=KARTEN_FLAECHE):
+    """Die Umrechnung der Karte in 32-Bit-Gleitzahlen nachgerechnet: Punkt und die
+    beiden Produkte vor dem Abschneiden."""
+    links, oben, rechts, unten = flaeche
+    senkrecht = min(max(f32(f32(f32(erste) + f32(614.4)) / 1232.0), 0.0), 1.0)
+    waagrecht = min(max(f32(f32(f32(zweite) + f32(549.6)) / 1232.0), 0.0), 1.0)
+    quer, runter = f32(waagrecht * (rechts - links)), f32(senkrecht * (unten - oben))
+    return (links + int(quer), oben + int(runter)), (quer, runter)
+
+
+# Die Nachrechnung an den Ecken und der Mitte, von Hand: (14, 58), (346, 390) und
+# (14 + 148, 58 + 165), denn 549,6 / 1232 * 332 = 148,1 und 614,4 / 1232 * 332 = 165,6.
+assert karten_punkt(-614.4, -549.6)[0] == (14, 58)
+assert karten_punkt(617.6, 682.4)[0] == (346, 390)
+assert karten_punkt(0.0, 0.0)[0] == (162, 223)
+
+
+def beute_waehlen(plaetze, art, meiden):
+    """Ein Platz dieser Art, dessen Punkt frei liegt: kein anderer Punkt näher als 8
+    Pixel, nicht auf einer Gitterlinie, weit vom eigenen Punkt, und keines der
+    Produkte so nah an einer ganzen Zahl, dass die Rundung der Gleitzahlen zählte."""
+    punkte = [karten_punkt(x, y)[0] for _, x, y in plaetze]
+    for i, (a, x, y) in enumerate(plaetze):
+        if a != art:
+            continue
+        (px, py), produkte = karten_punkt(x, y)
+        if any(abs(p - round(p)) < 0.02 for p in produkte):
+            continue
+        if any(abs(px - g) <= 3 for g in GITTER_X) or any(abs(py - g) <= 3 for g in GITTER_Y):
+            continue
+        if max(abs(px - meiden[0]), abs(py - meiden[1])) < 14:
+            continue
+        if any(j != i and max(abs(px - qx), abs(py - qy)) < 8 for j, (qx, qy) in enumerate(punkte)):
+            continue
+        return (a, x, y), (px, py)
+    return None, None
+
+
+def farben_an(bild, ursprung, punkte):
+    return [bild.punkt(ursprung[0] + x, ursprung[1] + y) for x, y in punkte]
+
+
+def kreuz(mitte, abstand):
+    x, y = mitte
+    return [(x - abstand, y), (x + abstand, y), (x, y - abstand), (x, y + abstand)]
 
 
 # ---------------------------------------------------------------- Schritte
@@ -581,6 +781,197 @@ def schritt_code_und_runden(l):
     l.warten_auf_status("wieder_im_spiel", laeuft(1))
 
 
+def schritt_fenster_angelegt(l):
+    """Die vier Fenster gleich nach dem Start: verborgen bei (0, 0), mit Titel,
+    Größe, Stilen und Deckkraft, wie das Plugin sie anlegt."""
+    for klasse, (kurz, titel, breite, hoehe, exstil, deckart, alpha) in FENSTER.items():
+        l.gleich(f"klasse_{kurz}_angemeldet", l.host.rufen(f"klasse {klasse}")["registriert"], True)
+        f = l.host.fenster(klasse)
+        if not l.gleich(f"fenster_{kurz}_eines", f["anzahl"], 1):
+            continue
+        l.gleich(f"fenster_{kurz}_titel", f["titel"], titel)
+        l.gleich(f"fenster_{kurz}_verborgen_bei_null", [f["sichtbar"], f["x"], f["y"]], [False, 0, 0])
+        l.gleich(f"fenster_{kurz}_groesse", [f["breite"], f["hoehe"]], [breite, hoehe])
+        # WS_CLIPSIBLINGS setzt Windows bei jedem Fenster ohne Eltern selbst dazu.
+        l.gleich(f"fenster_{kurz}_stil", hex(f["stil"] & ~WS_CLIPSIBLINGS), hex(WS_POPUP))
+        l.gleich(f"fenster_{kurz}_exstil", hex(f["exstil"]), hex(exstil))
+        l.gleich(f"fenster_{kurz}_deckkraft", [f.get("deckart"), f.get("alpha")], [deckart, alpha])
+        if deckart & LWA_COLORKEY:
+            l.gleich(f"fenster_{kurz}_farbschluessel", hex(f.get("farbschluessel", -1)), hex(FARBSCHLUESSEL))
+
+
+def plakette_pruefen(l, name, bild, scheibe):
+    ursprung = PLAKETTE[:2]
+    l.gleich(f"{name}_scheibe", farben_an(bild, ursprung, PLAKETTE_SCHEIBE), [scheibe] * len(PLAKETTE_SCHEIBE))
+    l.gleich(f"{name}_ring", farben_an(bild, ursprung, PLAKETTE_RING), [RING] * len(PLAKETTE_RING))
+    # Außerhalb des Rings ist die Plakette durchsichtig: dort ist der Wurzelgrund
+    # zu sehen, nicht RGB(1, 0, 1).
+    l.gleich(f"{name}_farbschluessel_durchsichtig", farben_an(bild, ursprung, PLAKETTE_AUSSEN),
+             [WURZEL] * len(PLAKETTE_AUSSEN))
+    # Beide Texte weiß und waagrecht mittig in ihrem Rechteck; die Schrift ist unter
+    # Wine ersetzt, darum nur die Mitte der weißen Punkte, mit 3 Pixel Spiel.
+    for teil, (links, oben, rechts, unten) in (("name", PLAKETTE_NAME), ("abstand", PLAKETTE_ABSTAND)):
+        xs = [x for y in range(oben, unten) for x in range(links, rechts)
+              if bild.punkt(ursprung[0] + x, ursprung[1] + y) == WEISS]
+        if l.pruefen(f"{name}_text_{teil}_weiss", len(xs) > 20, f"{len(xs)} weiße Punkte"):
+            mitte = (min(xs) + max(xs)) / 2
+            l.pruefen(f"{name}_text_{teil}_mittig", abs(mitte - (links + rechts) / 2) <= 3,
+                      f"weiße Punkte von x = {min(xs)} bis {max(xs)}")
+
+
+def schritt_plakette(l):
+    """F1 dreimal: Rufen, Flüstern, Normal. Der Arbeiter bleibt jedes Mal an der
+    Logzeile stehen, die er gleich nach dem Zeichnen schreibt; so kann er die
+    Plakette nicht verbergen, ehe das Foto gemacht ist."""
+    ausschnitte = []
+    for n, (modus, weite, wort) in enumerate(
+            [(2, "Rufen (100 m)", "rufen"), (0, "Flüstern (5 m)", "fluestern"), (1, "Normal (15 m)", "normal")], 1):
+        name = f"f1_{n}"
+        nr = l.letzte_anfrage()
+        l.host.rufen("zeilen")  # nur die Zeilen dieses Drucks zählen
+        l.host.rufen("anhalten logMessage")
+        l.host.taste("F1")
+        l.warten_bis(f"{name}_gedrueckt", lambda x: x["wartend"] == ["logMessage"], "Arbeiter an der Logzeile")
+        f = l.host.fenster(KLASSEN[0])
+        l.gleich(f"{name}_plakette_gezeigt", f.get("sichtbar"), True)
+        l.gleich(f"{name}_plakette_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(PLAKETTE))
+        bild = l.foto(f"plakette_{n}")
+        plakette_pruefen(l, name, bild, SCHEIBE[modus])
+        ausschnitte.append(bild.ausschnitt(*PLAKETTE, os.path.join(l.ordner, f"plakette_{n}_ausschnitt.png")))
+        l.host.rufen("freigeben")
+        z = l.host.rufen("zeilen")
+        l.gleich(f"{name}_log", z["log"], [{"text": f"[Farnek-Voice] Sprachweite: {weite} | F1 zum Wechseln",
+                                            "stufe": 4, "kanal": "Farnek-Voice", "logId": 0}])
+        l.gleich(f"{name}_nicht_im_chat", z["chat"], [])
+        l.warten_auf_anfrage(f"{name}_modus_beim_server",
+                             lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/umgebung"
+                             and f"&modus={wort}" in e["abfrage"])
+    # Zwei Sekunden nach dem letzten Zeigen verbirgt der Arbeiter sie wieder.
+    l.warten_auf_fenster("plakette_verborgen", KLASSEN[0], False)
+    nebeneinander = os.path.join(l.ordner, "plakette_alle.png")
+    subprocess.check_call(["convert", *ausschnitte, "+append", "-strip", nebeneinander], timeout=60)
+    l.bild_behalten(nebeneinander, "plakette.png")
+
+
+def eigener_punkt_pruefen(l, name, bild, mitte):
+    # Ellipse (x - 8, y - 8, x + 9, y + 9), weißer Stift 3 breit um den Umriss
+    # bei +-8: innen bis +-6 rosa, bei +-7 und +-9 weiß.
+    punkte = [mitte] + kreuz(mitte, 6)
+    l.gleich(f"{name}_eigener_punkt", farben_an(bild, KARTE[:2], punkte), [EIGENER_PUNKT] * len(punkte))
+    punkte = kreuz(mitte, 7) + kreuz(mitte, 9)
+    l.gleich(f"{name}_eigener_punkt_rand", farben_an(bild, KARTE[:2], punkte), [WEISS] * len(punkte))
+
+
+def beute_punkt_pruefen(l, name, bild, mitte, farbe):
+    # Ellipse (x - 3, y - 3, x + 4, y + 4), weißer Stift 1 breit: innen bis +-2.
+    punkte = [mitte] + kreuz(mitte, 1) + kreuz(mitte, 2)
+    l.gleich(f"{name}_farbe", farben_an(bild, KARTE[:2], punkte), [farbe] * len(punkte))
+    l.gleich(f"{name}_rand", farben_an(bild, KARTE[:2], kreuz(mitte, 3)), [WEISS] * 4)
+
+
+def kartenbild_pruefen(l, name, bild, punkte):
+    """An diesen Punkten der Kartenfläche (Fensterkoordinaten) liegt nur das Bild
+    des Servers, 1:1 gestreckt, nichts darüber."""
+    vorlage = bmp_lesen(l.karte_vom_server)
+    links, oben = KARTEN_FLAECHE[:2]
+    soll = [vorlage(x - links, y - oben) for x, y in punkte]
+    l.gleich(name, farben_an(bild, KARTE[:2], punkte), soll)
+
+
+def schritt_karte(l):
+    """F2 zeigt die Karte; der Punkt des Spielers folgt den Kartenzahlen des Servers."""
+    (zahlen_b, punkt_b), (zahlen_a, punkt_a) = KARTE_B, KARTE_A
+    l.server.steuern("spieler", code=CODE, karte=zahlen_b)
+    l.runden_abwarten("karte_b_angekommen", l.letzte_anfrage())
+    l.host.taste("F2")
+    f = l.warten_auf_fenster("f2_karte_gezeigt", KLASSEN[1], True)
+    l.gleich("f2_karte_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(KARTE))
+    l.runden_abwarten("f2_gemalt", l.letzte_anfrage())
+    bild = l.foto("karte_b")
+    l.gleich("karte_rahmen", farben_an(bild, KARTE[:2], KARTE_RAHMEN), [RAHMEN] * len(KARTE_RAHMEN))
+    l.gleich("karte_grund", farben_an(bild, KARTE[:2], KARTE_GRUNDPUNKTE), [KARTEN_GRUND] * len(KARTE_GRUNDPUNKTE))
+    l.gleich("karte_gitter", farben_an(bild, KARTE[:2], KARTE_GITTER), [GITTER] * len(KARTE_GITTER))
+    # Die ganze Kartenfläche außer Gitter und eigenem Punkt ist das Bild des Servers.
+    links, oben, rechts, unten = KARTEN_FLAECHE
+    flaeche = [(x, y) for y in range(oben, unten) for x in range(links, rechts)
+               if x not in GITTER_X and y not in GITTER_Y
+               and max(abs(x - punkt_b[0]), abs(y - punkt_b[1])) > 10]
+    vorlage = bmp_lesen(l.karte_vom_server)
+    abweichend = [(x, y) for x, y in flaeche
+                  if bild.punkt(KARTE[0] + x, KARTE[1] + y) != vorlage(x - links, y - oben)]
+    l.pruefen("karte_bild_auf_flaeche", not abweichend,
+              f"{len(abweichend)} von {len(flaeche)} Punkten anders als das Bild, etwa {abweichend[:5]}")
+    eigener_punkt_pruefen(l, "karte_b", bild, punkt_b)
+
+    # Der Spieler geht: nach der nächsten Antwort steht sein Punkt woanders.
+    l.server.steuern("spieler", code=CODE, karte=zahlen_a)
+    l.runden_abwarten("karte_a_angekommen", l.letzte_anfrage())
+    bild = l.foto("karte_a")
+    eigener_punkt_pruefen(l, "karte_a", bild, punkt_a)
+    kartenbild_pruefen(l, "karte_b_wieder_frei", bild, [punkt_b] + kreuz(punkt_b, 6))
+
+
+def beute_holen(l):
+    with urllib.request.urlopen(f"http://127.0.0.1:{l.port}/ts/beute?code={CODE}", timeout=10) as a:
+        zeilen = a.read().decode("utf-8").split("\n")
+    if zeilen[0] != "ok":
+        raise Abbruch(f"/ts/beute antwortet {zeilen[0]!r}")
+    return [(t[0], float(t[1]), float(t[2])) for t in (z.split() for z in zeilen[1:]) if len(t) == 3]
+
+
+def schritt_beute(l):
+    """F3 von aus über Fische und alles zurück auf aus, mit der gezeigten Karte."""
+    punkt_a = KARTE_A[1]
+    plaetze = beute_holen(l)
+    gewaehlt = {}
+    for art in BEUTE_FARBEN:
+        platz, punkt = beute_waehlen(plaetze, art, punkt_a)
+        if not l.pruefen(f"beute_{art}_frei_liegend", platz, f"kein freier Platz der Art {art} in {plaetze}"):
+            return
+        print(f"Beuteplatz {platz} -> Fensterpunkt {punkt}", flush=True)
+        gewaehlt[art] = punkt
+
+    def stufe(name, gezeichnet):
+        bild = l.foto(f"beute_{name}")
+        for art, punkt in gewaehlt.items():
+            if art in gezeichnet:
+                beute_punkt_pruefen(l, f"beute_{name}_{art}", bild, punkt, BEUTE_FARBEN[art])
+            else:
+                kartenbild_pruefen(l, f"beute_{name}_ohne_{art}", bild, [punkt] + kreuz(punkt, 2))
+        # Der eigene Punkt liegt über den Beutepunkten.
+        eigener_punkt_pruefen(l, f"beute_{name}", bild, punkt_a)
+        l.gleich(f"beute_{name}_karte_bleibt", l.host.fenster(KLASSEN[1]).get("sichtbar"), True)
+        return bild
+
+    # Aus -> Fische: einmal holen, dann nur die Fische.
+    nr = l.letzte_anfrage()
+    l.host.taste("F3")
+    abruf = l.warten_auf_anfrage("f3_beute_geholt", lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/beute")
+    if abruf:
+        l.gleich("f3_beute_abfrage", abruf["abfrage"], f"code={CODE}")
+        l.runden_abwarten("f3_fische_gemalt", abruf["nr"])
+    stufe("fische", ["fisch"])
+
+    # Fische -> alles: dieselben Plätze, kein neuer Abruf.
+    nr_stufe = l.letzte_anfrage()
+    l.host.taste("F3")
+    l.runden_abwarten("f3_alles_gemalt", nr_stufe)
+    bild = stufe("alles", list(BEUTE_FARBEN))
+    l.bild_behalten(bild.ausschnitt(*KARTE, os.path.join(l.ordner, "karte_ausschnitt.png")), "karte.png")
+
+    # Alles -> aus: keine Punkte mehr, die Karte bleibt offen.
+    l.host.taste("F3")
+    l.runden_abwarten("f3_aus_gemalt", l.letzte_anfrage())
+    stufe("aus", [])
+    if abruf:
+        l.gleich("f3_nur_ein_abruf", [e["nr"] for e in l.anfragen_nach(nr, "/ts/beute")], [abruf["nr"]])
+
+    # F2 schließt sie; der Spieler bekommt seine Kartenzahlen aus der Position zurück.
+    l.host.taste("F2")
+    l.warten_auf_fenster("f2_karte_verborgen", KLASSEN[1], False)
+    l.server.steuern("spieler", code=CODE, karte=None)
+
+
 def unveraendert_bei_ausfall(l, name, weitere_runden):
     """Während der Server ausfällt: Statuszeile, keine neuen 3D-Aufrufe."""
     lage = l.warten_auf_status(f"{name}_status", "Server nicht erreichbar")
@@ -698,6 +1089,10 @@ SCHRITTE = [
     schritt_start_ohne_code,
     schritt_karte_erster_start,
     schritt_code_und_runden,
+    schritt_fenster_angelegt,
+    schritt_plakette,
+    schritt_karte,
+    schritt_beute,
     schritt_server_verweigert,
     schritt_stopp_gewoehnlich,
     schritt_karte_404,
@@ -716,6 +1111,8 @@ def main():
     p.add_argument("--adresse", required=True, help="FARNEK_SERVER_ADRESSE, mit der die DLL gebaut ist")
     p.add_argument("--quellen", required=True, help="Wurzel des Repositorys (für den Spielserver)")
     p.add_argument("--behalten", action="store_true", help="Temp-Ordner nicht löschen")
+    p.add_argument("--bilder-nach", metavar="ORDNER",
+                   help="die Ausschnitte plakette.png und karte.png auch hierhin schreiben (etwa docs)")
     args = p.parse_args()
     host_teil, _, port = args.adresse.rpartition(":")
     if host_teil not in ("127.0.0.1", "localhost") or not port.isdigit():
