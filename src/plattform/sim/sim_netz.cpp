@@ -2,6 +2,7 @@
 // wie der WinINet-Weg (kein Cache, System-Proxy, keine Rückfragen) und denselben
 // Zeitgrenzen. Dazu die Steuerung für die Tests: Umleitung auf einen Testport,
 // die zuletzt gebaute URL, ein Zähler und ein Schalter für ein verweigerndes Netz.
+#include "plattform/leitung_kodieren.h"
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
 
@@ -31,27 +32,6 @@ const long ABBRUCH_TAKT_MS = 50;
 int curl_bereit() {
     std::call_once(curlStart, [] { curlBereit = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return curlBereit;
-}
-
-// Bytes außerhalb von ASCII (das "ö" des Löschpfads) und Leer- und Steuerzeichen
-// gehen als %XX hinaus, genau wie im Win32-Backend; curl täte es sonst selbst,
-// aber mit kleinen Ziffern. 0, wenn das Ergebnis nicht in den Puffer passt.
-int url_fuer_leitung(const char* url, char* aus, size_t groesse) {
-    static const char ziffern[] = "0123456789ABCDEF";
-    size_t n = 0;
-    for (const unsigned char* p = (const unsigned char*)url; *p; ++p) {
-        if (*p > 0x20 && *p < 0x7F) {
-            if (n + 1 >= groesse) return 0;
-            aus[n++] = (char)*p;
-        } else {
-            if (n + 3 >= groesse) return 0;
-            aus[n++] = '%';
-            aus[n++] = ziffern[*p >> 4];
-            aus[n++] = ziffern[*p & 0x0F];
-        }
-    }
-    aus[n] = 0;
-    return 1;
 }
 
 // Vermerkt die Anfrage für die Tests und baut die URL, an die wirklich gesendet

@@ -20,6 +20,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "plattform/leitung_kodieren.h"
 #include "plattform/plattform.h"
 
 #include <new>
@@ -45,27 +46,6 @@ void griffe_schliessen(Griffe* g) {
     if (g->verbindung) InternetCloseHandle(g->verbindung);
     if (g->netz) InternetCloseHandle(g->netz);
     g->anfrage = g->verbindung = g->netz = NULL;
-}
-
-// Bytes außerhalb von ASCII (das "ö" des Löschpfads) und Leer- und Steuerzeichen
-// gehen als %XX hinaus: WinINet reicht den Pfad durch die ANSI-Codepage, die UTF-8
-// nicht in jedem System heil lässt. 0, wenn das Ergebnis nicht in den Puffer passt.
-int url_fuer_leitung(const char* url, char* aus, size_t groesse) {
-    static const char ziffern[] = "0123456789ABCDEF";
-    size_t n = 0;
-    for (const unsigned char* p = (const unsigned char*)url; *p; ++p) {
-        if (*p > 0x20 && *p < 0x7F) {
-            if (n + 1 >= groesse) return 0;
-            aus[n++] = (char)*p;
-        } else {
-            if (n + 3 >= groesse) return 0;
-            aus[n++] = '%';
-            aus[n++] = ziffern[*p >> 4];
-            aus[n++] = ziffern[*p & 0x0F];
-        }
-    }
-    aus[n] = 0;
-    return 1;
 }
 
 // Ein Verbindungsauftrag: der Helferfaden öffnet die Griffe und sendet, der Rufer
