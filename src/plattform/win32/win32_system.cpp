@@ -55,10 +55,27 @@ uint16_t plattform_taste(int vk) { return (uint16_t)GetAsyncKeyState(vk); }
 
 // ---------------------------------------------------------------- Sperre
 
-void plattform_schloss_anlegen() { InitializeCriticalSection(&pluginSchloss); }
-void plattform_schloss_nehmen() { EnterCriticalSection(&pluginSchloss); }
-void plattform_schloss_freigeben() { LeaveCriticalSection(&pluginSchloss); }
-void plattform_schloss_loeschen() { DeleteCriticalSection(&pluginSchloss); }
+// Vor dem Anlegen und nach dem Löschen läuft kein Arbeiter: ruft der Client dann
+// doch ein Export, das die Sperre nimmt, geht es ohne sie, statt an einem nie
+// angelegten (oder gelöschten) kritischen Abschnitt hängen zu bleiben.
+static int schlossAngelegt = 0;
+
+void plattform_schloss_anlegen() {
+    if (schlossAngelegt) return;
+    InitializeCriticalSection(&pluginSchloss);
+    schlossAngelegt = 1;
+}
+void plattform_schloss_nehmen() {
+    if (schlossAngelegt) EnterCriticalSection(&pluginSchloss);
+}
+void plattform_schloss_freigeben() {
+    if (schlossAngelegt) LeaveCriticalSection(&pluginSchloss);
+}
+void plattform_schloss_loeschen() {
+    if (!schlossAngelegt) return;
+    schlossAngelegt = 0;
+    DeleteCriticalSection(&pluginSchloss);
+}
 
 // ---------------------------------------------------------------- Faden
 
