@@ -153,3 +153,32 @@ TEST_F(PluginTest, ZweiterStartImSelbenProzess) {
     for (const auto& z : testhost::logzeilen()) gestartet += z.text == "Farnek-Voice gestartet";
     EXPECT_EQ(gestartet, 2);
 }
+
+// Endet der Arbeiter im Stopp nicht (hier hält der Host ihn in einem Aufruf fest),
+// kehrt der Stopp trotzdem zurück, lässt die Sperre stehen, und ein neuer Start
+// legt keinen zweiten Arbeiter neben den alten.
+TEST_F(PluginTest, HaengenderArbeiterBekommtKeinenZweiten) {
+    sim_uhr_echt();
+    sim_schlafen_echt(1);
+    testhost::glied_anhalten("getCurrentServerConnectionHandlerID");
+    starten(true);
+    for (int i = 0; i < 500 && testhost::wartende_glieder().empty(); ++i) usleep(10000);
+    ASSERT_EQ(testhost::wartende_glieder().size(), 1u);
+    stoppen();
+    EXPECT_EQ(testhost::logzeilen().back().text, "Farnek-Voice beendet");
+
+    starten(true);
+    // Der alte Arbeiter hält noch; ein neuer hätte inzwischen selbst gerufen.
+    usleep(300000);
+    EXPECT_EQ(testhost::wartende_glieder().size(), 1u);
+    testhost::glied_anhalten("");
+    // Der alte Arbeiter läuft jetzt weiter, sieht laeuft = 0 und endet; der zweite
+    // Stopp wartet auf ihn, danach ruft niemand mehr.
+    stoppen();
+    size_t nachZweitemStopp = testhost::aufrufe().size();
+    usleep(300000);
+    EXPECT_EQ(testhost::aufrufe().size(), nachZweitemStopp);
+    int gestartet = 0;
+    for (const auto& z : testhost::logzeilen()) gestartet += z.text == "Farnek-Voice gestartet";
+    EXPECT_EQ(gestartet, 2);
+}

@@ -246,7 +246,7 @@ TEST_F(Netz, TextSendetKennungUndKeinCacheUndDieUrlUnveraendert) {
     EXPECT_EQ(a.ziel, "/ts/lager/l%C3%B6schen?code=a%26b+c&nr=2");
     EXPECT_EQ(a.kopf("User-Agent"), "FarnekVoice/1.25-test");
     EXPECT_EQ(a.kopf("Pragma"), "no-cache");
-    EXPECT_EQ(a.kopf("Cache-Control"), "no-cache");
+    EXPECT_FALSE(a.hat_kopf("Cache-Control"));  // wie WinINet: keine weiteren Kopfzeilen
     EXPECT_EQ(a.kopf("Host"), server.adresse());
     EXPECT_STREQ(sim_netz_letzte_url(), url.c_str());
     EXPECT_EQ(sim_netz_anfragen(), 1);

@@ -79,7 +79,10 @@ enum {
     NETZ_VERBINDEN_MS = 1000,       // Verbindungsaufbau
     NETZ_STILLSTAND_MS = 1000,      // längste Pause beim Senden/Empfangen
     NETZ_TEXT_GESAMT_MS = 2000,     // ganze Textanfrage
-    NETZ_DATEI_STILLSTAND_MS = 2000,
+    // Auch beim Kartenbild höchstens eine Sekunde ohne ein Byte: so blockiert kein
+    // Aufruf in WinINet länger, und der Stopp bleibt in seiner Frist, auch wenn er
+    // mitten in den Abruf beim Start fällt.
+    NETZ_DATEI_STILLSTAND_MS = 1000,
     NETZ_DATEI_GESAMT_MS = 30000,   // ganzer Download der Karte
 };
 
@@ -99,10 +102,11 @@ int plattform_http_datei(const char* url, FILE* ziel);
 
 // Schaltet das Abbrechen ein (1) oder aus (0). Eingeschaltet schlagen neue
 // Anfragen sofort fehl (−1 bzw. 0), und eine laufende endet so bald wie möglich:
-// im simulierten Bau binnen etwa 50 ms; unter WinINet sofort, solange sie noch
-// verbindet oder auf den Kopf der Antwort wartet (der Helferfaden, der dann noch
-// in WinINet steckt, hält das Modul fest und endet allein), beim Lesen spätestens
-// nach der Stillstandsgrenze. Darf von jedem Faden gerufen werden.
+// im simulierten Bau binnen etwa 50 ms; unter WinINet, solange sie noch verbindet
+// oder auf den Kopf der Antwort wartet, nach höchstens gut einer Stillstandsgrenze
+// (ein Helferfaden, der dann noch in WinINet steckt, hält das Modul fest, ruft
+// nichts mehr und endet allein), beim Lesen spätestens nach der Stillstandsgrenze.
+// Darf von jedem Faden gerufen werden.
 void plattform_netz_abbrechen(int an);
 
 // ---------------------------------------------------------------- Dateien

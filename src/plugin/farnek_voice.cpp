@@ -63,7 +63,11 @@ void ts3plugin_setFunctionPointers(const struct TS3Functions funcs) { ts3 = func
 
 int ts3plugin_init() {
     plattform_schloss_anlegen();
-    plattform_netz_abbrechen(0);
+    // Lebt ein Arbeiter eines früheren Laufs noch (sein Stopp lief ab), bekäme ein
+    // zweiter dieselben Fenster und Puffer: dann noch einmal warten und ohne neuen
+    // Arbeiter starten, solange er lebt, und sein Abbruch bleibt eingeschaltet.
+    int alterLebt = stopp_alten_arbeiter_abwarten();
+    if (!alterLebt) plattform_netz_abbrechen(0);
     code_laden();
 
     char code[CODE_GROESSE];
@@ -71,8 +75,12 @@ int ts3plugin_init() {
     memset(code, 0, sizeof code);
     meldung_setzen(codeLaenge ? "gestartet" : "kein Zugangscode — /farnek code <deincode>");
 
-    laeuft.store(1);
-    faden = plattform_faden_starten(arbeiter);
+    // Neben einem alten Arbeiter läuft dieser Start ohne Arbeiter, wie wenn der
+    // Faden nicht anzulegen wäre; der alte endet, sobald er wieder läuft.
+    if (!alterLebt) {
+        laeuft.store(1);
+        faden = arbeiter_starten();
+    }
     ts3_log("Farnek-Voice gestartet", LogLevel_INFO);
     return 0;
 }
@@ -84,6 +92,9 @@ void ts3plugin_shutdown() {
         arbeiterBeendet = stopp_arbeiter_abwarten(faden);
         plattform_faden_schliessen(faden);
         faden = nullptr;
+    } else if (arbeiter_lebt()) {
+        plattform_netz_abbrechen(1);
+        arbeiterBeendet = !stopp_alten_arbeiter_abwarten();
     }
     if (arbeiterBeendet) stopp_stimmen_zuruecksetzen();
     if (pluginID) {

@@ -1,11 +1,22 @@
 // Sicherer Stopp des Arbeiters.
 //
 // Der Arbeiter kann gerade in einer Anfrage an einen Server stecken, der nie
-// antwortet. Der Abbruch-Schalter beendet sie (libcurl: Fortschrittsrückruf;
-// WinINet: zwischen zwei Lesevorgängen, spätestens nach der Stillstandsgrenze von
-// einer Sekunde) und lässt jede weitere Anfrage des Takts sofort scheitern. So
-// endet der Arbeiter weit innerhalb der Wartezeit; die Nachfrist ist Reserve.
+// antwortet. Der Abbruch-Schalter beendet sie (libcurl: binnen etwa 50 ms; WinINet:
+// zwischen zwei Lesevorgängen, beim Verbinden und Warten auf den Antwortkopf nach
+// höchstens gut einer Sekunde) und lässt jede weitere Anfrage des Takts sofort
+// scheitern. So endet der Arbeiter weit innerhalb der Wartezeit; die Nachfrist ist
+// Reserve.
 #include "plugin/stopp.h"
+
+#include "worker/arbeiter.h"
+
+int stopp_alten_arbeiter_abwarten() {
+    for (uint32_t gewartet = 0; arbeiter_lebt() && gewartet < STOPP_WARTEN_MS + STOPP_NACHFRIST_MS;
+         gewartet += 10) {
+        plattform_schlafen(10);
+    }
+    return arbeiter_lebt();
+}
 
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden) {
     plattform_netz_abbrechen(1);

@@ -13,6 +13,10 @@ enum {
 // schon 0). 1, wenn er beendet ist.
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden);
 
+// Beim Start: lebt noch ein Arbeiter eines früheren Laufs, wartet sie wie der
+// Stopp auf ihn. 1, wenn er danach immer noch lebt.
+int stopp_alten_arbeiter_abwarten();
+
 // Gibt der aktuellen Verbindung den gewöhnlichen, ortlosen Klang zurück: jeder
 // Client auf (0, 0, 0), der Hörer auf (0, 0, 0) mit Blick (0, 0, 1) und oben
 // (0, 1, 0). Sonst blieben weit weg gesetzte Spieler bis zum Neustart des

@@ -5,6 +5,8 @@
 // wird nicht nachgeholt. Kein Zeitgeber läuft zweimal in einem Takt.
 #include "worker/arbeiter.h"
 
+#include <atomic>
+
 #include "plattform/plattform.h"
 #include "plugin/ts3_aufrufe.h"
 #include "plugin/zustand.h"
@@ -14,6 +16,16 @@
 #include "worker/tasten.h"
 
 static uint32_t rundeFrist = 0;
+static std::atomic<int32_t> arbeiterLebt{0};
+
+int arbeiter_lebt() { return arbeiterLebt.load() != 0; }
+
+PlattformFadenGriff arbeiter_starten() {
+    arbeiterLebt.store(1);
+    PlattformFadenGriff f = plattform_faden_starten(arbeiter);
+    if (!f) arbeiterLebt.store(0);
+    return f;
+}
 
 void arbeiter_beginnen(uint32_t start) {
     rundeFrist = start;
@@ -54,5 +66,6 @@ uint32_t arbeiter() {
     }
     // Die Fenster baut der Faden ab, der sie angelegt hat.
     overlay_beenden();
+    arbeiterLebt.store(0);
     return 0;
 }

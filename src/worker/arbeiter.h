@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "plattform/plattform.h"
+
 enum {
     TAKT_PAUSE_MS = 25,
     RUNDE_ABSTAND_MS = 300,
@@ -22,6 +24,11 @@ inline int frist_faellig(uint32_t jetzt, uint32_t frist) {
 
 // Die Fadenfunktion: Fenster anlegen, Takte bis `laeuft` fällt, aufräumen. Ergebnis 0.
 uint32_t arbeiter();
+
+// Startet `arbeiter` als Faden; null, wenn er nicht angelegt werden kann.
+PlattformFadenGriff arbeiter_starten();
+// 1 vom Start des Fadens bis zu seinem letzten Schritt.
+int arbeiter_lebt();
 
 // Setzt die Fristen wie beim Fadenstart: die erste Runde im ersten Takt.
 void arbeiter_beginnen(uint32_t start);

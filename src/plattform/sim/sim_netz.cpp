@@ -166,12 +166,11 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return -1;
     CURL* e = curl_easy_init();
     if (!e) return -1;
+    // Wie WinINet mit INTERNET_FLAG_PRAGMA_NOCACHE: nur die Pragma-Zeile, keine weitere.
     curl_slist* koepfe = curl_slist_append(nullptr, "Pragma: no-cache");
-    curl_slist* mehr = koepfe ? curl_slist_append(koepfe, "Cache-Control: no-cache") : nullptr;
     TextEmpfang empfang = {puffer, kapazitaet - 1, 0};
     int32_t ergebnis = -1;
-    if (mehr) {
-        koepfe = mehr;
+    if (koepfe) {
         if (anfrage_einstellen(e, ziel, PLATTFORM_AGENT_TEXT, NETZ_STILLSTAND_MS,
                                NETZ_TEXT_GESAMT_MS, koepfe) &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, text_empfangen) == CURLE_OK &&

@@ -9,7 +9,7 @@
 // beendet diesen nicht verlässlich. Die Schranke kommt deshalb beim Lesen aus den
 // Zeitgrenzen und beim Verbinden aus einer eigenen Frist (der Helferfaden von
 // anfrage_senden, denn Wine hält die Verbindungsgrenze nicht ein); der Schalter
-// verhindert neue Anfragen, verlässt einen Helfer sofort und beendet die
+// verhindert neue Anfragen, wartet auf einen Helfer nur noch kurz und beendet die
 // Leseschleifen zwischen zwei Lesevorgängen.
 #ifndef _CRT_SECURE_NO_WARNINGS
 #define _CRT_SECURE_NO_WARNINGS
@@ -72,6 +72,11 @@ struct Auftrag {
 volatile LONG laufendeHelfer = 0;
 const LONG HELFER_HOECHSTENS = 2;
 
+// So oft sieht der Rufer beim Warten nach dem Abbruch.
+const DWORD ABBRUCH_TAKT_MS = 50;
+// So lange wartet er nach dem Abbruch höchstens noch: eine Empfangsgrenze der
+// Textanfrage und etwas Luft. Der Stopp wartet 2,5 s auf den ganzen Arbeiter.
+const DWORD ABBRUCH_NACHLAUF_MS = NETZ_STILLSTAND_MS + 100;
 // Spielraum über den Zeitgrenzen von WinINet, damit diese zuerst greifen, wo sie gelten.
 const DWORD SPIELRAUM_MS = 250;
 
@@ -210,12 +215,37 @@ int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stills
     }
     CloseHandle(faden);
 
-    // Auch beim Abbruch wartet der Rufer das Ende des Helfers ab (höchstens die
-    // Frist): nach dem Stopp soll kein Faden des Plugins mehr laufen. Nur einen
-    // Helfer, der im Verbindungsaufbau zu einem stummen Host festsitzt, lässt er
-    // nach der Frist zurück; der hält das Modul und ruft nichts mehr.
+    // Auch beim Abbruch wartet der Rufer noch eine Weile auf den Helfer: einer, der
+    // auf die Antwort eines schweigenden Servers wartet, endet mit der
+    // Empfangsgrenze von selbst, und nach dem Stopp soll kein Faden des Plugins mehr
+    // laufen. Länger als ABBRUCH_NACHLAUF_MS nach dem Abbruch wartet er aber nicht,
+    // damit der Stopp in seiner Frist bleibt; ein Helfer, der dann noch in WinINet
+    // steckt (etwa beim Verbinden zu einem stummen Host), hält das Modul und ruft
+    // nichts mehr.
     DWORD frist = NETZ_VERBINDEN_MS + stillstandMs + SPIELRAUM_MS;
-    int fertig = WaitForSingleObject(a->fertig, frist) == WAIT_OBJECT_0;
+    DWORD beginn = GetTickCount();
+    DWORD abbruchSeit = 0;
+    int abgebrochen = 0;
+    int fertig = 0;
+    for (;;) {
+        DWORD jetzt = GetTickCount();
+        if (!abgebrochen && abbruch_an()) {
+            abgebrochen = 1;
+            abbruchSeit = jetzt;
+        }
+        DWORD rest = frist - (jetzt - beginn);
+        if (jetzt - beginn >= frist) break;
+        if (abgebrochen) {
+            if (jetzt - abbruchSeit >= ABBRUCH_NACHLAUF_MS) break;
+            DWORD nachlauf = ABBRUCH_NACHLAUF_MS - (jetzt - abbruchSeit);
+            if (nachlauf < rest) rest = nachlauf;
+        }
+        if (rest > ABBRUCH_TAKT_MS) rest = ABBRUCH_TAKT_MS;
+        if (WaitForSingleObject(a->fertig, rest) == WAIT_OBJECT_0) {
+            fertig = 1;
+            break;
+        }
+    }
     int gesendet = 0;
     if (fertig) {
         // Der Helfer ist durch: seine Griffe gehören jetzt dem Rufer.
