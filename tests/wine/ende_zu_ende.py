@@ -45,7 +45,7 @@ WARTEN_S = 20.0
 ANTWORT_S = 60.0
 # Die Schranke des Stopps: 2000 ms Warten plus 500 ms Nachfrist; gemessen wird
 # vom Host, mit Reserve für eine langsame Maschine.
-STOPP_GRENZE_MS = 4000.0
+STOPP_GRENZE_MS = 2600.0
 # So lange nach einem Stopp darf kein Aufruf der Tafel mehr kommen. Länger als die
 # Stillstandsgrenze der Netzanfragen, damit ein verlassener Helfer zurück ist.
 STILLE_S = 2.5
@@ -1069,6 +1069,20 @@ def stopp_unter_stillstand(l, modus):
     l.server.steuern("stoerungen/leeren")
 
 
+def schritt_stopp_im_kartenabruf(l):
+    """Der Stopp fällt in den Kartenabruf beim Start, und der Server schweigt."""
+    l.server.steuern("protokoll/leeren")
+    l.server.steuern("stoerung", pfad="/download/gateway-map.bmp", genau=True, anzahl=1, modus="schweigen")
+    l.laden_und_starten()
+    haengt = l.warten_auf_anfrage("abruf_schweigen_anfrage",
+                                  lambda e: e["pfad_klar"] == "/download/gateway-map.bmp")
+    if haengt is None:
+        raise Abbruch("kein Kartenabruf beim Start")
+    time.sleep(0.3)
+    l.stoppen_und_pruefen("abruf_schweigen")
+    l.server.steuern("stoerungen/leeren")
+
+
 def schritt_stopp_schweigen(l):
     stopp_unter_stillstand(l, "schweigen")
 
@@ -1097,6 +1111,7 @@ SCHRITTE = [
     schritt_stopp_gewoehnlich,
     schritt_karte_404,
     schritt_karte_abgebrochen,
+    schritt_stopp_im_kartenabruf,
     schritt_stopp_schweigen,
     schritt_stopp_kopf_dann_stillstand,
     schritt_ende,
