@@ -1,6 +1,7 @@
 // Prozentkodierung und Bau der Anfrage-URLs.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string>
 
 #include "farnek_konfiguration.h"
@@ -47,8 +48,11 @@ protected:
         plattform_schloss_loeschen();
     }
     static void setze(const std::string& code) {
-        // code_setzen schreibt auch die Datei; hier in einen Wegwerf-Ordner.
-        setenv("APPDATA", "/tmp", 1);
+        // code_setzen schreibt auch die Datei; hier in einen Ordner ohne TS3Client,
+        // so dass nichts geschrieben wird.
+        static char ordner[] = "/tmp/farnek-url-XXXXXX";
+        static bool angelegt = mkdtemp(ordner) != nullptr;
+        setenv("APPDATA", angelegt ? ordner : "/nonexistent", 1);
         code_setzen(code.c_str());
     }
 };
@@ -89,7 +93,10 @@ TEST_F(UrlBau, ZuLangeUrlWirdAbgeschnittenUndTerminiert) {
     setze(std::string(127, '#'));
     char url[64];
     ASSERT_EQ(anfrage_url(url, sizeof url, PFAD_BEUTE, nullptr), 1);
-    EXPECT_EQ(std::string(url).size(), 63u);
+    std::string erwartet = std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/beute?code=";
+    while (erwartet.size() < 63) erwartet += "%23";
+    erwartet.resize(63);
+    EXPECT_EQ(std::string(url), erwartet);
 }
 
 TEST(KartenUrl, OhneCode) {
