@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         BmpFall{"negativ_breit", bmp_kopf(-4, 4, 24, 64), 0, 0, 0},
         BmpFall{"riesig_angegeben", bmp_kopf(30000, 30000, 24, 64), 0, 0, 0},
         BmpFall{"zu_breit", bmp_kopf(32768, 1, 24, 32768 * 3), 0, 0, 0},
+        // 4096 Pixel je Kante gehen noch, eines mehr nicht, auch wenn die Datei sie hält.
+        BmpFall{"gerade_noch_breit", bmp_kopf(4096, 1, 24, 4096 * 3), 1, 4096, 1},
+        BmpFall{"eins_zu_breit", bmp_kopf(4097, 1, 24, 4100 * 3), 0, 0, 0},
+        BmpFall{"eins_zu_hoch", bmp_kopf(1, 4097, 24, 4 * 4097), 0, 0, 0},
         BmpFall{"pixel_hinter_dem_ende", mit32(bmp_24(2, 2), 10, 100000), 0, 0, 0},
         BmpFall{"pixel_im_kopf", mit32(bmp_24(2, 2), 10, 20), 0, 0, 0},
         BmpFall{"zwei_ebenen", mit16(bmp_24(2, 2), 26, 2), 0, 0, 0},

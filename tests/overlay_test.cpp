@@ -342,6 +342,21 @@ TEST_F(OverlayTest, ZuLangerPfadWirdNichtAbgeschnittenBenutzt) {
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);
 }
 
+// Die Datei darf höchstens 255 Bytes lang sein: ihr Zwischenname mit ".neu" muss
+// noch in 260 Bytes passen, sonst würde nie geladen.
+TEST_F(OverlayTest, PfadgrenzeStimmtMitDemZwischennamenUeberein) {
+    const size_t anhang = std::string("/FarnekVoice/gateway-map.bmp").size();
+    for (size_t dateiLaenge : {255u, 256u}) {
+        std::string basis = ordner + "/" + std::string(dateiLaenge - anhang - ordner.size() - 1, 'b');
+        setenv("LOCALAPPDATA", basis.c_str(), 1);
+        char o[KARTEN_PFAD_GROESSE], d[KARTEN_PFAD_GROESSE];
+        EXPECT_EQ(karten_pfade(o, d), dateiLaenge == 255u ? 1 : 0) << dateiLaenge;
+        if (dateiLaenge == 255u) {
+            EXPECT_EQ(std::string(d).size(), 255u);
+        }
+    }
+}
+
 // Der Arbeiterfaden selbst: Fenster beim Start, Abbau beim Stopp, Warnung ohne Overlay.
 class OverlayFaden : public OverlayTest {};
 

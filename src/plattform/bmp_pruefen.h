@@ -12,11 +12,14 @@
 
 enum {
     BMP_KOPF_LESEN = 14 + 40,     // so viele Bytes vom Dateianfang braucht die Prüfung höchstens
-    BMP_KANTE_MAX = 32767,
+    // Die Karte zeigt 332 × 332 Pixel und streckt das Bild bei jedem Zeichnen; ein
+    // riesiges, aber gültiges Bild kostete den Client Speicher und den Arbeiter
+    // bei jedem Zeichnen viel Zeit. 4096 Pixel je Kante reichen weit.
+    BMP_KANTE_MAX = 4096,
 };
 
-// Größte Pixelmenge in Bytes, die noch geladen wird.
-#define BMP_DATEN_MAX ((int64_t)256 * 1024 * 1024)
+// Größte Pixelmenge in Bytes, die noch geladen wird (4096 × 4096 mit 32 Bit).
+#define BMP_DATEN_MAX ((int64_t)64 * 1024 * 1024)
 
 inline uint32_t bmp_lies16(const unsigned char* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
 inline uint32_t bmp_lies32(const unsigned char* p) {

@@ -35,7 +35,9 @@ int karten_pfade(char ordner[KARTEN_PFAD_GROESSE], char datei[KARTEN_PFAD_GROESS
     ordner[KARTEN_PFAD_GROESSE - 1] = 0;
     int m = snprintf(datei, KARTEN_PFAD_GROESSE, "%s" PLATTFORM_TRENNER "%s", ordner, "gateway-map.bmp");
     datei[KARTEN_PFAD_GROESSE - 1] = 0;
-    return n >= 0 && n < KARTEN_PFAD_GROESSE && m >= 0 && m < KARTEN_PFAD_GROESSE;
+    // Auch der Zwischenname Datei + ".neu" des Abrufs muss in 260 Bytes passen,
+    // sonst lüde herunterladen nie und der Cache bliebe leer.
+    return n >= 0 && n < KARTEN_PFAD_GROESSE && m >= 0 && m + 4 < KARTEN_PFAD_GROESSE;
 }
 
 // Bei jedem Start neu holen; scheitert das, bleibt die alte Datei und mit ihr das
