@@ -33,12 +33,6 @@ protected:
         starten(false);
         sim_netz_ziel_setzen(server.adresse().c_str());
         code_setzen("geheim");
-        sprachmodus.store(1);
-        beuteEbene.store(0);
-        beuteAnzahl = 0;
-        beute_meldung("");
-        hatKartenPosition = 0;
-        kartenX = kartenY = 0;
         testhost::aufzeichnung_leeren();
     }
     void TearDown() override {

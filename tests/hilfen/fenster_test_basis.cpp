@@ -117,12 +117,6 @@ void FensterTest::SetUp() {
     sim_fenster_zuruecksetzen();
     sim_tasten_loesen();
     sim_uhr_setzen(1000);
-    sprachmodus.store(1);
-    beuteEbene.store(0);
-    beuteAnzahl = 0;
-    beute_meldung("");
-    hatKartenPosition = 0;
-    kartenX = kartenY = 0;
     karteSichtbar = 0;
     overlayBis = 0;
     starten(false);

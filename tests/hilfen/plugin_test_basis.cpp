@@ -9,7 +9,9 @@
 
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
+#include "map/karten_zustand.h"
 #include "plugin/zugangscode.h"
+#include "plugin/zustand.h"
 #include "tests/hilfen/plugin_direkt.h"
 
 void PluginTest::SetUp() {
@@ -31,6 +33,13 @@ void PluginTest::SetUp() {
     code_setzen("");
     plattform_schloss_loeschen();
     std::remove(code_datei().c_str());
+    // Auch Sprachweite, Kartenposition und Beute leben im Prozess weiter.
+    sprachmodus.store(1);
+    beuteEbene.store(0);
+    beuteAnzahl = 0;
+    beute_meldung("");
+    hatKartenPosition = 0;
+    kartenX = kartenY = 0;
     sim_faden_verweigern(0);
     sim_netz_ziel_setzen("127.0.0.1:9");  // geschlossener Port, falls doch eine Anfrage losgeht
 }
