@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ts3_funktionen.h"
+#include "kern/ts3_funktionen.h"
 
 namespace schlank {
 

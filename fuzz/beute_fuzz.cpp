@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "map/beute.h"
+#include "map/beute_lesen.h"
 #include "map/karten_zustand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {

@@ -11,9 +11,7 @@ cmake -S . -B build/nativ >/dev/null   # erzeugt farnek_konfiguration.h
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -Isrc -Ibuild/nativ/generiert)
 clang++ "${flags[@]}" fuzz/umgebung_fuzz.cpp src/voice/umgebung_lesen.cpp -o "$bau/umgebung_fuzz"
-clang++ "${flags[@]}" fuzz/beute_fuzz.cpp src/map/beute.cpp src/map/karten_zustand.cpp \
-        src/net/http.cpp src/net/endpunkte.cpp src/plugin/zugangscode.cpp src/plattform/sim/sim_system.cpp \
-        src/plattform/sim/sim_netz.cpp -lcurl -lpthread -o "$bau/beute_fuzz"
+clang++ "${flags[@]}" fuzz/beute_fuzz.cpp src/map/beute_lesen.cpp -o "$bau/beute_fuzz"
 clang++ "${flags[@]}" fuzz/bmp_fuzz.cpp -o "$bau/bmp_fuzz"
 for f in umgebung_fuzz beute_fuzz bmp_fuzz; do
   echo "== $f, $sekunden s"

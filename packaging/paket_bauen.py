@@ -12,7 +12,7 @@ PACKAGE_INI = (
     "Name = Farnek-Voice\r\n"
     "Type = Plugin\r\n"
     "Author = Quellmark\r\n"
-    "Version = 1.25-test\r\n"
+    "Version = {version}\r\n"
     "Platforms = win64\r\n"
     "Description = Abstandston fuer The Isle: Wer naeher kommt, wird lauter - "
     "und du hoerst, aus welcher Richtung.\r\n"
@@ -27,14 +27,14 @@ def eintrag(paket, name, daten):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("Aufruf: paket_bauen.py <farnek_voice_win64.dll> <Ziel.ts3_plugin>", file=sys.stderr)
+    if len(sys.argv) != 4:
+        print("Aufruf: paket_bauen.py <farnek_voice_win64.dll> <Ziel.ts3_plugin> <Version>", file=sys.stderr)
         return 2
-    dll, ziel = sys.argv[1], sys.argv[2]
+    dll, ziel, version = sys.argv[1], sys.argv[2], sys.argv[3]
     with open(dll, "rb") as f:
         dll_daten = f.read()
     with zipfile.ZipFile(ziel, "w") as paket:
-        eintrag(paket, "package.ini", PACKAGE_INI.encode("ascii"))
+        eintrag(paket, "package.ini", PACKAGE_INI.format(version=version).encode("ascii"))
         eintrag(paket, "plugins/farnek_voice_win64.dll", dll_daten)
     return 0
 

@@ -7,9 +7,10 @@
 
 #include "farnek_konfiguration.h"
 #include "map/beute.h"
+#include "map/beute_lesen.h"
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "plugin/zugangscode.h"
+#include "kern/zugangscode.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "tests/hilfen/testserver.h"
 

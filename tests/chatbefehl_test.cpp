@@ -9,7 +9,7 @@
 
 #include "farnek_konfiguration.h"
 #include "host/testhost.h"
-#include "plugin/zugangscode.h"
+#include "kern/zugangscode.h"
 #include "tests/hilfen/plugin_test_basis.h"
 
 static const std::string KEIN_CODE = "kein Zugangscode \xE2\x80\x94 /farnek code <deincode>";

@@ -7,7 +7,7 @@
 #include "farnek_konfiguration.h"
 #include "net/endpunkte.h"
 #include "plattform/plattform.h"
-#include "plugin/zugangscode.h"
+#include "kern/zugangscode.h"
 
 struct KodierFall {
     std::string ein;

@@ -9,10 +9,14 @@
 #include "map/karte.h"
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "plugin/zugangscode.h"
+#include "kern/zugangscode.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "voice/runde.h"
+#include "map/karte.h"
+#include "map/kartenbild.h"
+#include "storage/lager_fenster.h"
+#include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 
 static const float NAN_F = std::numeric_limits<float>::quiet_NaN();

@@ -11,6 +11,10 @@
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "map/karte.h"
+#include "map/kartenbild.h"
+#include "storage/lager_fenster.h"
+#include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 
 static const char* const KLASSEN[4] = {"FarnekVoiceOverlay_1_25_Test", "FarnekVoiceMap_1_25_Test",

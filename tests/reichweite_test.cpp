@@ -6,11 +6,15 @@
 
 #include "host/testhost.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "plugin/zustand.h"
+#include "kern/zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/plugin_direkt.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
+#include "map/karte.h"
+#include "map/kartenbild.h"
+#include "storage/lager_fenster.h"
+#include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 
 class ReichweiteTest : public FensterTest {

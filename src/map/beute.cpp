@@ -1,74 +1,13 @@
-// Beuteplätze.
-//
-// Jede Zeile der Liste ist "art x y"; nur die ersten 159 Bytes einer Zeile zählen,
-// und was nicht genau "fisch", "krabbe" oder "schildkroete" mit zwei Zahlen ist,
-// wird übersprungen. Mehr als 512 Plätze werden nicht gelesen.
+// Beuteplätze: Laden über "/ts/beute", die Beute-Ebene (F3) und die
+// Wassertier-Regel der Umgebungsrunde.
 #include "map/beute.h"
 
-#include <stdio.h>
-#include <string.h>
-
+#include "map/beute_lesen.h"
+#include "map/karte.h"
+#include "map/karten_zustand.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
-
-static int art_von(const char* wort) {
-    if (strcmp(wort, "fisch") == 0) return 0;
-    if (strcmp(wort, "krabbe") == 0) return 1;
-    if (strcmp(wort, "schildkroete") == 0) return 2;
-    return -1;
-}
-
-static int32_t liste_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max) {
-    int32_t anzahl = 0;
-    const char* p = antwort;
-    while (anzahl < max) {
-        const char* lf = strchr(p, '\n');
-        size_t laenge = lf ? (size_t)(lf - p) : strlen(p);
-        char zeile[BEUTE_ZEILE_MAX + 1];
-        if (laenge > BEUTE_ZEILE_MAX) laenge = BEUTE_ZEILE_MAX;
-        memcpy(zeile, p, laenge);
-        zeile[laenge] = 0;
-
-        char wort[32];
-        float x, y;
-        if (sscanf(zeile, "%31s %f %f", wort, &x, &y) == 3) {
-            int art = art_von(wort);
-            if (art >= 0) {
-                plaetze[anzahl].art = art;
-                plaetze[anzahl].x = x;
-                plaetze[anzahl].y = y;
-                ++anzahl;
-            }
-        }
-        if (!lf || lf[1] == 0) break;
-        p = lf + 1;
-    }
-    return anzahl;
-}
-
-// Eine Meldung, von der nach dem Schnitt an der ersten Zeile nichts bliebe, ist
-// keine: dann "verweigert" (so auch bei "aus\n" und bei leerer Antwort).
-static const char* grund_oder_verweigert(const char* text) {
-    return text[0] && text[0] != '\n' && text[0] != '\r' ? text : "verweigert";
-}
-
-int beute_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max, int32_t* anzahl, const char** meldung) {
-    *anzahl = 0;
-    if (!antwort) antwort = "";
-    if (strncmp(antwort, "ok", 2) == 0) {
-        *anzahl = liste_lesen(antwort, plaetze, max);
-        *meldung = "";
-        return *anzahl > 0;
-    }
-    if (strncmp(antwort, "aus", 3) == 0) {
-        const char* rest = antwort + 3;
-        while (*rest == ' ' || *rest == '-') ++rest;
-        *meldung = grund_oder_verweigert(rest);
-        return 0;
-    }
-    *meldung = grund_oder_verweigert(antwort);
-    return 0;
-}
+#include "plattform/plattform.h"
 
 int beute_laden() {
     beuteAnzahl = 0;
@@ -88,4 +27,34 @@ int beute_laden() {
     beuteAnzahl = anzahl;
     beute_meldung(meldung);
     return ergebnis;
+}
+
+void beute_ebene_wechseln() {
+    int32_t ebene = beuteEbene.load();
+    int32_t neu = (ebene + 1) % 3;
+    if (ebene == 0) {
+        if (!beute_laden()) neu = 0;  // die Meldung des Ladens bleibt für die Karte
+    } else if (neu == 0) {
+        beute_meldung("");
+    }
+    beuteEbene.exchange(neu);
+    if (karteSichtbar) {
+        if (kartenFenster) plattform_fenster_ungueltig(kartenFenster, 0);
+    } else {
+        karte_umschalten();
+    }
+}
+
+void beute_verbieten() {
+    if (beuteEbene.load() == 0) return;
+    beuteEbene.exchange(0);
+    beuteAnzahl = 0;
+    beute_meldung("nur f\xC3\xBCr Wassertiere");
+    karte_neu_malen();
+}
+
+void beute_zuruecksetzen() {
+    beuteEbene.store(0);
+    beuteAnzahl = 0;
+    beute_meldung("");
 }

@@ -1,22 +1,23 @@
-// Die Beuteplätze: Laden über "/ts/beute" und der reine Leser der Antwort.
+// Die Beuteplätze: Laden über "/ts/beute", die Beute-Ebene und die
+// Wassertier-Regel. Alles auf dem Arbeiterfaden.
 #pragma once
 
-#include <stdint.h>
-
 #include "map/karten_zustand.h"
-
-enum { BEUTE_ZEILE_MAX = 159 };
-
-// Liest eine Antwort von "/ts/beute" (NUL-terminiert). Bei "ok" stehen danach
-// bis zu max Plätze in plaetze und ihre Zahl in *anzahl, und *meldung ist "".
-// Sonst ist *anzahl 0 und *meldung der Grund: bei "aus" der Rest hinter
-// Leerzeichen und Bindestrichen, sonst die Antwort selbst; ist davon in der
-// ersten Zeile nichts übrig, "verweigert". *meldung zeigt in die Antwort oder auf
-// einen festen Text. Gibt 1 zurück, wenn mindestens ein Platz gelesen wurde.
-int beute_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max, int32_t* anzahl, const char** meldung);
 
 // Holt die Plätze vom Spielserver nach `beute` (blockiert für die Anfrage).
 // 1: mindestens ein Platz steht da und `beuteMeldung` ist leer. 0: kein Platz
 // (`beuteAnzahl` 0), und `beuteMeldung` nennt den Grund oder ist leer, wenn die
 // Liste keinen gültigen Platz hatte.
 int beute_laden();
+
+// F3: Beute-Ebene weiter (aus → Fische → alles → aus). Von 0 aus wird geladen;
+// scheitert das, bleibt die Ebene 0 mit der Meldung des Ladens. Danach ist die
+// Karte immer gezeigt, auch beim Schritt zurück auf 0.
+void beute_ebene_wechseln();
+
+// Der Server verbietet die Beuteanzeige (kein Wassertier): ist sie an, geht sie
+// aus, mit der Meldung "nur für Wassertiere".
+void beute_verbieten();
+
+// Ebene, Plätze und Meldung wie beim Laden.
+void beute_zuruecksetzen();

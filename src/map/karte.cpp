@@ -8,8 +8,9 @@
 #include <stdio.h>
 
 #include "map/karten_zustand.h"
-#include "worker/overlay_start.h"
 
+FensterGriff kartenFenster = nullptr;
+BildGriff kartenBild = nullptr;
 int32_t karteSichtbar = 0;
 
 const Farbe farben[3] = {farbe(70, 200, 255), farbe(255, 150, 40), farbe(120, 230, 120)};
@@ -18,6 +19,48 @@ const Rechteck KARTEN_FLAECHE = {14, 58, 346, 390};
 
 static const Schrift TITEL_SCHRIFT = {"Segoe UI", 20, 700};
 static const Schrift KLEINE_SCHRIFT = {"Segoe UI", 12, 400};
+
+int karte_anlegen(ModulGriff modul) {
+    if (!plattform_klasse_anmelden(FENSTER_KARTE, KLASSE_KARTE, modul)) return KARTE_OHNE_KLASSE;
+    kartenFenster = plattform_fenster_anlegen(KLASSE_KARTE, "Farnek-Voice Gateway Karte",
+                                              FENSTER_EX_OVERLAY_DURCHKLICK, 360, 404, modul);
+    if (!kartenFenster) return KARTE_OHNE_FENSTER;
+    plattform_fenster_deckkraft(kartenFenster, 232, 0, 0);
+    return KARTE_ANGELEGT;
+}
+
+void karte_abbauen() {
+    if (kartenFenster) {
+        plattform_fenster_zerstoeren(kartenFenster);
+        kartenFenster = nullptr;
+    }
+    // Der Merker beschreibt das Fenster, das es nicht mehr gibt; ein zweiter Start
+    // im selben Prozess beginnt mit verborgener Karte.
+    karteSichtbar = 0;
+    if (kartenBild) {
+        plattform_bild_loeschen(kartenBild);
+        kartenBild = nullptr;
+    }
+}
+
+void karte_klasse_abmelden(ModulGriff modul) { plattform_klasse_abmelden(KLASSE_KARTE, modul); }
+
+void karte_zuruecksetzen() {
+    karteSichtbar = 0;
+    kartenX = kartenY = 0.0f;
+    hatKartenPosition = 0;
+}
+
+void karte_position_setzen(float x, float y, int32_t gueltig) {
+    kartenX = x;
+    kartenY = y;
+    hatKartenPosition = gueltig;
+}
+
+void karte_ohne_position() {
+    hatKartenPosition = 0;
+    karte_neu_malen();
+}
 
 void karte_umschalten() {
     if (!kartenFenster) return;

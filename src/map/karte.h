@@ -1,13 +1,21 @@
-// Das Kartenfenster: Zeigen und Verbergen, die Umrechnung von Kartenkoordinaten
-// in Pixel und das Zeichnen. Alles auf dem Arbeiterfaden.
+// Das Kartenfenster: Anlegen und Abbauen, Zeigen und Verbergen (F2), die
+// Position des Spielers, die Umrechnung von Kartenkoordinaten in Pixel und das
+// Zeichnen. Alles auf dem Arbeiterfaden.
 #pragma once
 
 #include <stdint.h>
 
+#include "farnek_konfiguration.h"
 #include "plattform/plattform.h"
 
+#define KLASSE_KARTE "FarnekVoiceMap" FARNEK_KLASSEN_ZUSATZ
+
+// Das Kartenfenster; null, solange es nicht angelegt ist.
+extern FensterGriff kartenFenster;
+// Das Kartenbild; null zeigt die Koordinatenansicht.
+extern BildGriff kartenBild;
 // 1, solange das Kartenfenster gezeigt wird; nur karte_umschalten schreibt es
-// (und das Ende des Arbeiters, das das Fenster abbaut).
+// (und karte_abbauen, das das Fenster abbaut).
 extern int32_t karteSichtbar;
 
 // Farbe der Beuteplätze nach Art: Fisch, Krabbe, Schildkröte.
@@ -16,16 +24,36 @@ extern const Farbe farben[3];
 // Die Kartenfläche im Fenster, 332 × 332 Pixel.
 extern const Rechteck KARTEN_FLAECHE;
 
+enum KarteAnlegen {
+    KARTE_ANGELEGT = 1,
+    KARTE_OHNE_KLASSE = 0,    // die Klasse ließ sich nicht anmelden
+    KARTE_OHNE_FENSTER = -1,  // die Klasse ist angemeldet, das Fenster fehlt
+};
+// Klasse anmelden und das Fenster verborgen anlegen (360 × 404, Deckkraft 232).
+// Bei KARTE_OHNE_FENSTER bleibt die Klasse angemeldet: der Aufrufer meldet sie
+// in der Reihenfolge des Abbaus ab.
+int karte_anlegen(ModulGriff modul);
+// Zerstört das Fenster und löscht das Kartenbild, wenn es sie gibt; die Karte
+// gilt danach als verborgen.
+void karte_abbauen();
+void karte_klasse_abmelden(ModulGriff modul);
+
 struct KartenPunkt {
     int32_t x;
     int32_t y;
 };
 
-// Karte zeigen, wenn verborgen; verbergen, wenn gezeigt. Ohne Fenster nichts.
+// F2: Karte zeigen, wenn verborgen; verbergen, wenn gezeigt. Ohne Fenster nichts.
 void karte_umschalten();
 
 // Bittet um eine neue Zeichnung ohne Löschen, wenn die Karte gezeigt wird.
 void karte_neu_malen();
+
+// Aus der Umgebungsrunde: die Kartenkoordinaten ihrer Antwort und ob sie gültig
+// sind, bzw. dass die Antwort keine eigene Position hatte (dann zeichnet die
+// Karte den Hinweis statt des Punkts).
+void karte_position_setzen(float x, float y, int32_t gueltig);
+void karte_ohne_position();
 
 // Kartenkoordinaten in einen Punkt im Rechteck, ganz in float gerechnet: die
 // erste Zahl läuft nach unten (−614.4 oben bis 617.6 unten), die zweite nach
@@ -35,3 +63,6 @@ KartenPunkt karten_punkt(float erste, float zweite, int links, int oben, int rec
 
 // Das Zeichnen des Kartenfensters (WM_PAINT von karte_prozedur).
 void karte_malen(MalGriff m);
+
+// Position und Sichtbarkeit wie beim Laden (Fenster und Bild baut karte_abbauen ab).
+void karte_zuruecksetzen();

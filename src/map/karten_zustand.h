@@ -1,6 +1,6 @@
-// Was die Umgebungsrunde für die Karte und die Beuteplätze hinterlässt: die
-// Kartenposition des Spielers und den Zustand der Beuteanzeige. Nur der Arbeiter
-// schreibt und liest das, bis auf `beuteEbene`, die stets atomar gelesen wird.
+// Der Zustand der Karte und der Beuteplätze: die Kartenposition des Spielers und
+// die Beuteanzeige. Nur der Arbeiter schreibt und liest das, bis auf
+// `beuteEbene`, die stets atomar gelesen wird.
 #pragma once
 
 #include <atomic>

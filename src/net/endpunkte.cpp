@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "farnek_konfiguration.h"
-#include "plugin/zugangscode.h"
+#include "kern/zugangscode.h"
 
 static int unreserviert(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||

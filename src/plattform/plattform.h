@@ -11,6 +11,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "farnek_konfiguration.h"
+
 // Pfadtrenner der Plattform, für Formate wie "%s" PLATTFORM_TRENNER "TS3Client".
 #if defined(_WIN32)
 #define PLATTFORM_TRENNER "\\"
@@ -69,8 +71,8 @@ void plattform_faden_schliessen(PlattformFadenGriff faden);
 // ---------------------------------------------------------------- Netz
 
 // Benutzerkennungen der beiden Anfragearten (sie unterscheiden sich im Bindestrich).
-#define PLATTFORM_AGENT_TEXT "FarnekVoice/1.25-test"
-#define PLATTFORM_AGENT_DATEI "Farnek-Voice/1.25-test"
+#define PLATTFORM_AGENT_TEXT "FarnekVoice/" FARNEK_VERSION
+#define PLATTFORM_AGENT_DATEI "Farnek-Voice/" FARNEK_VERSION
 
 // Zeitgrenzen in Millisekunden. Keine Anfrage wartet ewig: eine Umgebungsantwort,
 // die älter als eine Sekunde ist, ist wertlos, und das Beenden des Plugins darf
@@ -165,6 +167,14 @@ enum {
     FENSTER_EX_WERKZEUG = 0x00000080,     // WS_EX_TOOLWINDOW: kein Knopf in der Taskleiste
     FENSTER_EX_GESCHICHTET = 0x00080000,  // WS_EX_LAYERED
     FENSTER_EX_NIE_AKTIV = 0x08000000,    // WS_EX_NOACTIVATE
+};
+
+// Jedes Overlay-Fenster liegt obenauf, hat keinen Knopf in der Taskleiste, ist
+// geschichtet und nimmt dem Spiel nie den Fokus; bis auf das Lager-Menü lassen
+// alle die Maus durch.
+enum : uint32_t {
+    FENSTER_EX_OVERLAY = FENSTER_EX_OBENAUF | FENSTER_EX_WERKZEUG | FENSTER_EX_GESCHICHTET | FENSTER_EX_NIE_AKTIV,
+    FENSTER_EX_OVERLAY_DURCHKLICK = FENSTER_EX_OVERLAY | FENSTER_EX_DURCHKLICK,
 };
 
 // Modul des Plugins selbst, ohne eine Referenz zu nehmen; null bei Fehler.

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "farnek_konfiguration.h"
-#include "plugin/ts3_aufrufe.h"
-#include "plugin/zugangscode.h"
-#include "plugin/zustand.h"
+#include "kern/ts3_aufrufe.h"
+#include "kern/zugangscode.h"
+#include "kern/zustand.h"
 
 // Vor dem Gedankenstrich auf 40 Zeichen aufgefüllt.
 const char HILFETEXT[] =

@@ -2,7 +2,7 @@
 // C-Namen ohne Verzierung, aus der DLL (bzw. dem .so) sichtbar.
 #pragma once
 
-#include "plugin/ts3_funktionen.h"
+#include "kern/ts3_funktionen.h"
 
 #if defined(_WIN32)
 #define FARNEK_EXPORT __declspec(dllexport)

@@ -1,6 +1,5 @@
 // Die Exporte, die der Sprach-Client ruft: Kennung, Übergabe der Funktionstafel,
 // Start und Stopp, Info-Feld, Chat-Befehl und die beiden Verbindungsereignisse.
-// Hier liegen auch die Statuszeile `letzteMeldung` und ihre Sperre.
 #include "plugin/exporte.h"
 
 #include <stdlib.h>
@@ -10,16 +9,11 @@
 #include "plattform/plattform.h"
 #include "plugin/chatbefehl.h"
 #include "plugin/stopp.h"
-#include "plugin/ts3_aufrufe.h"
-#include "plugin/zugangscode.h"
-#include "plugin/zustand.h"
+#include "kern/ts3_aufrufe.h"
+#include "kern/zugangscode.h"
+#include "kern/zustand.h"
 #include "worker/arbeiter.h"
 
-TS3Functions ts3;
-std::atomic<int32_t> laeuft{0};
-std::atomic<int32_t> sprachmodus{1};
-
-static char letzteMeldung[MELDUNG_GROESSE] = "noch nicht verbunden";
 static PlattformFadenGriff faden = nullptr;
 static char* pluginID = nullptr;
 
@@ -27,31 +21,10 @@ static const char BESCHREIBUNG[] =
     "Abstandston für The Isle: Wer näher kommt, wird lauter — und du hörst, aus welcher "
     "Richtung. Braucht einen Zugangscode von " FARNEK_SERVER_ADRESSE "/voicechat/";
 
-const char* sprachweite_text(int32_t modus) {
-    if (modus == 0) return "Flüstern (5 m)";
-    if (modus == 2) return "Rufen (100 m)";
-    return "Normal (15 m)";
-}
-
-void meldung_setzen(const char* text) {
-    plattform_schloss_nehmen();
-    strncpy(letzteMeldung, text, MELDUNG_GROESSE - 1);  // füllt den Rest mit 0
-    letzteMeldung[MELDUNG_GROESSE - 1] = 0;
-    plattform_schloss_freigeben();
-}
-
-void meldung_kopieren(char* ziel, size_t groesse) {
-    if (groesse == 0) return;
-    plattform_schloss_nehmen();
-    strncpy(ziel, letzteMeldung, groesse - 1);
-    plattform_schloss_freigeben();
-    ziel[groesse - 1] = 0;
-}
-
 extern "C" {
 
 const char* ts3plugin_name() { return "Farnek-Voice"; }
-const char* ts3plugin_version() { return "1.25-test"; }
+const char* ts3plugin_version() { return FARNEK_VERSION; }
 int ts3plugin_apiVersion() { return 26; }
 const char* ts3plugin_author() { return "Quellmark"; }
 const char* ts3plugin_description() { return BESCHREIBUNG; }

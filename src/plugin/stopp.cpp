@@ -8,6 +8,7 @@
 // Reserve.
 #include "plugin/stopp.h"
 
+#include "kern/ts3_aufrufe.h"
 #include "worker/arbeiter.h"
 
 int stopp_alten_arbeiter_abwarten() {
@@ -23,8 +24,6 @@ int stopp_arbeiter_abwarten(PlattformFadenGriff faden) {
     if (plattform_faden_warten(faden, STOPP_WARTEN_MS)) return 1;
     return plattform_faden_warten(faden, STOPP_NACHFRIST_MS);
 }
-
-#include "plugin/zustand.h"
 
 void stopp_stimmen_zuruecksetzen() {
     if (!ts3.getCurrentServerConnectionHandlerID || !ts3.getConnectionStatus || !ts3.getClientList ||

@@ -5,24 +5,60 @@
 // so zeigt auch eine späte Zeichnung die aktuelle.
 #include "voice/reichweite_anzeige.h"
 
-#include "plugin/zustand.h"
-#include "worker/arbeiter.h"
-#include "worker/overlay_start.h"
+#include <stdio.h>
 
+#include "kern/frist.h"
+#include "kern/ts3_aufrufe.h"
+#include "kern/zustand.h"
+
+FensterGriff overlayFenster = nullptr;
 uint32_t overlayBis = 0;
+
+int reichweite_anlegen(ModulGriff modul) {
+    if (!plattform_klasse_anmelden(FENSTER_OVERLAY, KLASSE_OVERLAY, modul)) return 0;
+    overlayFenster = plattform_fenster_anlegen(KLASSE_OVERLAY, "Farnek-Voice", FENSTER_EX_OVERLAY_DURCHKLICK,
+                                               PLAKETTE_GROESSE, PLAKETTE_GROESSE, modul);
+    if (!overlayFenster) {
+        plattform_klasse_abmelden(KLASSE_OVERLAY, modul);
+        return 0;
+    }
+    // Alles in RGB(1, 0, 1) ist durchsichtig: nur Scheibe und Ring bleiben.
+    plattform_fenster_deckkraft(overlayFenster, 235, 1, farbe(1, 0, 1));
+    return 1;
+}
+
+void reichweite_abbauen() {
+    if (!overlayFenster) return;
+    plattform_fenster_zerstoeren(overlayFenster);
+    overlayFenster = nullptr;
+}
+
+void reichweite_klasse_abmelden(ModulGriff modul) { plattform_klasse_abmelden(KLASSE_OVERLAY, modul); }
+
+void reichweite_zuruecksetzen() { overlayBis = 0; }
+
+void reichweite_wechseln() {
+    int32_t neu = (sprachmodus.load() + 1) % SPRACHWEITEN;
+    sprachmodus.exchange(neu);
+    char text[192];
+    snprintf(text, sizeof text, "[Farnek-Voice] Sprachweite: %s | F1 zum Wechseln", sprachweite_text(neu));
+    text[sizeof text - 1] = 0;
+    reichweite_zeigen();
+    // Nur ins Log des Clients, nicht in den Chat.
+    ts3_log(text, LogLevel_INFO);
+}
 
 struct PlaketteArt {
     Farbe scheibe;
     const char* name;
-    const char* abstand;
 };
 
-// Jeder andere Wert als 0 und 2 zeigt „Normal“.
-static PlaketteArt plakette_art(int32_t modus) {
-    if (modus == 0) return PlaketteArt{farbe(52, 152, 219), "FLUESTERN", "5 m"};
-    if (modus == 2) return PlaketteArt{farbe(243, 156, 18), "RUFEN", "100 m"};
-    return PlaketteArt{farbe(46, 204, 113), "NORMAL", "15 m"};
-}
+// In der Reihenfolge der Sprachweiten: Flüstern, Normal, Rufen.
+static const PlaketteArt PLAKETTEN[SPRACHWEITEN] = {
+    {farbe(52, 152, 219), "FLUESTERN"},
+    {farbe(46, 204, 113), "NORMAL"},
+    {farbe(243, 156, 18), "RUFEN"},
+};
 
 void reichweite_zeigen() {
     if (!overlayFenster) return;
@@ -44,11 +80,16 @@ void reichweite_verbergen_wenn_faellig(uint32_t jetzt) {
 }
 
 void reichweite_malen(MalGriff m) {
-    PlaketteArt art = plakette_art(sprachmodus.load());
+    int32_t modus = sprachmodus.load();
+    const Sprachweite* weite = sprachweite(modus);
+    const PlaketteArt& art = PLAKETTEN[sprachmodus_platz(modus)];
+    char abstand[16];
+    snprintf(abstand, sizeof abstand, "%d m", (int)weite->meter);
+    abstand[sizeof abstand - 1] = 0;
     mal_fuellen(m, mal_fensterflaeche(m), farbe(1, 0, 1));
     mal_ellipse(m, Rechteck{7, 7, 173, 173}, art.scheibe, 6, farbe(245, 245, 245));
     const uint32_t mittig = TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG;
     const Farbe weiss = farbe(255, 255, 255);
     mal_text(m, art.name, Rechteck{12, 48, 168, 83}, Schrift{"Segoe UI", 23, 700}, mittig, weiss);
-    mal_text(m, art.abstand, Rechteck{12, 82, 168, 132}, Schrift{"Segoe UI", 34, 700}, mittig, weiss);
+    mal_text(m, abstand, Rechteck{12, 82, 168, 132}, Schrift{"Segoe UI", 34, 700}, mittig, weiss);
 }

@@ -8,12 +8,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "kern/ts3_aufrufe.h"
+#include "kern/zustand.h"
 #include "map/karte.h"
-#include "map/karten_zustand.h"
+#include "map/beute.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
-#include "plugin/zugangscode.h"
-#include "plugin/zustand.h"
 #include "voice/umgebung_lesen.h"
 
 static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
@@ -28,16 +28,9 @@ static int tafel_vollstaendig() {
            ts3.getClientVariableAsString && ts3.channelset3DAttributes && ts3.getClientList;
 }
 
-static const char* modus_wort(int32_t modus) {
-    if (modus == 0) return "fluestern";
-    if (modus == 2) return "rufen";
-    return "normal";
-}
-
 // Ohne eigene Position: alle Clients der Verbindung, der eigene eingeschlossen, weit weg.
 static void keine_position(uint64 verbindung, const char* grund) {
-    hatKartenPosition = 0;
-    karte_neu_malen();
+    karte_ohne_position();
     char text[192];
     snprintf(text, sizeof text, "keine Position%s", grund[0] ? grund : " \xE2\x80\x94 bist du im Spiel?");
     text[sizeof text - 1] = 0;
@@ -85,7 +78,7 @@ void runde() {
     char kodiert[255];
     prozent_kodieren(kennung, kodiert, sizeof kodiert, 252);
     char zusatz[300];
-    snprintf(zusatz, sizeof zusatz, "&kennung=%s&modus=%s", kodiert, modus_wort(modus));
+    snprintf(zusatz, sizeof zusatz, "&kennung=%s&modus=%s", kodiert, sprachweite(modus)->wort);
     zusatz[sizeof zusatz - 1] = 0;
     char url[URL_GROESSE_UMGEBUNG];
     if (!anfrage_url(url, sizeof url, PFAD_UMGEBUNG, zusatz)) {
@@ -100,22 +93,20 @@ void runde() {
 
     static UmgebungAntwort a;
     umgebung_lesen(antwort, &a);
+    runde_anwenden(verbindung, &a);
+}
+
+void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
+    if (!tafel_vollstaendig()) return;
+    const UmgebungAntwort& a = *antwort;
     if (!a.hatSelbst) {
         keine_position(verbindung, a.grund);
         return;
     }
 
-    kartenX = a.karteX;
-    kartenY = a.karteY;
-    hatKartenPosition = a.hatKarte;
-
+    karte_position_setzen(a.karteX, a.karteY, a.hatKarte);
     // Wassertier-Regel: verbietet der Server die Beuteanzeige, geht sie aus.
-    if (a.beute == BEUTE_VERBOTEN && beuteEbene.load() != 0) {
-        beuteEbene.exchange(0);
-        beuteAnzahl = 0;
-        beute_meldung("nur f\xC3\xBCr Wassertiere");
-        karte_neu_malen();
-    }
+    if (a.beute == BEUTE_VERBOTEN) beute_verbieten();
     // Gezeigt folgt die Karte dem Spieler: nach jeder Antwort neu zeichnen.
     karte_neu_malen();
 
@@ -133,7 +124,7 @@ void runde() {
         if (ts3.getClientVariableAsString(verbindung, *c, CLIENT_UNIQUE_IDENTIFIER, &andere) != 0 || !andere) {
             continue;  // behält seine bisherige Position
         }
-        ts3.channelset3DAttributes(verbindung, *c, nah_position(&a, andere));
+        ts3.channelset3DAttributes(verbindung, *c, nah_position(antwort, andere));
         ts3.freeMemory(andere);
     }
     ts3.freeMemory(liste);

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "plugin/ts3_funktionen.h"
+#include "kern/ts3_funktionen.h"
 
 enum { NAH_MAX = 64, NAH_KENNUNG_GROESSE = 64, GRUND_GROESSE = 128, UMGEBUNG_ZEILE_MAX = 255 };
 

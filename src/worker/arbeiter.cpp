@@ -7,9 +7,9 @@
 
 #include <atomic>
 
+#include "kern/ts3_aufrufe.h"
+#include "kern/zustand.h"
 #include "plattform/plattform.h"
-#include "plugin/ts3_aufrufe.h"
-#include "plugin/zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "voice/runde.h"
 #include "worker/overlay_start.h"
@@ -32,7 +32,10 @@ void arbeiter_beginnen(uint32_t start) {
     tasten_zuruecksetzen();
 }
 
-// Der Takt ab Schritt 2, nachdem die Tasten abgetastet sind.
+void arbeiter_zuruecksetzen() { arbeiter_beginnen(0); }
+
+// Der Takt nach dem Abtasten der Tasten, in seiner festen Reihenfolge. Jede
+// Frist wird von jetzt aus neu gesetzt.
 static int takt_nach_abtasten(uint32_t jetzt) {
     int lief = 0;
     tasten_behandeln();

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "kern/frist.h"
 #include "plattform/plattform.h"
 
 enum {
@@ -15,12 +16,6 @@ enum {
     EREIGNIS_ABSTAND_MS = 3000,
     MENU_ABSTAND_MS = 3000,
 };
-
-// Eine Frist ist fällig, wenn jetzt − frist (32 Bit, vorzeichenbehaftet gelesen)
-// null oder positiv ist; so bleibt der Vergleich über den Überlauf hinweg richtig.
-inline int frist_faellig(uint32_t jetzt, uint32_t frist) {
-    return static_cast<int32_t>(jetzt - frist) >= 0;
-}
 
 // Die Fadenfunktion: Fenster anlegen, Takte bis `laeuft` fällt, aufräumen. Ergebnis 0.
 uint32_t arbeiter();
@@ -32,6 +27,8 @@ int arbeiter_lebt();
 
 // Setzt die Fristen wie beim Fadenstart: die erste Runde im ersten Takt.
 void arbeiter_beginnen(uint32_t start);
+// Fristen und Tasten wie beim Laden.
+void arbeiter_zuruecksetzen();
 
 // Was in einem Takt lief (Bits), damit Tests die Taktung sehen.
 enum {

@@ -1,8 +1,8 @@
-// Wohin die Fensterprozeduren des Backends das Zeichnen und die Klicks geben.
-// Die Lagerfenster haben noch nichts zu zeigen und keine Knöpfe: ihre
-// Zeichnungen bleiben leer, bis das Lager sie füllt.
+// Wohin die Fensterprozeduren des Backends das Zeichnen und die Klicks geben:
+// an den Teil, dem das Fenster gehört.
 #include "map/karte.h"
 #include "plattform/plattform.h"
+#include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"
 
 void fenster_malen(int art, MalGriff m) {
@@ -13,13 +13,17 @@ void fenster_malen(int art, MalGriff m) {
     case FENSTER_KARTE:
         karte_malen(m);
         return;
+    case FENSTER_STALL:
+        stall_malen(m);
+        return;
+    case FENSTER_STALL_MENU:
+        stall_menu_malen(m);
+        return;
     default:
         return;
     }
 }
 
 void fenster_klick(int art, int x, int y) {
-    (void)art;
-    (void)x;
-    (void)y;
+    if (art == FENSTER_STALL_MENU) stall_menu_klick(x, y);
 }

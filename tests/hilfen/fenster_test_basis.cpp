@@ -9,7 +9,7 @@
 #include "host/testhost.h"
 #include "map/karte.h"
 #include "map/karten_zustand.h"
-#include "plugin/zustand.h"
+#include "kern/zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
 #include "worker/overlay_start.h"

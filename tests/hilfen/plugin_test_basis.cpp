@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "map/karten_zustand.h"
-#include "plugin/zugangscode.h"
-#include "plugin/zustand.h"
+#include "plugin/zuruecksetzen.h"
 #include "tests/hilfen/plugin_direkt.h"
 
 void PluginTest::SetUp() {
@@ -28,18 +27,9 @@ void PluginTest::SetUp() {
     v.eigeneId = 1;
     v.clients = {{1, "EigeneKennung+/=", 10}, {2, "Nachbar-A", 10}, {3, "Fremd-B", 20}};
     testhost::welt_setzen({v}, 1);
-    // Der Code lebt im Prozess weiter; jeder Test beginnt ohne.
-    plattform_schloss_anlegen();
-    code_setzen("");
-    plattform_schloss_loeschen();
-    std::remove(code_datei().c_str());
-    // Auch Sprachweite, Kartenposition und Beute leben im Prozess weiter.
-    sprachmodus.store(1);
-    beuteEbene.store(0);
-    beuteAnzahl = 0;
-    beute_meldung("");
-    hatKartenPosition = 0;
-    kartenX = kartenY = 0;
+    // Code, Sprachweite, Karte, Beute und Fristen leben im Prozess weiter; jeder
+    // Test beginnt wie nach dem Laden.
+    plugin_zuruecksetzen();
     sim_faden_verweigern(0);
     sim_netz_ziel_setzen("127.0.0.1:9");  // geschlossener Port, falls doch eine Anfrage losgeht
 }
@@ -48,9 +38,8 @@ void PluginTest::TearDown() {
     if (gestartet) stoppen();
     sim_faden_verweigern(0);
     sim_netz_ziel_setzen("");
-    std::string befehlszeile = "rm -rf '" + ordner + "'";
-    if (system(befehlszeile.c_str()) != 0) {
-    }
+    std::error_code fehler;
+    std::filesystem::remove_all(ordner, fehler);
 }
 
 void PluginTest::starten(bool mitArbeiter) {

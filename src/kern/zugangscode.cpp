@@ -1,5 +1,5 @@
 // Zugangscode: Datei, Beschneiden, Kopien unter der Sperre.
-#include "plugin/zugangscode.h"
+#include "kern/zugangscode.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -73,3 +73,5 @@ size_t code_kopieren(char ziel[CODE_GROESSE]) {
     ziel[CODE_GROESSE - 1] = 0;
     return strlen(ziel);
 }
+
+void code_zuruecksetzen() { memset(zugangscode, 0, sizeof zugangscode); }

@@ -1,8 +1,12 @@
-// Die Aufrufe des Clients, die fehlen dürfen: Chat, Log und 3D-Einstellungen
-// werden übersprungen, wenn die Tafel sie nicht hat. Nie unter `schloss` rufen.
+// Die Funktionstafel des Clients und die Aufrufe, die fehlen dürfen: Chat, Log
+// und 3D-Einstellungen werden übersprungen, wenn die Tafel sie nicht hat. Nie
+// unter `schloss` rufen.
 #pragma once
 
-#include "plugin/ts3_funktionen.h"
+#include "kern/ts3_funktionen.h"
+
+// Kopie der Funktionstafel des Clients (ts3plugin_setFunctionPointers).
+extern TS3Functions ts3;
 
 // Eine Zeile ins Log des Clients, Kanal "Farnek-Voice", Log-ID 0.
 void ts3_log(const char* text, int stufe);

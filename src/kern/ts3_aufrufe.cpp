@@ -1,7 +1,8 @@
-// Aufrufe des Clients, die fehlen dürfen.
-#include "plugin/ts3_aufrufe.h"
+// Die Tafel des Clients und die Aufrufe, die fehlen dürfen.
+#include "kern/ts3_aufrufe.h"
 
-#include "plugin/zustand.h"
+
+TS3Functions ts3;
 
 void ts3_log(const char* text, int stufe) {
     if (ts3.logMessage) ts3.logMessage(text, stufe, "Farnek-Voice", 0);

@@ -24,3 +24,7 @@ void code_pfad(char pfad[PFAD_GROESSE]);
 
 // Entfernt am Ende Tab, Zeilenvorschub, Wagenrücklauf und Leerzeichen.
 void code_beschneiden(char* text);
+
+// Vergisst den Code ohne Sperre und ohne Datei: nur, wenn kein anderer Faden
+// läuft (Tests, die viele Läufe in einem Prozess fahren).
+void code_zuruecksetzen();

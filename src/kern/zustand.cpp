@@ -1,0 +1,44 @@
+// Lauf-Merker, Sprachweite und Statuszeile mit ihrer Sperre.
+#include "kern/zustand.h"
+
+#include <string.h>
+
+#include "plattform/plattform.h"
+
+std::atomic<int32_t> laeuft{0};
+std::atomic<int32_t> sprachmodus{SPRACHMODUS_START};
+
+static char letzteMeldung[MELDUNG_GROESSE] = "noch nicht verbunden";
+
+static const Sprachweite SPRACHWEITEN_TAFEL[SPRACHWEITEN] = {
+    {"fluestern", "Fl\xC3\xBCstern (5 m)", 5},
+    {"normal", "Normal (15 m)", 15},
+    {"rufen", "Rufen (100 m)", 100},
+};
+
+int32_t sprachmodus_platz(int32_t modus) { return (modus == 0 || modus == 2) ? modus : SPRACHMODUS_START; }
+
+const Sprachweite* sprachweite(int32_t modus) { return &SPRACHWEITEN_TAFEL[sprachmodus_platz(modus)]; }
+
+const char* sprachweite_text(int32_t modus) { return sprachweite(modus)->name; }
+
+void meldung_setzen(const char* text) {
+    plattform_schloss_nehmen();
+    strncpy(letzteMeldung, text, MELDUNG_GROESSE - 1);  // füllt den Rest mit 0
+    letzteMeldung[MELDUNG_GROESSE - 1] = 0;
+    plattform_schloss_freigeben();
+}
+
+void meldung_kopieren(char* ziel, size_t groesse) {
+    if (groesse == 0) return;
+    plattform_schloss_nehmen();
+    strncpy(ziel, letzteMeldung, groesse - 1);
+    plattform_schloss_freigeben();
+    ziel[groesse - 1] = 0;
+}
+
+void kern_zuruecksetzen() {
+    sprachmodus.store(SPRACHMODUS_START);
+    strncpy(letzteMeldung, "noch nicht verbunden", MELDUNG_GROESSE - 1);
+    letzteMeldung[MELDUNG_GROESSE - 1] = 0;
+}

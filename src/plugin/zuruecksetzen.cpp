@@ -1,0 +1,18 @@
+// Die Zurücksetzer aller Teile, an einer Stelle gesammelt.
+#include "plugin/zuruecksetzen.h"
+
+#include "kern/zugangscode.h"
+#include "kern/zustand.h"
+#include "map/beute.h"
+#include "map/karte.h"
+#include "voice/reichweite_anzeige.h"
+#include "worker/arbeiter.h"
+
+void plugin_zuruecksetzen() {
+    kern_zuruecksetzen();
+    code_zuruecksetzen();
+    karte_zuruecksetzen();
+    beute_zuruecksetzen();
+    reichweite_zuruecksetzen();
+    arbeiter_zuruecksetzen();
+}
