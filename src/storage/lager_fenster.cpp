@@ -42,11 +42,3 @@ void lager_klassen_abmelden(ModulGriff modul) {
     plattform_klasse_abmelden(KLASSE_STALL_MENU, modul);
     plattform_klasse_abmelden(KLASSE_STALL, modul);
 }
-
-// Bis das Lager seine Anzeige hat, bleiben beide Zeichnungen leer.
-void stall_malen(MalGriff m) { (void)m; }
-void stall_menu_malen(MalGriff m) { (void)m; }
-void stall_menu_klick(int x, int y) {
-    (void)x;
-    (void)y;
-}

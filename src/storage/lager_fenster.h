@@ -22,8 +22,3 @@ void lager_fenster_anlegen(ModulGriff modul);
 void lager_fenster_abbauen();
 // Meldet die Klassen von Menü und Streifen ab, in dieser Reihenfolge.
 void lager_klassen_abmelden(ModulGriff modul);
-
-// Das Zeichnen des Streifens und des Menüs, der Linksklick ins Menü.
-void stall_malen(MalGriff m);
-void stall_menu_malen(MalGriff m);
-void stall_menu_klick(int x, int y);

@@ -2,7 +2,8 @@
 // an den Teil, dem das Fenster gehört.
 #include "map/karte.h"
 #include "plattform/plattform.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager_menu_fenster.h"
+#include "storage/lager_streifen.h"
 #include "voice/reichweite_anzeige.h"
 
 void fenster_malen(int art, MalGriff m) {

@@ -1,0 +1,79 @@
+// Der Zustand des Dino-Lagers und sein Zurücksetzen.
+#include "storage/lager_zustand.h"
+
+#include <string.h>
+
+std::atomic<int32_t> stallModus{STALL_AUS};
+int32_t stallAktion = 0;
+int32_t stallAktionNr = 0;
+int32_t stallPlatz = 0;
+int32_t stallZaehlerGesamtMs = 1;
+uint32_t stallAblaufTick = 0;
+uint32_t stallEigeneAktionBis = 0;
+int32_t stallEigeneAktionGesetzt = 0;
+uint32_t stallAnzeigeBis = 0;
+char stallArt[STALL_ART_GROESSE] = "";
+std::atomic<int32_t> stallWachstum{0};
+char stallGrund[STALL_GRUND_GROESSE] = "";
+int32_t stallEreignisSeit = 0;
+
+int32_t stallSichtbar = 0;
+int32_t stallAusblenden = 0;
+int32_t stallAlpha = 0;
+uint32_t stallMalenFrist = 0;
+
+char stallMenuFigurArt[STALL_FIGUR_ART_GROESSE] = "-";
+int32_t stallMenuFigurWachstum = 0;
+int32_t stallMenuFigurLeben = 0;
+int32_t stallMenuEinparkenMoeglich = 0;
+char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE] = "";
+int32_t stallMenuAnzahlPlaetze = 0;
+StallPlatz stallMenuPlaetze[STALL_PLAETZE];
+int32_t punkteStand = -1;
+int32_t punkteRest = 0;
+char punkteRang[PUNKTE_RANG_GROESSE] = "";
+int32_t punkteZaehler = 0;
+int32_t stallMenuOffen = 0;
+int32_t stallMenuWahl = 0;
+
+int32_t stallMenuHatKnopfEinparken = 0;
+Rechteck stallMenuKnopfEinparken = {0, 0, 0, 0};
+int32_t stallMenuHatKnopfTeamHilfe = 0;
+Rechteck stallMenuKnopfTeamHilfe = {0, 0, 0, 0};
+int32_t stallMenuHatKnopfRausholen[STALL_PLAETZE] = {0, 0, 0};
+Rechteck stallMenuKnopfRausholen[STALL_PLAETZE];
+int32_t stallMenuHatKnopfHilfe[STALL_PLAETZE] = {0, 0, 0};
+Rechteck stallMenuKnopfHilfe[STALL_PLAETZE];
+
+void lager_zuruecksetzen() {
+    stallModus.exchange(STALL_AUS);
+    stallAktion = stallAktionNr = stallPlatz = 0;
+    stallZaehlerGesamtMs = 1;
+    stallAblaufTick = stallEigeneAktionBis = stallAnzeigeBis = 0;
+    stallEigeneAktionGesetzt = 0;
+    stallArt[0] = 0;
+    stallWachstum.exchange(0);
+    stallGrund[0] = 0;
+    stallEreignisSeit = 0;
+
+    stallSichtbar = stallAusblenden = stallAlpha = 0;
+    stallMalenFrist = 0;
+
+    strcpy(stallMenuFigurArt, "-");
+    stallMenuFigurWachstum = stallMenuFigurLeben = stallMenuEinparkenMoeglich = 0;
+    stallMenuEinparkenGrund[0] = 0;
+    stallMenuAnzahlPlaetze = 0;
+    memset(stallMenuPlaetze, 0, sizeof stallMenuPlaetze);
+    punkteStand = -1;
+    punkteRest = 0;
+    punkteRang[0] = 0;
+    punkteZaehler = 0;
+    stallMenuOffen = stallMenuWahl = 0;
+
+    stallMenuHatKnopfEinparken = stallMenuHatKnopfTeamHilfe = 0;
+    stallMenuKnopfEinparken = stallMenuKnopfTeamHilfe = Rechteck{0, 0, 0, 0};
+    for (int i = 0; i < STALL_PLAETZE; ++i) {
+        stallMenuHatKnopfRausholen[i] = stallMenuHatKnopfHilfe[i] = 0;
+        stallMenuKnopfRausholen[i] = stallMenuKnopfHilfe[i] = Rechteck{0, 0, 0, 0};
+    }
+}

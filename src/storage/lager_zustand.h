@@ -1,0 +1,107 @@
+// Der Zustand des Dino-Lagers: der Zustandsautomat mit Aktion, Countdown und
+// Ergebnis, der Hinweisstreifen, die Daten des Menüs und die Klickziele seiner
+// letzten Zeichnung. Alles gehört dem Arbeiterfaden; `stallModus` und
+// `stallWachstum` sind trotzdem atomar (Tausch zum Schreiben, Laden zum Lesen).
+#pragma once
+
+#include <atomic>
+#include <stdint.h>
+
+#include "plattform/plattform.h"
+
+// Werte von `stallModus` (1 und 2 kommen nicht vor).
+enum StallModus {
+    STALL_AUS = 0,          // nichts gezeigt, keine Aktion
+    STALL_EINGELAGERT = 3,  // ein Einlagern gelang (eigenes oder Ereignis) und wird gezeigt
+    STALL_ERLEDIGT = 4,     // ein Rausholen oder Löschen gelang und wird gezeigt
+    STALL_FEHLER = 5,       // die eigene Aktion scheiterte; der Grund wird gezeigt
+    STALL_COUNTDOWN = 6,    // der Countdown vor einer Aktion läuft
+    STALL_ARBEITET = 7,     // die Anfrage läuft
+};
+
+// Werte von `stallAktion`.
+enum StallAktion {
+    AKTION_EINLAGERN = 1,
+    AKTION_RAUSHOLEN = 2,
+    AKTION_LOESCHEN = 3,
+};
+
+enum {
+    STALL_ART_GROESSE = 64,
+    STALL_GRUND_GROESSE = 256,
+    STALL_PLAETZE = 3,
+    STALL_EIGENE_AKTION_MS = 45000,  // so lange nach einem Countdown gelten Ereignisse als Echo
+    STALL_ANZEIGE_MS = 8000,         // so lange steht ein Ergebnis
+    STALL_WIEDERHOLEN_MS = 200,      // Abstand der Neuzeichnungen des Streifens
+    STALL_ALPHA_VOLL = 180,          // Deckkraft des ganz eingeblendeten Streifens
+    STALL_ALPHA_SCHRITT = 30,
+};
+
+// ---------------------------------------------------------------- Zustandsautomat
+
+extern std::atomic<int32_t> stallModus;
+extern int32_t stallAktion;           // Aktion des Countdowns oder des gezeigten Ergebnisses
+extern int32_t stallAktionNr;         // Platz, mit dem die Aktion gesendet wird (0 beim Einlagern)
+extern int32_t stallPlatz;            // Platz, den das gezeigte Ergebnis nennt
+extern int32_t stallZaehlerGesamtMs;  // Länge des laufenden Countdowns (anfangs 1)
+extern uint32_t stallAblaufTick;      // Ende des Countdowns
+extern uint32_t stallEigeneAktionBis; // Countdown-Start + 45000
+extern int32_t stallEigeneAktionGesetzt;  // 1, sobald ein Countdown lief (vorher kein Fenster offen)
+extern uint32_t stallAnzeigeBis;      // Ergebnis gesetzt + 8000
+extern char stallArt[STALL_ART_GROESSE];
+extern std::atomic<int32_t> stallWachstum;
+extern char stallGrund[STALL_GRUND_GROESSE];
+extern int32_t stallEreignisSeit;     // neuestes gesehenes Ereignis; 0 = noch kein Startpunkt
+
+// ---------------------------------------------------------------- Hinweisstreifen
+
+extern int32_t stallSichtbar;
+extern int32_t stallAusblenden;
+extern int32_t stallAlpha;            // 0 bis 180
+extern uint32_t stallMalenFrist;      // nächste Neuzeichnung des sichtbaren Streifens
+
+// ---------------------------------------------------------------- Menü
+
+enum {
+    STALL_FIGUR_ART_GROESSE = 32,
+    STALL_FIGUR_GRUND_GROESSE = 112,
+    STALL_ZUSTAND_GROESSE = 16,
+    PUNKTE_RANG_GROESSE = 48,
+};
+
+// Ein Lagerplatz, wie das Menü ihn zeigt.
+struct StallPlatz {
+    int32_t nr;                                 // Platznummer des Servers (1 bis 3)
+    char art[STALL_FIGUR_ART_GROESSE];
+    int32_t wachstum;
+    char zustand[STALL_ZUSTAND_GROESSE];        // "eingeparkt", wenn ein Tier drin ist
+    int32_t rausholbar;
+    char grund[STALL_FIGUR_GRUND_GROESSE];      // warum Rausholen nicht geht
+};
+
+extern char stallMenuFigurArt[STALL_FIGUR_ART_GROESSE];  // anfangs "-": nicht im Spiel
+extern int32_t stallMenuFigurWachstum;
+extern int32_t stallMenuFigurLeben;
+extern int32_t stallMenuEinparkenMoeglich;
+extern char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE];
+extern int32_t stallMenuAnzahlPlaetze;                   // 0 bis 3
+extern StallPlatz stallMenuPlaetze[STALL_PLAETZE];
+extern int32_t punkteStand;                              // anfangs −1: noch nicht geholt
+extern int32_t punkteRest;                               // Sekunden bis zum nächsten Punkt
+extern char punkteRang[PUNKTE_RANG_GROESSE];
+extern int32_t punkteZaehler;                            // Auffrischungen bis zum nächsten Punkteabruf
+extern int32_t stallMenuOffen;
+extern int32_t stallMenuWahl;                            // 0, oder 2/3: Aktion wartet auf den Platz
+
+// Klickziele der letzten Zeichnung des Menüs (Fensterkoordinaten).
+extern int32_t stallMenuHatKnopfEinparken;
+extern Rechteck stallMenuKnopfEinparken;
+extern int32_t stallMenuHatKnopfTeamHilfe;
+extern Rechteck stallMenuKnopfTeamHilfe;
+extern int32_t stallMenuHatKnopfRausholen[STALL_PLAETZE];
+extern Rechteck stallMenuKnopfRausholen[STALL_PLAETZE];
+extern int32_t stallMenuHatKnopfHilfe[STALL_PLAETZE];   // die Löschen-Knöpfe
+extern Rechteck stallMenuKnopfHilfe[STALL_PLAETZE];
+
+// Alles wie beim Laden des Plugins.
+void lager_zuruecksetzen();
