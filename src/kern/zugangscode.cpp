@@ -74,4 +74,11 @@ size_t code_kopieren(char ziel[CODE_GROESSE]) {
     return strlen(ziel);
 }
 
+int code_vorhanden() {
+    plattform_schloss_nehmen();
+    int da = zugangscode[0] != 0;
+    plattform_schloss_freigeben();
+    return da;
+}
+
 void code_zuruecksetzen() { memset(zugangscode, 0, sizeof zugangscode); }

@@ -19,6 +19,12 @@ size_t code_setzen(const char* text);
 // Kopie des Codes (unter `schloss`) nach ziel; gibt seine Länge zurück, 0 = kein Code.
 size_t code_kopieren(char ziel[CODE_GROESSE]);
 
+// 1, wenn ein Code gesetzt ist (unter `schloss` nachgesehen, ohne Kopie).
+int code_vorhanden();
+
+// Der Chat-Text, mit dem jede Anfrage ohne Code abgelehnt wird.
+#define KEIN_CODE_TEXT "[Farnek-Voice] Kein Zugangscode - /farnek code <deincode>"
+
 // Pfad der Konfigurationsdatei: "%s\TS3Client\farnek_voice.cfg" mit APPDATA oder ".".
 void code_pfad(char pfad[PFAD_GROESSE]);
 

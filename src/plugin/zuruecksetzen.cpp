@@ -5,6 +5,7 @@
 #include "kern/zustand.h"
 #include "map/beute.h"
 #include "map/karte.h"
+#include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
 
@@ -14,5 +15,6 @@ void plugin_zuruecksetzen() {
     karte_zuruecksetzen();
     beute_zuruecksetzen();
     reichweite_zuruecksetzen();
+    lager_zuruecksetzen();
     arbeiter_zuruecksetzen();
 }

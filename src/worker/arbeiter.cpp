@@ -8,14 +8,23 @@
 #include <atomic>
 
 #include "kern/ts3_aufrufe.h"
+#include "kern/zugangscode.h"
 #include "kern/zustand.h"
 #include "plattform/plattform.h"
+#include "storage/lager_ereignisse.h"
+#include "storage/lager_menu.h"
+#include "storage/lager_takt.h"
+#include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "voice/runde.h"
 #include "worker/overlay_start.h"
 #include "worker/tasten.h"
 
 static uint32_t rundeFrist = 0;
+static uint32_t ereignisFrist = EREIGNIS_ERSTE_MS;
+static uint32_t menuFrist = 0;
+// Die erste Auffrischung des offenen Menüs ist sofort fällig, wie spät es auch ist.
+static int32_t menuFristGesetzt = 0;
 static std::atomic<int32_t> arbeiterLebt{0};
 
 int arbeiter_lebt() { return arbeiterLebt.load() != 0; }
@@ -29,7 +38,11 @@ PlattformFadenGriff arbeiter_starten() {
 
 void arbeiter_beginnen(uint32_t start) {
     rundeFrist = start;
+    ereignisFrist = start + EREIGNIS_ERSTE_MS;
+    menuFrist = start;
+    menuFristGesetzt = 0;
     tasten_zuruecksetzen();
+    lager_beginnen(start);
 }
 
 void arbeiter_zuruecksetzen() { arbeiter_beginnen(0); }
@@ -38,7 +51,24 @@ void arbeiter_zuruecksetzen() { arbeiter_beginnen(0); }
 // Frist wird von jetzt aus neu gesetzt.
 static int takt_nach_abtasten(uint32_t jetzt) {
     int lief = 0;
-    tasten_behandeln();
+    tasten_behandeln(stallModus.load());
+    stall_takt(jetzt);
+    // Ohne Code bleibt die Frist stehen: die erste Abfrage kommt im ersten Takt,
+    // nachdem ein Code gesetzt wurde.
+    if (code_vorhanden() && frist_faellig(jetzt, ereignisFrist)) {
+        int32_t modus = stallModus.load();
+        if (modus != STALL_COUNTDOWN && modus != STALL_ARBEITET) {
+            lager_ereignisse_pruefen();
+            lief |= TAKT_LIEF_EREIGNISSE;
+        }
+        ereignisFrist = jetzt + EREIGNIS_ABSTAND_MS;
+    }
+    if (stallMenuOffen && (!menuFristGesetzt || frist_faellig(jetzt, menuFrist))) {
+        stall_menu_aktualisieren();
+        menuFrist = jetzt + MENU_ABSTAND_MS;
+        menuFristGesetzt = 1;
+        lief |= TAKT_LIEF_MENU;
+    }
     if (frist_faellig(jetzt, rundeFrist)) {
         runde();
         rundeFrist = jetzt + RUNDE_ABSTAND_MS;
@@ -56,6 +86,7 @@ int arbeiter_takt(uint32_t jetzt) {
 
 uint32_t arbeiter() {
     arbeiter_beginnen(plattform_ticks());
+    ereignisFrist = plattform_ticks() + EREIGNIS_ERSTE_MS;
     // Ohne Fenster laufen Abstandston, Tasten und Lager trotzdem weiter; jeder
     // Nutzer eines Fensters prüft seinen Griff.
     if (!overlay_starten()) ts3_log("Farnek-Voice: Overlay konnte nicht gestartet werden", LogLevel_WARNING);

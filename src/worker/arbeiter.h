@@ -25,7 +25,9 @@ PlattformFadenGriff arbeiter_starten();
 // 1 vom Start des Fadens bis zu seinem letzten Schritt.
 int arbeiter_lebt();
 
-// Setzt die Fristen wie beim Fadenstart: die erste Runde im ersten Takt.
+// Setzt die Fristen wie beim Fadenstart: die erste Runde im ersten Takt, die
+// erste Ereignisabfrage 4000 ms nach start, die erste Menü-Auffrischung im
+// ersten Takt mit offenem Menü.
 void arbeiter_beginnen(uint32_t start);
 // Fristen und Tasten wie beim Laden.
 void arbeiter_zuruecksetzen();
@@ -33,6 +35,8 @@ void arbeiter_zuruecksetzen();
 // Was in einem Takt lief (Bits), damit Tests die Taktung sehen.
 enum {
     TAKT_LIEF_RUNDE = 1,
+    TAKT_LIEF_EREIGNISSE = 2,
+    TAKT_LIEF_MENU = 4,
 };
 
 // Ein Takt mit der Tickzeit jetzt, ohne Schlaf.

@@ -8,6 +8,7 @@
 #include "map/beute.h"
 #include "map/karte.h"
 #include "plattform/plattform.h"
+#include "storage/lager_takt.h"
 #include "voice/reichweite_anzeige.h"
 
 static const int TASTEN_VK[TASTEN_ANZAHL] = {TASTE_F1,   TASTE_F2,   TASTE_F3,   TASTE_F4,
@@ -41,8 +42,11 @@ int taste_gedrueckt(int platz) {
     return gedrueckt[platz];
 }
 
-void tasten_behandeln() {
+void tasten_behandeln(int32_t stallSchnappschuss) {
     if (gedrueckt[TASTE_PLATZ_F1]) reichweite_wechseln();
     if (gedrueckt[TASTE_PLATZ_F2]) karte_umschalten();
     if (gedrueckt[TASTE_PLATZ_F3]) beute_ebene_wechseln();
+    const int ziffern[4] = {gedrueckt[TASTE_PLATZ_NUM0], gedrueckt[TASTE_PLATZ_NUM1], gedrueckt[TASTE_PLATZ_NUM2],
+                            gedrueckt[TASTE_PLATZ_NUM3]};
+    lager_tasten_behandeln(stallSchnappschuss, gedrueckt[TASTE_PLATZ_F4], ziffern);
 }

@@ -30,5 +30,7 @@ void tasten_abtasten();
 // 1, wenn die Taste auf dem Platz in diesem Takt als gedrückt zählt.
 int taste_gedrueckt(int platz);
 
-// F1 (Sprachweite), F2 (Karte) und F3 (Beute-Ebene), in dieser Reihenfolge.
-void tasten_behandeln();
+// F1 (Sprachweite), F2 (Karte), F3 (Beute-Ebene), dann F4 und der Ziffernblock
+// für das Lager nach dem Schnappschuss von `stallModus`, den der Takt vor den
+// Tasten las.
+void tasten_behandeln(int32_t stallSchnappschuss);

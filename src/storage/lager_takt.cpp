@@ -1,0 +1,219 @@
+// Zustandsautomat des Dino-Lagers.
+//
+// Eine Aktion geht nie sofort hinaus: erst läuft ihr Countdown, in dem der
+// Spieler stillstehen muss und abbrechen kann; erst an seinem Ende fragt
+// stall_takt den Server. Ergebnisse stehen 8000 ms und blenden dann aus.
+#include "storage/lager_takt.h"
+
+#include <stdio.h>
+
+#include "kern/frist.h"
+#include "kern/ts3_aufrufe.h"
+#include "kern/zugangscode.h"
+#include "storage/lager_aktionen.h"
+#include "storage/lager_fenster.h"
+#include "storage/lager_menu.h"
+#include "storage/lager_streifen.h"
+
+void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const char* text) {
+    int32_t modus = stallModus.load();
+    if (!code_vorhanden()) {
+        ts3_chat(KEIN_CODE_TEXT);
+        return;
+    }
+    if (modus == STALL_ARBEITET) return;
+    if (modus == STALL_COUNTDOWN) {
+        lager_abbrechen();
+        return;
+    }
+    uint32_t jetzt = plattform_ticks();
+    stallAktion = aktion;
+    stallAktionNr = nr;
+    stallPlatz = nr;
+    stallZaehlerGesamtMs = laengeMs;
+    stallArt[0] = 0;
+    stallEigeneAktionBis = jetzt + STALL_EIGENE_AKTION_MS;
+    stallEigeneAktionGesetzt = 1;
+    stallAblaufTick = jetzt + static_cast<uint32_t>(laengeMs);
+    stallModus.exchange(STALL_COUNTDOWN);
+    stall_zeigen();
+    ts3_chat(text);
+}
+
+void lager_abbrechen() {
+    stallModus.exchange(STALL_AUS);
+    stall_verbergen();
+    ts3_chat("[Farnek-Voice] Abgebrochen - es bleibt alles, wie es ist.");
+}
+
+static void menu_neu_malen() {
+    if (stallMenuFenster) plattform_fenster_ungueltig(stallMenuFenster, 0);
+}
+
+// Alle Wege hierher kommen aus dem offenen Menü.
+static void menu_schliessen() {
+    if (stallMenuOffen) stall_menu_umschalten();
+}
+
+void lager_aus_menu_starten(int32_t aktion, int32_t nr) {
+    menu_schliessen();
+    char text[160];
+    int32_t laenge = 5000;
+    if (aktion == AKTION_EINLAGERN) {
+        snprintf(text, sizeof text, "[Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0");
+    } else if (aktion == AKTION_RAUSHOLEN) {
+        laenge = 3000;
+        snprintf(text, sizeof text,
+                 "[Farnek-Voice] Platz %d wird in 3 s auf dein Tier gesetzt - nicht bewegen! Abbrechen: F4 oder "
+                 "Numpad 0",
+                 (int)nr);
+    } else {
+        aktion = AKTION_LOESCHEN;
+        snprintf(text, sizeof text, "[Farnek-Voice] Platz %d wird in 5 s GEL\xC3\x96SCHT! Abbrechen: F4 oder Numpad 0",
+                 (int)nr);
+    }
+    text[sizeof text - 1] = 0;
+    lager_countdown_starten(aktion, nr, laenge, text);
+}
+
+static void einlagern_taste() {
+    if (stallMenuEinparkenMoeglich) {
+        lager_aus_menu_starten(AKTION_EINLAGERN, 0);
+        return;
+    }
+    char zeile[200];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Einlagern geht gerade nicht: %s",
+             stallMenuEinparkenGrund[0] ? stallMenuEinparkenGrund : "nicht im Spiel");
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
+}
+
+void stall_menu_taste(int32_t taste) {
+    if (stallMenuWahl == 0) {
+        if (taste == 0) {
+            stall_menu_umschalten();
+        } else if (taste == 1) {
+            einlagern_taste();
+        } else if (taste == 2 || taste == 3) {
+            if (stallMenuAnzahlPlaetze <= 0) {
+                ts3_chat("[Farnek-Voice] Dein Lager ist leer.");
+            } else if (stallMenuAnzahlPlaetze == 1) {
+                stall_menu_platz_aktion(taste, &stallMenuPlaetze[0]);
+            } else {
+                stallMenuWahl = taste;
+                menu_neu_malen();
+            }
+        }
+        return;
+    }
+    if (taste == 0) {
+        stallMenuWahl = 0;
+        menu_neu_malen();
+        return;
+    }
+    if (taste < 1 || taste > 3) return;
+    int32_t anzahl = stallMenuAnzahlPlaetze < STALL_PLAETZE ? stallMenuAnzahlPlaetze : STALL_PLAETZE;
+    for (int32_t i = 0; i < anzahl; ++i) {
+        if (stallMenuPlaetze[i].nr == taste) {
+            int32_t aktion = stallMenuWahl;
+            stallMenuWahl = 0;
+            stall_menu_platz_aktion(aktion, &stallMenuPlaetze[i]);
+            return;
+        }
+    }
+    char zeile[200];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Platz %d ist leer - Numpad 1-3 oder 0 = zur\xC3\xBC" "ck.",
+             (int)taste);
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
+}
+
+void stall_menu_platz_aktion(int32_t aktion, const StallPlatz* platz) {
+    if (aktion != AKTION_RAUSHOLEN || platz->rausholbar) {
+        lager_aus_menu_starten(aktion, platz->nr);
+        return;
+    }
+    char zeile[200];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Rausholen geht gerade nicht: %s",
+             platz->grund[0] ? platz->grund : "als diese Art im Spiel stehen");
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
+}
+
+void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]) {
+    if (modus == STALL_COUNTDOWN) {
+        if (f4 || ziffern[0]) lager_abbrechen();
+        return;
+    }
+    if (modus == STALL_ARBEITET) return;
+    if (f4) stall_menu_umschalten();
+    if (!stallMenuOffen) return;
+    for (int32_t k = 0; k < 4; ++k) {
+        if (ziffern[k]) {
+            stall_menu_taste(k);
+            return;
+        }
+    }
+}
+
+void lager_beginnen(uint32_t start) { stallMalenFrist = start; }
+
+// Der Countdown ist um: die Anfrage seiner Aktion, nachdem der Streifen schon
+// "läuft" zeigt, denn die Anfrage hält den Arbeiter an.
+static void countdown_ablaufen() {
+    stallModus.exchange(STALL_ARBEITET);
+    if (stallFenster) {
+        plattform_fenster_ungueltig(stallFenster, 0);
+        plattform_fenster_sofort_malen(stallFenster);
+    }
+    switch (stallAktion) {
+    case AKTION_EINLAGERN:
+        stall_einparken_versuchen();
+        break;
+    case AKTION_RAUSHOLEN:
+        stall_rausholen_versuchen(stallAktionNr);
+        break;
+    case AKTION_LOESCHEN:
+        stall_loeschen_versuchen(stallAktionNr);
+        break;
+    default:
+        lager_abbrechen();
+        break;
+    }
+}
+
+static void deckkraft(int32_t neu) {
+    if (neu < 0) neu = 0;
+    if (neu > STALL_ALPHA_VOLL) neu = STALL_ALPHA_VOLL;
+    stallAlpha = neu;
+    plattform_fenster_deckkraft(stallFenster, stallAlpha, 0, 0);
+}
+
+void stall_takt(uint32_t jetzt) {
+    int32_t modus = stallModus.load();
+    if (modus == STALL_COUNTDOWN && frist_faellig(jetzt, stallAblaufTick)) {
+        countdown_ablaufen();
+    } else if (modus == STALL_EINGELAGERT || modus == STALL_ERLEDIGT || modus == STALL_FEHLER) {
+        // Ohne gezeigten Streifen läuft keine Anzeigezeit ab.
+        if (!stallFenster || !stallSichtbar) return;
+        if (!stallAusblenden && frist_faellig(jetzt, stallAnzeigeBis)) stallAusblenden = 1;
+    }
+
+    if (stallFenster && stallSichtbar) {
+        if (stallAusblenden) {
+            if (stallAlpha <= 0) {
+                stallModus.exchange(STALL_AUS);
+                stall_verbergen();
+                return;
+            }
+            deckkraft(stallAlpha - STALL_ALPHA_SCHRITT);
+        } else if (stallAlpha < STALL_ALPHA_VOLL) {
+            deckkraft(stallAlpha + STALL_ALPHA_SCHRITT);
+        }
+    }
+
+    if (stallFenster && stallSichtbar && frist_faellig(jetzt, stallMalenFrist)) {
+        plattform_fenster_ungueltig(stallFenster, 0);
+        stallMalenFrist = jetzt + STALL_WIEDERHOLEN_MS;
+    }
+}
