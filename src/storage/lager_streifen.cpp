@@ -1,5 +1,12 @@
-// Hinweisstreifen (Platzhalter, bis er gezeichnet wird).
+// Hinweisstreifen des Dino-Lagers.
+//
+// Die Zeichnung liest nur den Zustand und rechnet alles aus der einen Tickzeit,
+// die sie am Anfang nimmt: so passen Sekunden und Balken immer zusammen. Alle
+// Abstände zu Fristen sind vorzeichenbehaftete 32-Bit-Differenzen, damit der
+// Überlauf des Tickzählers nichts verdirbt.
 #include "storage/lager_streifen.h"
+
+#include <stdio.h>
 
 #include "storage/lager_fenster.h"
 #include "storage/lager_zustand.h"
@@ -11,9 +18,146 @@ int32_t lager_breite(int32_t monitorBreite) {
     return b;
 }
 
-void stall_zeigen() {}
+void stall_zeigen() {
+    if (!stallFenster) return;
+    // Ein laufendes Ausblenden endet; stall_takt blendet von der jetzigen Deckkraft wieder ein.
+    stallAusblenden = 0;
+    if (stallSichtbar) {
+        // Schon oben: Platz behalten, nur den neuen Zustand zeichnen lassen.
+        plattform_fenster_ungueltig(stallFenster, 1);
+        return;
+    }
+    stallAlpha = 0;
+    plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
+    stallSichtbar = 1;
+    Rechteck monitor;
+    // Ohne Bildschirm bleibt das Fenster verborgen, gilt aber als sichtbar, bis
+    // stall_takt oder ein Abbruch die Merker zurücksetzt.
+    if (plattform_vordergrund_monitor(&monitor)) {
+        int32_t mb = monitor.rechts - monitor.links;
+        int32_t mh = monitor.unten - monitor.oben;
+        plattform_fenster_zeigen(stallFenster, monitor.links, monitor.oben + mh * 30 / 100, lager_breite(mb),
+                                 STALL_STREIFEN_HOEHE);
+        plattform_fenster_sofort_malen(stallFenster);
+    }
+    plattform_fenster_ungueltig(stallFenster, 1);
+}
+
 void stall_verbergen() {
-    if (stallFenster && stallSichtbar) plattform_fenster_verbergen(stallFenster);
+    if (stallFenster) {
+        if (stallSichtbar) plattform_fenster_verbergen(stallFenster);
+        // Das nächste Zeigen beginnt wieder unsichtbar.
+        plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
+    }
     stallSichtbar = stallAusblenden = stallAlpha = 0;
 }
-void stall_malen(MalGriff m) { (void)m; }
+
+// Restzeit bis zur Frist in Millisekunden, über den Überlauf hinweg.
+static int32_t rest_bis(uint32_t frist, uint32_t jetzt) { return (int32_t)(frist - jetzt); }
+
+static const Schrift SCHRIFT_A = {"Segoe UI Semilight", 23, 300};
+static const Schrift SCHRIFT_B = {"Segoe UI", 14, 400};
+
+void stall_malen(MalGriff m) {
+    const uint32_t jetzt = plattform_ticks();
+    const int32_t modus = stallModus.load();
+    const int32_t wachstum = stallWachstum.load();
+
+    char haupt[320];
+    char zweite[160];
+    haupt[0] = 0;
+    zweite[0] = 0;
+    double anteil = 0.0;
+    // Im Zustand „aus“ ist der Streifen verborgen; eine Zeichnung dann bleibt leer.
+    Farbe balken = farbe(150, 160, 155);
+
+    switch (modus) {
+    case STALL_COUNTDOWN: {
+        int32_t rest = rest_bis(stallAblaufTick, jetzt);
+        int32_t sekunden = 0;
+        if (rest > 0) {
+            // Aufrunden: die letzte angebrochene Sekunde zählt noch.
+            sekunden = (int32_t)(((int64_t)rest + 999) / 1000);
+            anteil = stallZaehlerGesamtMs != 0 ? (double)rest / (double)stallZaehlerGesamtMs : 0.0;
+        }
+        if (stallAktion == AKTION_EINLAGERN) {
+            snprintf(haupt, sizeof haupt,
+                     "Nicht bewegen!  Einlagern in %d s - die Figur stirbt dabei und wird gesichert.", (int)sekunden);
+        } else if (stallAktion == AKTION_RAUSHOLEN) {
+            snprintf(haupt, sizeof haupt, "Nicht bewegen!  Platz %d wird in %d s zur\xC3\xBC" "ckgeholt.",
+                     (int)stallAktionNr, (int)sekunden);
+        } else {
+            snprintf(haupt, sizeof haupt, "Platz %d wird in %d s gel\xC3\xB6scht - endg\xC3\xBCltig.",
+                     (int)stallAktionNr, (int)sekunden);
+        }
+        snprintf(zweite, sizeof zweite, "%s", "Abbrechen: F4 oder Numpad 0");
+        balken = farbe(240, 150, 60);
+        break;
+    }
+    case STALL_ARBEITET:
+        if (stallAktion == AKTION_EINLAGERN) {
+            snprintf(haupt, sizeof haupt, "%s",
+                     "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.");
+        } else if (stallAktion == AKTION_RAUSHOLEN) {
+            snprintf(haupt, sizeof haupt, "%s",
+                     "Nicht bewegen - der Server setzt dein Tier auf den gespeicherten Stand.");
+        } else {
+            snprintf(haupt, sizeof haupt, "%s", "Der Server l\xC3\xB6scht den Platz ...");
+        }
+        anteil = 1.0;
+        balken = farbe(210, 175, 60);
+        break;
+    case STALL_EINGELAGERT:
+    case STALL_ERLEDIGT:
+        // Der Text folgt der Aktion, nicht dem Zustand: ein Ereignis kann beides bringen.
+        if (stallArt[0]) {
+            const int artLaenge = (int)sizeof stallArt;
+            if (stallAktion == AKTION_EINLAGERN) {
+                snprintf(haupt, sizeof haupt,
+                         "%.*s mit %d %% eingelagert (Platz %d). Jetzt im Spawn-Men\xC3\xBC ein neues Tier w\xC3\xA4hlen.",
+                         artLaenge, stallArt, (int)wachstum, (int)stallPlatz);
+            } else if (stallAktion == AKTION_RAUSHOLEN) {
+                snprintf(haupt, sizeof haupt,
+                         "%.*s mit %d %% zur\xC3\xBC" "ckgeholt - Leben voll, Platz %d ist wieder frei. Viel Spa\xC3\x9F!",
+                         artLaenge, stallArt, (int)wachstum, (int)stallPlatz);
+            } else {
+                snprintf(haupt, sizeof haupt, "Platz %d gel\xC3\xB6scht: %.*s (%d %%) ist endg\xC3\xBCltig weg.",
+                         (int)stallPlatz, artLaenge, stallArt, (int)wachstum);
+            }
+        } else {
+            snprintf(haupt, sizeof haupt, "%.*s", (int)sizeof stallGrund, stallGrund[0] ? stallGrund : "Erledigt.");
+        }
+        balken = farbe(140, 200, 120);
+        break;
+    case STALL_FEHLER:
+        snprintf(haupt, sizeof haupt, "Ging nicht: %.*s", (int)sizeof stallGrund,
+                 stallGrund[0] ? stallGrund : "Keine Antwort vom Server.");
+        balken = farbe(220, 100, 90);
+        break;
+    default:
+        break;
+    }
+    if (modus == STALL_EINGELAGERT || modus == STALL_ERLEDIGT || modus == STALL_FEHLER) {
+        int32_t rest = rest_bis(stallAnzeigeBis, jetzt);
+        anteil = rest > 0 ? (double)rest / (double)STALL_ANZEIGE_MS : 0.0;
+    }
+    haupt[sizeof haupt - 1] = 0;
+    zweite[sizeof zweite - 1] = 0;
+    if (!(anteil >= 0.0)) anteil = 0.0;
+    if (anteil > 1.0) anteil = 1.0;
+
+    const Rechteck f = mal_fensterflaeche(m);
+    const int32_t w = f.rechts - f.links;
+    const int32_t h = f.unten - f.oben;
+    mal_fuellen(m, f, farbe(8, 10, 10));
+    const int32_t hauptUnten = zweite[0] ? h - 40 : h - 22;
+    mal_text(m, haupt, Rechteck{48, 14, w - 24, hauptUnten}, SCHRIFT_A, TEXT_LINKS | TEXT_UMBRUCH | TEXT_AUSLASSUNG,
+             farbe(228, 234, 228));
+    if (zweite[0]) {
+        mal_text(m, zweite, Rechteck{48, h - 38, w - 24, h - 16}, SCHRIFT_B, TEXT_EINZEILIG | TEXT_AUSLASSUNG,
+                 farbe(165, 178, 170));
+    }
+    // Die Schiene über die ganze Breite, darüber der Balken, 3 Pixel hoch.
+    mal_fuellen(m, Rechteck{0, h - 9, w, h - 8}, farbe(150, 160, 155));
+    mal_fuellen(m, Rechteck{0, h - 10, (int32_t)((double)w * anteil), h - 7}, balken);
+}
