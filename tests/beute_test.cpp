@@ -61,6 +61,14 @@ TEST(BeuteLesen, NurGenaueWoerterMitZweiZahlen) {
     EXPECT_EQ(g.ergebnis, 1);
 }
 
+TEST(BeuteLesen, NichtEndlicheZahlenMachenDieZeileKaputt) {
+    Gelesen g = lesen("ok\nfisch nan 2\nkrabbe 1 inf\nschildkroete 1e39 0\nfisch -inf -inf\nkrabbe 3 4\n");
+    ASSERT_EQ(g.plaetze.size(), 1u);
+    EXPECT_EQ(g.plaetze[0].art, 1);
+    EXPECT_FLOAT_EQ(g.plaetze[0].x, 3.0f);
+    EXPECT_FLOAT_EQ(g.plaetze[0].y, 4.0f);
+}
+
 TEST(BeuteLesen, CrLfUndTabs) {
     Gelesen g = lesen("ok\r\nfisch\t1.5\t-2\r\nkrabbe 3 4\r\n");
     ASSERT_EQ(g.plaetze.size(), 2u);

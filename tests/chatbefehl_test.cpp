@@ -3,23 +3,17 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "farnek_konfiguration.h"
 #include "host/testhost.h"
 #include "kern/zugangscode.h"
+#include "tests/hilfen/dateien.h"
 #include "tests/hilfen/plugin_test_basis.h"
 
 static const std::string KEIN_CODE = "kein Zugangscode \xE2\x80\x94 /farnek code <deincode>";
-
-static std::string datei_lesen(const std::string& pfad) {
-    std::ifstream f(pfad, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 static std::string status_zeile(const std::string& meldung, const char* code, const char* weite) {
     return "[Farnek-Voice] " + meldung + " | Code: " + code + " | Sprachweite: " + weite;
@@ -103,8 +97,10 @@ TEST_F(PluginTest, CodeDateiNurFuerDenEigentuemer) {
 }
 
 TEST_F(PluginTest, NichtSchreibbareDateiGiltNurFuerDiesenLauf) {
-    std::string befehlszeile = "rm -rf '" + ordner + "/TS3Client'";
-    ASSERT_EQ(system(befehlszeile.c_str()), 0);
+    std::error_code fehler;
+    std::filesystem::remove_all(ordner + "/TS3Client", fehler);
+    ASSERT_FALSE(fehler) << fehler.message();
+    ASSERT_FALSE(datei_da(ordner + "/TS3Client"));
     starten();
     auto zeilen = befehl("code nurjetzt");
     EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (8 Zeichen). Er gilt sofort.");
@@ -173,4 +169,56 @@ TEST_F(PluginTest, OhneAppdataLiegtDieDateiUnterDemArbeitsordner) {
     befehl("code hier");
     EXPECT_EQ(datei_lesen(ordner + "/TS3Client/farnek_voice.cfg"), "hier");
     ASSERT_EQ(chdir(alt), 0);
+}
+
+// Ein Steuerzeichen mitten im Code: abgelehnt, der bisherige Code bleibt, und
+// die Datei bleibt, wie sie war (beim nächsten Laden zählte nur die erste Zeile).
+TEST_F(PluginTest, CodeMitSteuerzeichenWirdAbgelehnt) {
+    starten();
+    befehl("code alt");
+    for (const std::string& code : {std::string("abc\ndef"), std::string("a\tb"), std::string("x\ry"),
+                                   std::string("ab\x7F"), std::string("\x01" "abc")}) {
+        auto zeilen = befehl("code " + code);
+        ASSERT_EQ(zeilen.size(), 1u);
+        EXPECT_EQ(zeilen[0],
+                  "[Farnek-Voice] Zugangscode abgelehnt: er enth\xC3\xA4lt ein Steuerzeichen (etwa einen "
+                  "Zeilenumbruch). Der bisherige Code bleibt.");
+        EXPECT_EQ(geladener_code(), "alt");
+        EXPECT_EQ(datei_lesen(code_datei()), "alt");
+    }
+    // Hinten abgeschnittene Zeilenenden und Tabs sind keine Steuerzeichen im Code.
+    auto zeilen = befehl("code neu\t\r\n");
+    EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (3 Zeichen). Er gilt sofort.");
+    EXPECT_EQ(datei_lesen(code_datei()), "neu");
+}
+
+// Passt der Pfad der Konfigurationsdatei nicht in 260 Bytes, wird weder eine
+// Datei mit abgeschnittenem Namen geschrieben noch gelesen; der Chat sagt es.
+TEST_F(PluginTest, ZuLangerAppdataPfadSchreibtNichts) {
+    // Mit "/TS3Client/farnek_voice.cfg" (27 Bytes) genau 260 Bytes: eins zu viel.
+    std::string lang = ordner + "/" + std::string(260 - 27 - ordner.size() - 1, 'a');
+    ASSERT_EQ(lang.size() + 27, 260u);
+    std::filesystem::create_directories(lang + "/TS3Client");
+    // Was ein abgeschnittener Name treffen würde: eine Datei ohne ihr letztes Byte.
+    std::string abgeschnitten = lang + "/TS3Client/farnek_voice.cf";
+    datei_schreiben(abgeschnitten, "falsch");
+    setenv("APPDATA", lang.c_str(), 1);
+    starten();
+    EXPECT_EQ(geladener_code(), "");
+    auto zeilen = befehl("code geheim");
+    ASSERT_EQ(zeilen.size(), 1u);
+    EXPECT_EQ(zeilen[0],
+              "[Farnek-Voice] Zugangscode gesetzt (6 Zeichen), aber nicht gespeichert: der Pfad der "
+              "Konfigurationsdatei ist zu lang. Er gilt nur bis zum Neustart.");
+    EXPECT_EQ(geladener_code(), "geheim");
+    EXPECT_EQ(datei_lesen(abgeschnitten), "falsch");
+    EXPECT_FALSE(datei_da(lang + "/TS3Client/farnek_voice.cfg"));
+
+    // Ein Byte kürzer passt: gelesen und geschrieben.
+    std::string passt = lang.substr(0, lang.size() - 1);
+    std::filesystem::create_directories(passt + "/TS3Client");
+    setenv("APPDATA", passt.c_str(), 1);
+    zeilen = befehl("code geheim");
+    EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (6 Zeichen). Er gilt sofort.");
+    EXPECT_EQ(datei_lesen(passt + "/TS3Client/farnek_voice.cfg"), "geheim");
 }

@@ -17,6 +17,7 @@
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"
+#include "worker/arbeiter.h"
 #include "worker/overlay_start.h"
 
 static const float NAN_F = std::numeric_limits<float>::quiet_NaN();
@@ -280,7 +281,17 @@ protected:
         server.beenden();
     }
     void antwort(const std::string& text) { server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, text)); }
+    // Ein Takt, in dem die Runde fällig ist: erst die Runde, dann die
+    // Nachrichtenpumpe. Gibt die Zahl der neuen Zeichnungen der Karte.
+    int takt_mit_runde() {
+        const SimFenster* f = sim_fenster(kartenFenster);
+        int vorher = f->malZaehler;
+        takt(rundeUm);
+        rundeUm += RUNDE_ABSTAND_MS;
+        return f->malZaehler - vorher;
+    }
     TestServer server;
+    uint32_t rundeUm = 1000;  // FensterTest beginnt den Arbeiter bei 1000
 };
 
 TEST_F(KarteRunde, GezeigtWirdSieNeuGezeichnetOhneLoeschen) {
@@ -288,11 +299,10 @@ TEST_F(KarteRunde, GezeigtWirdSieNeuGezeichnetOhneLoeschen) {
     const SimFenster* f = sim_fenster(kartenFenster);
     int vorher = f->ungueltigAufrufe;
     antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
-    runde();
+    ASSERT_EQ(takt_mit_runde(), 1);
     EXPECT_GT(f->ungueltigAufrufe, vorher);
-    EXPECT_TRUE(f->ungueltig);
     EXPECT_FALSE(f->ungueltigLoeschen);
-    ASSERT_EQ(sim_malen_ausstehend(), 1);
+    EXPECT_FALSE(f->ungueltig);
     std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
     ASSERT_EQ(punkte.size(), 1u);
     EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (154,215,171,232) rgb(255,73,147) stift 3 rgb(255,255,255)");
@@ -303,9 +313,8 @@ TEST_F(KarteRunde, OhnePositionAuchNeuGezeichnet) {
     const SimFenster* f = sim_fenster(kartenFenster);
     int vorher = f->ungueltigAufrufe;
     antwort("aus tot\n");
-    runde();
+    ASSERT_EQ(takt_mit_runde(), 1);
     EXPECT_GT(f->ungueltigAufrufe, vorher);
-    ASSERT_EQ(sim_malen_ausstehend(), 1);
     const SimMalen* m = sim_letztes_malen(kartenFenster);
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
 }
@@ -323,9 +332,8 @@ TEST_F(KarteRunde, WassertierRegelSchaltetAusUndZeichnetNeu) {
     beuteAnzahl = 3;
     karte_umschalten();
     antwort("selbst 0 0 0 0 0 1\nkarte 0 0\nbeute nein\n");
-    runde();
+    ASSERT_EQ(takt_mit_runde(), 1);
     EXPECT_EQ(beuteEbene.load(), 0);
-    ASSERT_EQ(sim_malen_ausstehend(), 1);
     const SimMalen* m = sim_letztes_malen(kartenFenster);
     EXPECT_EQ(std::string(m->ops[3].text), "F2 schlie\xC3\x9F" "en | F3 Beute: nur f\xC3\xBCr Wassertiere");
     EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), 1u);  // nur noch der eigene Punkt
@@ -343,10 +351,19 @@ class KarteUnsinn : public KarteRunde, public ::testing::WithParamInterface<Unsi
 TEST_P(KarteUnsinn, PunktAmRand) {
     karte_umschalten();
     antwort(std::string("selbst 0 0 0 0 0 1\n") + GetParam().zeile + "\n");
-    runde();
-    ASSERT_EQ(hatKartenPosition, 1);
-    ASSERT_EQ(sim_malen_ausstehend(), 1);
+    ASSERT_EQ(takt_mit_runde(), 1);
     std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
+    if (GetParam().punkt.empty()) {
+        // Nicht endliche Zahlen machen die Zeile kaputt: keine Kartenposition.
+        EXPECT_EQ(hatKartenPosition, 0);
+        EXPECT_TRUE(punkte.empty());
+        bool hinweis = false;
+        for (const SimOp& op : ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_TEXT))
+            hinweis |= std::string(op.text) == "KEINE POSITION - IM SPIEL SPAWNEN";
+        EXPECT_TRUE(hinweis);
+        return;
+    }
+    ASSERT_EQ(hatKartenPosition, 1);
     ASSERT_EQ(punkte.size(), 1u);
     EXPECT_EQ(op_beschreiben(punkte[0]), GetParam().punkt);
 }
@@ -354,9 +371,10 @@ TEST_P(KarteUnsinn, PunktAmRand) {
 INSTANTIATE_TEST_SUITE_P(
     Faelle, KarteUnsinn,
     ::testing::Values(
-        // NaN zählt wie 0 am Anfang der Achse: Mitte (14, 58).
-        UnsinnFall{"nan", "karte nan nan", "ellipse (6,50,23,67) rgb(255,73,147) stift 3 rgb(255,255,255)"},
+        UnsinnFall{"nan", "karte nan nan", ""},
         UnsinnFall{"riesig", "karte 1e38 1e38", "ellipse (338,382,355,399) rgb(255,73,147) stift 3 rgb(255,255,255)"},
-        UnsinnFall{"gemischt", "karte -1e38 nan", "ellipse (6,50,23,67) rgb(255,73,147) stift 3 rgb(255,255,255)"},
-        UnsinnFall{"unendlich", "karte inf -inf", "ellipse (6,382,23,399) rgb(255,73,147) stift 3 rgb(255,255,255)"}),
+        UnsinnFall{"winzig", "karte -1e38 -1e38", "ellipse (6,50,23,67) rgb(255,73,147) stift 3 rgb(255,255,255)"},
+        UnsinnFall{"gemischt", "karte -1e38 nan", ""},
+        UnsinnFall{"ueber_float", "karte 1e39 0", ""},
+        UnsinnFall{"unendlich", "karte inf -inf", ""}),
     [](const ::testing::TestParamInfo<UnsinnFall>& i) { return std::string(i.param.name); });

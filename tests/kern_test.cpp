@@ -7,6 +7,8 @@
 
 #include "farnek_konfiguration.h"
 #include "host/testhost.h"
+#include "kern/text.h"
+#include "kern/zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/plugin_direkt.h"
 #include "tests/hilfen/plugin_test_basis.h"
@@ -181,4 +183,56 @@ TEST_F(PluginTest, HaengenderArbeiterBekommtKeinenZweiten) {
     int gestartet = 0;
     for (const auto& z : testhost::logzeilen()) gestartet += z.text == "Farnek-Voice gestartet";
     EXPECT_EQ(gestartet, 2);
+}
+
+// Die Statuszeile nimmt nur gültiges UTF-8 ohne Steuerzeichen auf.
+struct SaeuberFall {
+    const char* name;
+    std::string ein;
+    std::string aus;
+};
+
+class TextSaeubern : public ::testing::TestWithParam<SaeuberFall> {};
+
+TEST_P(TextSaeubern, Ergebnis) {
+    char aus[64];
+    size_t n = text_saeubern(GetParam().ein.c_str(), aus, sizeof aus);
+    EXPECT_EQ(std::string(aus), GetParam().aus);
+    EXPECT_EQ(n, GetParam().aus.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, TextSaeubern,
+    ::testing::Values(
+        SaeuberFall{"gueltig_bleibt", "l\xC3\xA4uft \xE2\x80\x94 ok \xF0\x9F\xA6\x96", "l\xC3\xA4uft \xE2\x80\x94 ok \xF0\x9F\xA6\x96"},
+        SaeuberFall{"steuerzeichen", "a\nb\rc\td\x1B" "e\x7F" "f", "a b c d e f"},
+        SaeuberFall{"c1_steuerzeichen", "x\xC2\x85y\xC2\x9Fz", "x y z"},
+        SaeuberFall{"einzelnes_folgebyte", "a\x80" "b", "a?b"},
+        SaeuberFall{"abgebrochene_folge", "a\xE2\x80" "b", "a??b"},
+        SaeuberFall{"ueberlang", "\xC0\xAF\xE0\x80\xAF", "?????"},
+        SaeuberFall{"surrogat", "\xED\xA0\x80", "???"},
+        SaeuberFall{"ueber_10ffff", "\xF4\x90\x80\x80", "????"},
+        SaeuberFall{"ff_byte", "\xFF\xFE", "??"},
+        SaeuberFall{"folge_am_ende", "ab\xC3", "ab?"}),
+    [](const ::testing::TestParamInfo<SaeuberFall>& i) { return std::string(i.param.name); });
+
+TEST(TextSaeubern, KuerztVorEinerFolgeDieNichtPasst) {
+    char aus[6];
+    // "abcd" + "ä" bräuchte 6 Bytes und die 0: das ä fällt ganz weg.
+    EXPECT_EQ(text_saeubern("abcd\xC3\xA4", aus, sizeof aus), 4u);
+    EXPECT_STREQ(aus, "abcd");
+    EXPECT_EQ(text_saeubern("abc\xC3\xA4", aus, sizeof aus), 5u);
+    EXPECT_STREQ(aus, "abc\xC3\xA4");
+    EXPECT_EQ(text_saeubern(nullptr, aus, sizeof aus), 0u);
+}
+
+TEST_F(PluginTest, StatuszeileOhneSteuerzeichenUndUngueltigesUtf8) {
+    starten();
+    meldung_setzen("keine Position \xE2\x80\x94 Grund\nmit\x07 Klingel \xFF und \xC3");
+    EXPECT_EQ(info_text(), "keine Position \xE2\x80\x94 Grund mit  Klingel ? und ?");
+    // 300 Bytes "ä": die Zeile endet vor dem Zeichen, das nicht mehr passt.
+    std::string lang;
+    for (int i = 0; i < 150; ++i) lang += "\xC3\xA4";
+    meldung_setzen(lang.c_str());
+    EXPECT_EQ(info_text(), lang.substr(0, 254));
 }

@@ -131,3 +131,43 @@ TEST(UmgebungLesen, LeereZeilenUndUnbekanntes) {
     a = lies("selbst 1 2 3 4 5 6\nkarte 1 2");
     EXPECT_TRUE(a.hatKarte);
 }
+
+// NaN, Unendlich und Zahlen über float hinaus dürfen nie an den 3D-Klang: die
+// Zeile gilt als kaputt und wird übersprungen, wie jede andere kaputte Zeile.
+struct UnendlichFall {
+    const char* name;
+    std::string zeile;
+};
+
+class NichtEndlich : public ::testing::TestWithParam<UnendlichFall> {};
+
+TEST_P(NichtEndlich, ZeileWirdUebersprungen) {
+    const std::string& z = GetParam().zeile;
+    UmgebungAntwort a = lies("selbst " + z + " 1 2 3 0 0 1\nkarte " + z + " 5\nnah A " + z + " 1 2\nnah B 1 2 3\n");
+    EXPECT_FALSE(a.hatSelbst);
+    EXPECT_FALSE(a.hatKarte);
+    EXPECT_FLOAT_EQ(a.karteX, 0.0f);
+    ASSERT_EQ(a.nahAnzahl, 1);
+    EXPECT_STREQ(a.nah[0].kennung, "B");
+    EXPECT_FLOAT_EQ(a.nah[0].position.z, 3.0f);
+    // Die Zahl an jeder anderen Stelle der Zeile ebenso.
+    UmgebungAntwort b = lies("selbst 1 2 3 0 0 " + z + "\nkarte 5 " + z + "\nnah C 1 2 " + z + "\n");
+    EXPECT_FALSE(b.hatSelbst);
+    EXPECT_FALSE(b.hatKarte);
+    EXPECT_EQ(b.nahAnzahl, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, NichtEndlich,
+                         ::testing::Values(UnendlichFall{"nan", "nan"}, UnendlichFall{"minus_nan", "-nan"},
+                                           UnendlichFall{"inf", "inf"}, UnendlichFall{"minus_unendlich", "-infinity"},
+                                           UnendlichFall{"ueber_float", "1e39"},
+                                           UnendlichFall{"weit_ueber_float", "-3.5e300"}),
+                         [](const ::testing::TestParamInfo<UnendlichFall>& i) { return std::string(i.param.name); });
+
+TEST(UmgebungLesen, GrosseEndlicheZahlenBleiben) {
+    UmgebungAntwort a = lies("selbst 3.4e38 -3.4e38 1e-40 0 0 1\nnah A 1e38 0 0\n");
+    ASSERT_TRUE(a.hatSelbst);
+    EXPECT_FLOAT_EQ(a.position.x, 3.4e38f);
+    EXPECT_FLOAT_EQ(a.position.y, -3.4e38f);
+    ASSERT_EQ(a.nahAnzahl, 1);
+}

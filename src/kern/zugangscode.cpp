@@ -9,14 +9,23 @@
 // Höchstens 127 Bytes Text, Byte 127 immer 0; leer = kein Code. Wird nie gezeigt.
 static char zugangscode[CODE_GROESSE];
 
-void code_pfad(char pfad[PFAD_GROESSE]) {
+int code_pfad(char pfad[PFAD_GROESSE]) {
     char appdata[PFAD_GROESSE];
     if (!plattform_umgebung("APPDATA", appdata, sizeof appdata)) {
         strcpy(appdata, ".");
     }
-    snprintf(pfad, PFAD_GROESSE, "%s" PLATTFORM_TRENNER "TS3Client" PLATTFORM_TRENNER "farnek_voice.cfg",
-             appdata);
+    int n = snprintf(pfad, PFAD_GROESSE, "%s" PLATTFORM_TRENNER "TS3Client" PLATTFORM_TRENNER "farnek_voice.cfg",
+                     appdata);
     pfad[PFAD_GROESSE - 1] = 0;
+    return n >= 0 && n < PFAD_GROESSE;
+}
+
+// Ein Zeilenumbruch mitten im Code käme nach dem nächsten Laden nicht wieder
+// (gelesen wird die erste Zeile), und kein Steuerzeichen gehört in eine URL.
+static int hat_steuerzeichen(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F) return 1;
+    return 0;
 }
 
 void code_beschneiden(char* text) {
@@ -30,7 +39,7 @@ void code_beschneiden(char* text) {
 
 void code_laden() {
     char pfad[PFAD_GROESSE];
-    code_pfad(pfad);
+    if (!code_pfad(pfad)) return;
     FILE* datei = fopen(pfad, "rb");
     if (!datei) return;
     char gelesen[CODE_GROESSE];
@@ -44,11 +53,16 @@ void code_laden() {
     plattform_schloss_freigeben();
 }
 
-size_t code_setzen(const char* text) {
+int code_setzen(const char* text, size_t* laenge) {
     char neu[CODE_GROESSE];
     strncpy(neu, text, CODE_GROESSE - 1);
     neu[CODE_GROESSE - 1] = 0;
     code_beschneiden(neu);
+    if (laenge) *laenge = strlen(neu);
+    if (hat_steuerzeichen(neu)) {
+        memset(neu, 0, sizeof neu);
+        return CODE_STEUERZEICHEN;
+    }
 
     plattform_schloss_nehmen();
     memcpy(zugangscode, neu, sizeof zugangscode);
@@ -56,14 +70,17 @@ size_t code_setzen(const char* text) {
 
     // Kann die Datei nicht geschrieben werden, gilt der Code nur für diesen Lauf.
     char pfad[PFAD_GROESSE];
-    code_pfad(pfad);
+    if (!code_pfad(pfad)) {
+        memset(neu, 0, sizeof neu);
+        return CODE_NUR_DIESER_LAUF;
+    }
     FILE* datei = plattform_datei_anlegen(pfad);
-    size_t laenge = strlen(neu);
     if (datei) {
-        fwrite(neu, 1, laenge, datei);
+        fwrite(neu, 1, strlen(neu), datei);
         fclose(datei);
     }
-    return laenge;
+    memset(neu, 0, sizeof neu);
+    return CODE_GESPEICHERT;
 }
 
 size_t code_kopieren(char ziel[CODE_GROESSE]) {

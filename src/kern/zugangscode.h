@@ -12,9 +12,16 @@ enum { CODE_GROESSE = 128, PFAD_GROESSE = 260 };
 // Wird von ts3plugin_init gerufen, nachdem `schloss` angelegt ist.
 void code_laden();
 
+// Ausgang von code_setzen.
+enum CodeSetzen {
+    CODE_GESPEICHERT = 0,     // gesetzt; in die Datei geschrieben, soweit sie schreibbar war
+    CODE_NUR_DIESER_LAUF = 1, // gesetzt, aber der Pfad der Datei passt nicht in 260 Bytes
+    CODE_STEUERZEICHEN = 2,   // abgelehnt: ein Steuerzeichen mitten im Code; nichts geändert
+};
+
 // Ersetzt den Code durch text (höchstens 127 Bytes, hinten beschnitten) und
-// speichert ihn; gibt die Länge des neuen Codes in Bytes zurück.
-size_t code_setzen(const char* text);
+// speichert ihn. *laenge ist die Länge des neuen Codes in Bytes.
+int code_setzen(const char* text, size_t* laenge = nullptr);
 
 // Kopie des Codes (unter `schloss`) nach ziel; gibt seine Länge zurück, 0 = kein Code.
 size_t code_kopieren(char ziel[CODE_GROESSE]);
@@ -25,8 +32,10 @@ int code_vorhanden();
 // Der Chat-Text, mit dem jede Anfrage ohne Code abgelehnt wird.
 #define KEIN_CODE_TEXT "[Farnek-Voice] Kein Zugangscode - /farnek code <deincode>"
 
-// Pfad der Konfigurationsdatei: "%s\TS3Client\farnek_voice.cfg" mit APPDATA oder ".".
-void code_pfad(char pfad[PFAD_GROESSE]);
+// Pfad der Konfigurationsdatei: "%s\TS3Client\farnek_voice.cfg" mit APPDATA oder
+// ".". 0, wenn er nicht in 260 Bytes passt: ein abgeschnittener Pfad nennte eine
+// andere Datei, also wird dann weder gelesen noch geschrieben.
+int code_pfad(char pfad[PFAD_GROESSE]);
 
 // Entfernt am Ende Tab, Zeilenvorschub, Wagenrücklauf und Leerzeichen.
 void code_beschneiden(char* text);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "kern/text.h"
 #include "plattform/plattform.h"
 
 std::atomic<int32_t> laeuft{0};
@@ -23,8 +24,12 @@ const Sprachweite* sprachweite(int32_t modus) { return &SPRACHWEITEN_TAFEL[sprac
 const char* sprachweite_text(int32_t modus) { return sprachweite(modus)->name; }
 
 void meldung_setzen(const char* text) {
+    // Die Statuszeile ist UTF-8 für das Infofeld des Clients: Gründe des Servers
+    // kommen ohne Steuerzeichen und ungültige Folgen hinein.
+    char sauber[MELDUNG_GROESSE];
+    text_saeubern(text, sauber, sizeof sauber);
     plattform_schloss_nehmen();
-    strncpy(letzteMeldung, text, MELDUNG_GROESSE - 1);  // füllt den Rest mit 0
+    strncpy(letzteMeldung, sauber, MELDUNG_GROESSE - 1);  // füllt den Rest mit 0
     letzteMeldung[MELDUNG_GROESSE - 1] = 0;
     plattform_schloss_freigeben();
 }

@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cmath>
+
 static int art_von(const char* wort) {
     if (strcmp(wort, "fisch") == 0) return 0;
     if (strcmp(wort, "krabbe") == 0) return 1;
@@ -28,7 +30,8 @@ static int32_t liste_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max
 
         char wort[32];
         float x, y;
-        if (sscanf(zeile, "%31s %f %f", wort, &x, &y) == 3) {
+        // Ein Platz bei NaN oder Unendlich wäre nirgends: die Zeile gilt als kaputt.
+        if (sscanf(zeile, "%31s %f %f", wort, &x, &y) == 3 && std::isfinite(x) && std::isfinite(y)) {
             int art = art_von(wort);
             if (art >= 0) {
                 plaetze[anzahl].art = art;

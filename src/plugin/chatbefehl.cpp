@@ -25,10 +25,22 @@ const char HILFETEXT[] =
     "[Farnek-Voice] Code holen: " FARNEK_SERVER_ADRESSE "/voicechat/";
 
 static void code_befehl(const char* text) {
-    size_t laenge = code_setzen(text);
+    size_t laenge = 0;
+    int ausgang = code_setzen(text, &laenge);
     char zeile[512];
-    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Zugangscode gespeichert (%d Zeichen). Er gilt sofort.",
-             (int)laenge);
+    if (ausgang == CODE_STEUERZEICHEN) {
+        snprintf(zeile, sizeof zeile,
+                 "[Farnek-Voice] Zugangscode abgelehnt: er enth\xC3\xA4lt ein Steuerzeichen (etwa einen "
+                 "Zeilenumbruch). Der bisherige Code bleibt.");
+    } else if (ausgang == CODE_NUR_DIESER_LAUF) {
+        snprintf(zeile, sizeof zeile,
+                 "[Farnek-Voice] Zugangscode gesetzt (%d Zeichen), aber nicht gespeichert: der Pfad der "
+                 "Konfigurationsdatei ist zu lang. Er gilt nur bis zum Neustart.",
+                 (int)laenge);
+    } else {
+        snprintf(zeile, sizeof zeile, "[Farnek-Voice] Zugangscode gespeichert (%d Zeichen). Er gilt sofort.",
+                 (int)laenge);
+    }
     zeile[sizeof zeile - 1] = 0;
     ts3_chat(zeile);
 }

@@ -8,23 +8,34 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cmath>
+
 static int beginnt_mit(const char* zeile, const char* wort, size_t laenge) {
     return strncmp(zeile, wort, laenge) == 0;
+}
+
+// NaN, Unendlich und Zahlen jenseits von float (1e39 liest sich als Unendlich)
+// dürfen nie an den 3D-Klang: eine solche Zeile gilt als kaputt.
+static int endlich(const float* w, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(w[i])) return 0;
+    return 1;
 }
 
 static void zeile_auswerten(const char* zeile, UmgebungAntwort* e) {
     if (beginnt_mit(zeile, "selbst ", 7)) {
         float w[6];
-        if (sscanf(zeile + 7, "%f %f %f %f %f %f", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]) == 6) {
+        if (sscanf(zeile + 7, "%f %f %f %f %f %f", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]) == 6 &&
+            endlich(w, 6)) {
             e->position = TS3_VECTOR{w[0], w[1], w[2]};
             e->vorwaerts = TS3_VECTOR{w[3], w[4], w[5]};
             e->hatSelbst = 1;
         }
     } else if (beginnt_mit(zeile, "karte ", 6)) {
-        float x, y;
-        if (sscanf(zeile + 6, "%f %f", &x, &y) == 2) {
-            e->karteX = x;
-            e->karteY = y;
+        float w[2];
+        if (sscanf(zeile + 6, "%f %f", &w[0], &w[1]) == 2 && endlich(w, 2)) {
+            e->karteX = w[0];
+            e->karteY = w[1];
             e->hatKarte = 1;
         }
     } else if (beginnt_mit(zeile, "beute ", 6)) {
@@ -32,8 +43,9 @@ static void zeile_auswerten(const char* zeile, UmgebungAntwort* e) {
     } else if (beginnt_mit(zeile, "nah ", 4)) {
         if (e->nahAnzahl < NAH_MAX) {
             NahSpieler* n = &e->nah[e->nahAnzahl];
-            if (sscanf(zeile + 4, "%63s %f %f %f", n->kennung, &n->position.x, &n->position.y,
-                       &n->position.z) == 4) {
+            float w[3];
+            if (sscanf(zeile + 4, "%63s %f %f %f", n->kennung, &w[0], &w[1], &w[2]) == 4 && endlich(w, 3)) {
+                n->position = TS3_VECTOR{w[0], w[1], w[2]};
                 e->nahAnzahl++;
             }
         }
