@@ -1,4 +1,5 @@
-"""Zerlegen einer HTTP-Anfrage: Anfragezeile, Kopfzeilen, Abfrageparameter."""
+"""Die Anfrage als dict für Verteilung und Protokoll, dazu das Zerlegen der
+Abfrageparameter. Anfragezeile und Kopfzeilen liest http.server."""
 
 from urllib.parse import unquote_to_bytes
 
@@ -19,29 +20,21 @@ def parameter_zerlegen(abfrage):
     return paare
 
 
-def anfrage_zerlegen(kopf):
-    """Zerlegt Anfragezeile und Kopfzeilen. Gibt ein dict oder None zurück."""
-    zeilen = kopf.replace(b"\r\n", b"\n").split(b"\n")
-    teile = zeilen[0].split(b" ")
-    if len(teile) != 3 or not teile[2].startswith(b"HTTP/"):
-        return None
-    methode, ziel = teile[0].decode("latin-1"), teile[1]
+def anfrage_bauen(methode, ziel, kopf):
+    """`ziel` sind die rohen Bytes aus der Anfragezeile, `kopf` die
+    Kopfzeilen, wie http.server sie liest."""
     if ziel.startswith(b"http://") or ziel.startswith(b"https://"):
         # Absolutform, wie sie über einen Proxy kommt
         rest = ziel.split(b"://", 1)[1]
         stelle = rest.find(b"/")
         ziel = rest[stelle:] if stelle >= 0 else b"/"
     pfad_roh, _, abfrage_roh = ziel.partition(b"?")
-    kopfzeilen = {}
-    for zeile in zeilen[1:]:
-        name, trenner, wert = zeile.partition(b":")
-        if trenner:
-            kopfzeilen[name.decode("latin-1").strip().lower()] = wert.decode("latin-1").strip()
     return {
         "methode": methode,
         "pfad_roh": pfad_roh,
         "pfad_bytes": unquote_to_bytes(pfad_roh),
         "abfrage": abfrage_roh.decode("utf-8", "backslashreplace"),
         "abfrage_bytes": abfrage_roh,
-        "kopfzeilen": kopfzeilen,
+        # bei doppelten Kopfzeilen gilt die letzte
+        "kopfzeilen": {name.lower(): wert.strip() for name, wert in kopf.items()},
     }

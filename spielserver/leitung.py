@@ -1,5 +1,6 @@
-"""Rohe Arbeit am Socket: Anfragekopf lesen, Antworten senden, Verbindungen
-halten oder hart abbrechen. Die Störungsarten brauchen diese Kontrolle."""
+"""Rohe Arbeit am Socket: Antworten senden, Verbindungen halten oder hart
+abbrechen. Die Störungsarten brauchen diese Kontrolle, deshalb schreibt der
+Server nicht über http.server, sondern hier."""
 
 import select
 import socket
@@ -10,53 +11,12 @@ from http import HTTPStatus
 
 stopp = threading.Event()
 
-KOPF_GRENZE = 16384
 KOPF_WARTEZEIT_S = 10.0
 
 
-def kopf_lesen(sock):
-    """Liest bis zur Leerzeile nach den Kopfzeilen. Gibt (kopf, rest) zurück,
-    oder (None, b"") wenn die Verbindung vorher endet oder zu viel kommt."""
-    daten = b""
-    sock.settimeout(0.2)
-    ende = time.monotonic() + KOPF_WARTEZEIT_S
-    while not stopp.is_set() and time.monotonic() < ende:
-        for trenner in (b"\r\n\r\n", b"\n\n"):
-            stelle = daten.find(trenner)
-            if stelle >= 0:
-                return daten[:stelle], daten[stelle + len(trenner):]
-        if len(daten) > KOPF_GRENZE:
-            return None, b""
-        try:
-            stueck = sock.recv(4096)
-        except socket.timeout:
-            continue
-        except OSError:
-            return None, b""
-        if not stueck:
-            return None, b""
-        daten += stueck
-    return None, b""
-
-
-def koerper_lesen(sock, rest, laenge, grenze=1 << 20):
-    """Liest einen Anfragekörper bekannter Länge (nur für die Steuerung)."""
-    if laenge > grenze:
-        return None
-    daten = rest
-    sock.settimeout(5.0)
-    while len(daten) < laenge:
-        try:
-            stueck = sock.recv(65536)
-        except OSError:
-            return None
-        if not stueck:
-            return None
-        daten += stueck
-    return daten[:laenge]
-
-
 def kopf_bauen(status, typ, laenge):
+    """Der ganze Antwortkopf, ohne Server: und Date:. Als ein Stück, damit er
+    mit dem Körper in einem sendall geht oder bei kopf_dann_stillstand allein."""
     try:
         grund = HTTPStatus(status).phrase
     except ValueError:

@@ -1,23 +1,34 @@
-"""Der HTTP/1.1-Server: Annahme der Verbindungen, Zerlegen der Anfrage,
-Verteilung auf Spiel-Endpunkte, Kartendatei und Steuerung.
+"""Der HTTP/1.1-Server auf Grundlage von http.server: Verteilung auf
+Spiel-Endpunkte, Kartendatei und Steuerung.
 
-Jede Verbindung bekommt ihren eigenen Faden, damit eine hängende Anfrage
-keine andere aufhält. Jede Antwort schließt die Verbindung.
+http.server liest Anfragezeile und Kopfzeilen. Geschrieben wird roh über
+`leitung`, weil die Störungsarten genau bestimmen, welche Bytes wann gehen
+und wie die Verbindung endet. Jede Verbindung bekommt ihren eigenen Faden,
+damit eine hängende Anfrage keine andere aufhält; jede Antwort schließt die
+Verbindung.
 """
 
-import socket
+import socketserver
 import sys
-import threading
-import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import antworten
 import leitung
 import protokoll
 import steuerung
 import stoerungen
-from anfrage import anfrage_zerlegen, parameter_zerlegen
+from anfrage import anfrage_bauen, parameter_zerlegen
 
 kartenbild = b""
+
+KOERPER_GRENZE = 1 << 20
+KOERPER_WARTEZEIT_S = 5.0
+
+# http.server trennt die Anfragezeile als Latin-1-Text, und dort sind auch
+# 0x1C-0x1F, 0x85 und 0xA0 Leerraum: ein roher UTF-8-Pfad mit „à“ (C3 A0)
+# zerfiele. Zum Zerlegen werden diese Bytes vertreten, das Ziel selbst kommt
+# roh aus der Zeile.
+_VERTRETER = bytes.maketrans(b"\x1c\x1d\x1e\x1f\x85\xa0", b"\x80" * 6)
 
 
 def spiel_antwort(anfrage):
@@ -36,85 +47,143 @@ def spiel_antwort(anfrage):
     return 200, antworten.TEXT, funktion(parameter).encode("utf-8")
 
 
-def bedienen(sock):
-    """Eine Verbindung von Anfang bis Ende."""
-    kopf, rest = leitung.kopf_lesen(sock)
-    if kopf is None:
-        leitung.sauber_schliessen(sock)
-        return
-    anfrage = anfrage_zerlegen(kopf)
-    if anfrage is None:
-        leitung.antwort_senden(sock, 400, antworten.TEXT, "Ungültige Anfrage.\n".encode("utf-8"))
-        return
-    if anfrage["pfad_bytes"].startswith(b"/steuerung/"):
-        steuerung_bedienen(sock, anfrage, rest)
-        return
-    pfad_klar = anfrage["pfad_bytes"].decode("utf-8", "replace")
-    stoerung = stoerungen.finden(pfad_klar)
-    protokoll.eintragen(anfrage, stoerung)
-    modus = stoerung["modus"] if stoerung else None
-    if modus == "verweigern":
-        leitung.hart_schliessen(sock)
-        return
-    if modus == "schweigen":
-        leitung.halten(sock, stoerung["parameter"].get("ms"))
-        return
-    if modus == "verzoegert" and not leitung.warten(stoerung["parameter"].get("ms", 2000)):
-        leitung.hart_schliessen(sock)
-        return
-    status, typ, koerper = spiel_antwort(anfrage)
-    if modus is not None and modus != "verzoegert":
-        stoerungen.ausfuehren(sock, stoerung, status, typ, koerper)
-        return
-    leitung.antwort_senden(sock, status, typ, koerper)
+class Bearbeiter(BaseHTTPRequestHandler):
+    """Eine Verbindung, genau eine Anfrage."""
 
+    protocol_version = "HTTP/1.1"
+    # gilt für jedes recv beim Lesen des Kopfs; wer so lange nichts schickt,
+    # wird ohne Antwort geschlossen
+    timeout = leitung.KOPF_WARTEZEIT_S
 
-def steuerung_bedienen(sock, anfrage, rest):
-    laenge_text = anfrage["kopfzeilen"].get("content-length", "0")
-    laenge = int(laenge_text) if laenge_text.isdigit() else -1
-    koerper = leitung.koerper_lesen(sock, rest, laenge) if laenge >= 0 else None
-    if koerper is None:
-        leitung.antwort_senden(sock, 400, "application/json; charset=utf-8",
-                               '{"ok": false, "fehler": "Körper fehlt oder zu groß"}'.encode("utf-8"))
-        return
-    pfad = anfrage["pfad_bytes"].decode("utf-8", "replace")
-    status, text = steuerung.bearbeiten(pfad, anfrage["abfrage_bytes"], koerper)
-    leitung.antwort_senden(sock, status, "application/json; charset=utf-8", text.encode("utf-8"))
-
-
-def _bedienen_sicher(sock):
-    try:
-        bedienen(sock)
-    except Exception as fehler:  # ein Fehler in einer Anfrage darf den Server nicht beenden
-        print(f"Fehler bei einer Anfrage: {fehler!r}", file=sys.stderr, flush=True)
-        leitung.hart_schliessen(sock)
-
-
-def annehmen(horcher):
-    """Nimmt Verbindungen an, bis `leitung.stopp` gesetzt ist."""
-    horcher.settimeout(0.2)
-    while not leitung.stopp.is_set():
+    def handle(self):
         try:
-            sock, _ = horcher.accept()
-        except socket.timeout:
-            continue
+            super().handle()
+        except ConnectionError:
+            pass  # Gegenseite weg, bevor der Kopf ganz da war: still schließen
+
+    def parse_request(self):
+        roh = self.raw_requestline
+        if not roh.strip():
+            # http.server schlösse still; eine leere Anfragezeile ist eine kaputte Anfrage
+            self.send_error(400)
+            return False
+        self.raw_requestline = roh.translate(_VERTRETER)
+        gelungen = super().parse_request()
+        self.raw_requestline = roh
+        if not gelungen:
+            return False
+        if self.request_version == "HTTP/0.9":
+            # ohne Version gäbe es keinen Antwortkopf, also auch keine Content-Length
+            self.send_error(400)
+            return False
+        teile = roh.split()
+        self.methode = teile[0].decode("latin-1")
+        self.ziel = teile[1]  # self.path ist schon gekürzt ("//" wird "/")
+        return True
+
+    def handle_expect_100(self):
+        # keine Zwischenantwort „100 Continue“: auf jede Anfrage geht genau eine
+        # Antwort; ein Client, der darauf wartet, schickt den Körper nach kurzer Frist
+        return True
+
+    def send_error(self, code, message=None, explain=None):
+        self.close_connection = True
+        leitung.antwort_senden(self._roh(), code, antworten.TEXT,
+                               "Ungültige Anfrage.\n".encode("utf-8"))
+
+    def log_message(self, format, *args):
+        pass  # protokolliert wird in `protokoll`, nur auf Wunsch nach stderr
+
+    def __getattr__(self, name):
+        # jede Methode kommt hierher: die Spiel-Endpunkte beantworten alles außer
+        # GET mit 405, die Steuerung nimmt jede
+        if name.startswith("do_"):
+            return self.bedienen
+        raise AttributeError(name)
+
+    def _roh(self):
+        """Der Socket für die rohe Arbeit. rfile wird vorher geschlossen, sonst
+        hielte es den Socket offen, und close() (auch das harte) wirkte erst
+        nach dem Ende des Bearbeiters."""
+        self.rfile.close()
+        return self.connection
+
+    def bedienen(self):
+        self.close_connection = True
+        anfrage = anfrage_bauen(self.methode, self.ziel, self.headers)
+        if anfrage["pfad_bytes"].startswith(b"/steuerung/"):
+            self.steuerung_bedienen(anfrage)
+            return
+        sock = self._roh()
+        pfad_klar = anfrage["pfad_bytes"].decode("utf-8", "replace")
+        stoerung = stoerungen.finden(pfad_klar)
+        protokoll.eintragen(anfrage, stoerung)
+        modus = stoerung["modus"] if stoerung else None
+        if modus == "verweigern":
+            leitung.hart_schliessen(sock)
+            return
+        if modus == "schweigen":
+            leitung.halten(sock, stoerung["parameter"].get("ms"))
+            return
+        if modus == "verzoegert" and not leitung.warten(stoerung["parameter"].get("ms", 2000)):
+            leitung.hart_schliessen(sock)
+            return
+        status, typ, koerper = spiel_antwort(anfrage)
+        if modus is not None and modus != "verzoegert":
+            stoerungen.ausfuehren(sock, stoerung, status, typ, koerper)
+            return
+        leitung.antwort_senden(sock, status, typ, koerper)
+
+    def steuerung_bedienen(self, anfrage):
+        laenge_text = anfrage["kopfzeilen"].get("content-length", "0")
+        laenge = int(laenge_text) if laenge_text.isdigit() else -1
+        koerper = self._koerper_lesen(laenge)
+        sock = self._roh()
+        if koerper is None:
+            leitung.antwort_senden(sock, 400, "application/json; charset=utf-8",
+                                   '{"ok": false, "fehler": "Körper fehlt oder zu groß"}'
+                                   .encode("utf-8"))
+            return
+        pfad = anfrage["pfad_bytes"].decode("utf-8", "replace")
+        status, text = steuerung.bearbeiten(pfad, anfrage["abfrage_bytes"], koerper)
+        leitung.antwort_senden(sock, status, "application/json; charset=utf-8",
+                               text.encode("utf-8"))
+
+    def _koerper_lesen(self, laenge):
+        """Der Anfragekörper mit genau `laenge` Bytes, oder None."""
+        if not 0 <= laenge <= KOERPER_GRENZE:
+            return None
+        try:
+            self.connection.settimeout(KOERPER_WARTEZEIT_S)
+            koerper = self.rfile.read(laenge)
         except OSError:
-            if leitung.stopp.is_set():
-                break
-            time.sleep(0.05)
-            continue
-        sock.settimeout(None)
-        threading.Thread(target=_bedienen_sicher, args=(sock,), daemon=True).start()
+            return None
+        return koerper if len(koerper) == laenge else None
 
 
-def horcher_oeffnen(port):
-    """Horchender Socket nur auf 127.0.0.1. Gibt (Socket, None) oder (None, Fehler)."""
-    horcher = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    horcher.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    try:
-        horcher.bind(("127.0.0.1", port))
-        horcher.listen(128)
-    except OSError as fehler:
-        horcher.close()
-        return None, str(fehler)
-    return horcher, None
+class Spielserver(ThreadingHTTPServer):
+    """Horcht nur auf 127.0.0.1, ein Faden je Verbindung."""
+
+    # Daemon-Fäden und kein Warten beim Schließen: hängende Verbindungen
+    # halten das Ende des Servers nicht auf
+    daemon_threads = True
+    block_on_close = False
+    request_queue_size = 128
+
+    def __init__(self, port):
+        super().__init__(("127.0.0.1", port), Bearbeiter)
+
+    def server_bind(self):
+        # ohne getfqdn aus HTTPServer: keine Namensauflösung vor der ersten Zeile
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
+
+    def shutdown_request(self, request):
+        # auch wenn http.server ohne Antwort aufgibt (Frist, leere Verbindung):
+        # FIN und kurz leerlesen, damit kein RST entsteht
+        leitung.sauber_schliessen(request)
+
+    def handle_error(self, request, client_address):
+        # ein Fehler in einer Anfrage darf den Server nicht beenden
+        print(f"Fehler bei einer Anfrage: {sys.exc_info()[1]!r}", file=sys.stderr, flush=True)
+        leitung.hart_schliessen(request)

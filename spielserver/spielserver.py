@@ -35,11 +35,12 @@ def main():
         return 2
     protokoll.ausgeben = argumente.protokoll
     netz.kartenbild = karte.bild_erzeugen()
-    horcher, fehler = netz.horcher_oeffnen(argumente.port)
-    if horcher is None:
+    try:
+        server = netz.Spielserver(argumente.port)
+    except (OSError, OverflowError) as fehler:  # belegt, verboten, außerhalb 0-65535
         print(f"Port {argumente.port} nicht nutzbar: {fehler}", file=sys.stderr)
         return 2
-    port = horcher.getsockname()[1]
+    port = server.server_address[1]
 
     ende = threading.Event()
 
@@ -48,7 +49,8 @@ def main():
     signal.signal(signal.SIGINT, beenden)
     signal.signal(signal.SIGTERM, beenden)
 
-    annahme = threading.Thread(target=netz.annehmen, args=(horcher,), daemon=True)
+    annahme = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
+                               daemon=True)
     annahme.start()
     simulation = threading.Thread(target=welt.simulation_laufen, args=(leitung.stopp,),
                                   daemon=True)
@@ -62,8 +64,8 @@ def main():
     while not ende.wait(0.5):
         pass
     leitung.stopp.set()
-    annahme.join(2.0)
-    horcher.close()
+    server.shutdown()
+    server.server_close()
     simulation.join(2.0)
     print("Spielserver beendet", file=sys.stderr, flush=True)
     return 0

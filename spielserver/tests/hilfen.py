@@ -20,9 +20,9 @@ ERSTE_ZEILE = re.compile(r"^Spielserver läuft auf http://127\.0\.0\.1:(\d+)\n$"
 class Server:
     """Ein laufender Spielserver auf einem freien Port."""
 
-    def __init__(self, welt=TESTWELT):
+    def __init__(self, welt=TESTWELT, zusatz=()):
         self.prozess = subprocess.Popen(
-            [sys.executable, PROGRAMM, "--port", "0", "--welt", welt],
+            [sys.executable, PROGRAMM, "--port", "0", "--welt", welt, *zusatz],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.erste_zeile = self.prozess.stdout.readline().decode("utf-8")
         treffer = ERSTE_ZEILE.match(self.erste_zeile)
