@@ -43,7 +43,8 @@ struct LagerEreignisse {
 };
 
 // Zeilen mit LF, je höchstens 255 Bytes; "jetzt N" und "ereignis id art platz
-// wachstum spezies". Unvollständige Ereigniszeilen fehlen in der Liste.
+// wachstum spezies". Unvollständige Ereigniszeilen fehlen in der Liste, ebenso
+// eine Id außerhalb von int32. Ohne "ok" am Anfang bleibt alles 0.
 void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* ergebnis);
 
 // ---------------------------------------------------------------- Menüdaten
@@ -61,7 +62,7 @@ struct LagerMenuDaten {
 };
 
 // "figur art|wachstum|leben|möglich|grund" und "platz nr|art|wachstum|zustand|
-// rausholbar|grund"; Zeilen je höchstens 255 Bytes.
+// rausholbar|grund"; Zeilen je höchstens 255 Bytes. Ohne "ok" am Anfang bleibt alles 0.
 void lager_menu_lesen(const char* antwort, LagerMenuDaten* ergebnis);
 
 // "ok " und dann "%d %d %47s": Punkte, Sekunden bis zum nächsten, Rang ("_" für
