@@ -1,12 +1,41 @@
-// Die Funktionstafel des Clients und die Aufrufe, die fehlen dürfen: Chat, Log
-// und 3D-Einstellungen werden übersprungen, wenn die Tafel sie nicht hat. Nie
-// unter `schloss` rufen.
+// Die Funktionstafel des Clients und die Hüllen, durch die jeder Aufruf des
+// Plugins geht. Fehlt ein Glied, wird übersprungen (Chat, Log, 3D-Einstellungen)
+// oder ein Fehler gemeldet. Nie unter `schloss` rufen.
+//
+// Alle Hüllen gehen durch ein Tor, das ts3plugin_init öffnet und der Stopp
+// schließt: hängt ein Aufruf im Client, während der Stopp läuft, und kehrt erst
+// danach zurück, erreicht kein weiterer Aufruf des Arbeiters den Client mehr.
 #pragma once
+
+#include <stdint.h>
 
 #include "kern/ts3_funktionen.h"
 
 // Kopie der Funktionstafel des Clients (ts3plugin_setFunctionPointers).
 extern TS3Functions ts3;
+
+// Was die Hüllen melden, wenn das Glied fehlt oder das Tor zu ist.
+enum : unsigned int { TS3_NICHT_GERUFEN = 0xFFFFFFFFu };
+
+void ts3_tor_oeffnen();
+// Schließt das Tor: kein neuer Aufruf kommt mehr hindurch. Wartet höchstens ms,
+// bis kein Aufruf mehr im Client steckt; 1, wenn keiner mehr darin ist.
+int ts3_tor_schliessen(uint32_t ms);
+
+// Die Glieder, die die Umgebungsrunde braucht, hinter dem Tor. Ergebnis wie das
+// des Clients (0 Erfolg), oder TS3_NICHT_GERUFEN.
+uint64 ts3_aktuelle_verbindung();  // 0, wenn nicht gerufen
+unsigned int ts3_verbindungsstatus(uint64 verbindung, int* status);
+unsigned int ts3_eigene_variable(uint64 verbindung, size_t merkmal, char** text);
+unsigned int ts3_freigeben(void* zeiger);
+unsigned int ts3_hoerer_setzen(uint64 verbindung, const TS3_VECTOR* position, const TS3_VECTOR* vorwaerts,
+                               const TS3_VECTOR* oben);
+unsigned int ts3_eigene_id(uint64 verbindung, anyID* id);
+unsigned int ts3_kanal_des_clients(uint64 verbindung, anyID client, uint64* kanal);
+unsigned int ts3_kanal_clients(uint64 verbindung, uint64 kanal, anyID** liste);
+unsigned int ts3_client_variable(uint64 verbindung, anyID client, size_t merkmal, char** text);
+unsigned int ts3_position_setzen(uint64 verbindung, anyID client, const TS3_VECTOR* position);
+unsigned int ts3_client_liste(uint64 verbindung, anyID** liste);
 
 // Eine Zeile ins Log des Clients, Kanal "Farnek-Voice", Log-ID 0.
 void ts3_log(const char* text, int stufe);
@@ -14,3 +43,5 @@ void ts3_log(const char* text, int stufe);
 void ts3_chat(const char* text);
 // Abstandsfaktor 1.0 und Abfallmaß 1.0 für die Verbindung.
 void ts3_3d_einstellen(uint64 verbindung);
+// Die letzte Logzeile des Stopps, nachdem er das Tor geschlossen hat.
+void ts3_log_nach_dem_tor(const char* text, int stufe);

@@ -36,6 +36,7 @@ void ts3plugin_setFunctionPointers(const struct TS3Functions funcs) { ts3 = func
 
 int ts3plugin_init() {
     plattform_schloss_anlegen();
+    ts3_tor_oeffnen();
     // Lebt ein Arbeiter eines früheren Laufs noch (sein Stopp lief ab), bekäme ein
     // zweiter dieselben Fenster und Puffer: dann noch einmal warten und ohne neuen
     // Arbeiter starten, solange er lebt, und sein Abbruch bleibt eingeschaltet.
@@ -69,6 +70,9 @@ void ts3plugin_shutdown() {
         plattform_netz_abbrechen(1);
         arbeiterBeendet = !stopp_alten_arbeiter_abwarten();
     }
+    // Ab hier erreicht kein Aufruf des Arbeiters mehr den Client, auch wenn einer
+    // noch in ihm steckt und erst später zurückkehrt.
+    ts3_tor_schliessen(arbeiterBeendet ? 0 : STOPP_TOR_MS);
     if (arbeiterBeendet) stopp_stimmen_zuruecksetzen();
     if (pluginID) {
         free(pluginID);
@@ -77,7 +81,7 @@ void ts3plugin_shutdown() {
     // Hängt der Arbeiter wider Erwarten noch, bleibt die Sperre bestehen: er
     // könnte sie noch nehmen. Das Modul hält er selbst fest.
     if (arbeiterBeendet) plattform_schloss_loeschen();
-    ts3_log("Farnek-Voice beendet", LogLevel_INFO);
+    ts3_log_nach_dem_tor("Farnek-Voice beendet", LogLevel_INFO);
 }
 
 void ts3plugin_registerPluginID(const char* id) {

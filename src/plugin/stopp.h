@@ -7,6 +7,7 @@
 enum {
     STOPP_WARTEN_MS = 2000,      // die gewöhnliche Wartezeit auf den Arbeiter
     STOPP_NACHFRIST_MS = 500,    // Reserve, falls eine Anfrage ihre Zeitgrenze ausschöpft
+    STOPP_TOR_MS = 50,           // wie lange das Schließen des Tors auf einen Aufruf im Client wartet
 };
 
 // Bricht laufende Anfragen ab und wartet auf das Ende des Arbeiters (laeuft ist

@@ -20,7 +20,8 @@ static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
 static const TS3_VECTOR FERN = {RUNDE_FERN_X, 0.0f, 0.0f};
 
 // Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar nicht
-// erst, statt über einen Nullzeiger zu stürzen.
+// erst, statt über einen Nullzeiger zu stürzen. Zwischen den Gruppen ihrer Aufrufe
+// sieht sie nach dem Lauf-Merker: nach dem Beginn des Stopps ruft sie nichts Neues.
 static int tafel_vollstaendig() {
     return ts3.getCurrentServerConnectionHandlerID && ts3.getConnectionStatus &&
            ts3.getClientSelfVariableAsString && ts3.freeMemory && ts3.systemset3DListenerAttributes &&
@@ -37,9 +38,9 @@ static void keine_position(uint64 verbindung, const char* grund) {
     meldung_setzen(text);
 
     anyID* liste = nullptr;
-    if (ts3.getClientList(verbindung, &liste) != 0 || !liste) return;
-    for (anyID* c = liste; *c; ++c) ts3.channelset3DAttributes(verbindung, *c, &FERN);
-    ts3.freeMemory(liste);
+    if (ts3_client_liste(verbindung, &liste) != 0 || !liste) return;
+    for (anyID* c = liste; *c; ++c) ts3_position_setzen(verbindung, *c, &FERN);
+    ts3_freigeben(liste);
 }
 
 static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
@@ -55,23 +56,23 @@ static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kenn
 void runde() {
     if (!tafel_vollstaendig()) return;
 
-    uint64 verbindung = ts3.getCurrentServerConnectionHandlerID();
+    uint64 verbindung = ts3_aktuelle_verbindung();
     if (verbindung == 0) {
         meldung_setzen("mit keinem TeamSpeak-Server verbunden");
         return;
     }
     int status = 0;
-    if (ts3.getConnectionStatus(verbindung, &status) != 0 || status != STATUS_CONNECTION_ESTABLISHED) {
+    if (ts3_verbindungsstatus(verbindung, &status) != 0 || status != STATUS_CONNECTION_ESTABLISHED) {
         meldung_setzen("TeamSpeak verbindet noch");
         return;
     }
 
     char kennung[256] = "";
     char* text = nullptr;
-    if (ts3.getClientSelfVariableAsString(verbindung, CLIENT_UNIQUE_IDENTIFIER, &text) == 0 && text) {
+    if (ts3_eigene_variable(verbindung, CLIENT_UNIQUE_IDENTIFIER, &text) == 0 && text) {
         strncpy(kennung, text, sizeof kennung - 1);
         kennung[sizeof kennung - 1] = 0;
-        ts3.freeMemory(text);
+        ts3_freigeben(text);
     }
     int32_t modus = sprachmodus.load();
 
@@ -91,6 +92,8 @@ void runde() {
         return;
     }
 
+    // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
+    if (laeuft.load() == 0) return;
     static UmgebungAntwort a;
     umgebung_lesen(antwort, &a);
     runde_anwenden(verbindung, &a);
@@ -110,24 +113,25 @@ void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
     // Gezeigt folgt die Karte dem Spieler: nach jeder Antwort neu zeichnen.
     karte_neu_malen();
 
-    ts3.systemset3DListenerAttributes(verbindung, &a.position, &a.vorwaerts, &OBEN);
+    ts3_hoerer_setzen(verbindung, &a.position, &a.vorwaerts, &OBEN);
 
+    if (laeuft.load() == 0) return;
     anyID eigene = 0;
     uint64 kanal = 0;
     anyID* liste = nullptr;
-    if (ts3.getClientID(verbindung, &eigene) != 0) return;
-    if (ts3.getChannelOfClient(verbindung, eigene, &kanal) != 0) return;
-    if (ts3.getChannelClientList(verbindung, kanal, &liste) != 0 || !liste) return;
+    if (ts3_eigene_id(verbindung, &eigene) != 0) return;
+    if (ts3_kanal_des_clients(verbindung, eigene, &kanal) != 0) return;
+    if (ts3_kanal_clients(verbindung, kanal, &liste) != 0 || !liste) return;
     for (anyID* c = liste; *c; ++c) {
         if (*c == eigene) continue;
         char* andere = nullptr;
-        if (ts3.getClientVariableAsString(verbindung, *c, CLIENT_UNIQUE_IDENTIFIER, &andere) != 0 || !andere) {
+        if (ts3_client_variable(verbindung, *c, CLIENT_UNIQUE_IDENTIFIER, &andere) != 0 || !andere) {
             continue;  // behält seine bisherige Position
         }
-        ts3.channelset3DAttributes(verbindung, *c, nah_position(antwort, andere));
-        ts3.freeMemory(andere);
+        ts3_position_setzen(verbindung, *c, nah_position(antwort, andere));
+        ts3_freigeben(andere);
     }
-    ts3.freeMemory(liste);
+    ts3_freigeben(liste);
 
     char meldung[128];
     snprintf(meldung, sizeof meldung, "l\xC3\xA4uft \xE2\x80\x94 %d in H\xC3\xB6rweite | %s", (int)a.nahAnzahl,
