@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -46,6 +47,7 @@
 #include "host/testhost.h"
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
+#include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
 #include "tests/hilfen/plugin_direkt.h"
@@ -61,8 +63,8 @@
 
 // ---------------------------------------------------------------- die Umlenkungen
 
-extern "C" int32_t __real__Z19plattform_http_textPKcPci(const char* url, char* puffer, int32_t kapazitaet);
-extern "C" void __real__Z18plattform_schlafenj(uint32_t ms);
+extern "C" int32_t __real_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
+extern "C" void __real_plattform_schlafen(uint32_t ms);
 
 namespace {
 
@@ -111,7 +113,7 @@ std::atomic<long> takte{0};
 
 }  // namespace
 
-extern "C" int32_t __wrap__Z19plattform_http_textPKcPci(const char* url, char* puffer, int32_t kapazitaet) {
+extern "C" int32_t __wrap_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     const std::string* fest = festeAntwort.load();
     if (fest) {
         int32_t n = static_cast<int32_t>(fest->size());
@@ -121,18 +123,18 @@ extern "C" int32_t __wrap__Z19plattform_http_textPKcPci(const char* url, char* p
         return n;
     }
     int64_t t0 = faden_cpu_ns();
-    int32_t r = __real__Z19plattform_http_textPKcPci(url, puffer, kapazitaet);
+    int32_t r = __real_plattform_http_text(url, puffer, kapazitaet);
     abrufCpuNs += faden_cpu_ns() - t0;
     return r;
 }
 
-extern "C" void __wrap__Z18plattform_schlafenj(uint32_t ms) {
+extern "C" void __wrap_plattform_schlafen(uint32_t ms) {
     if (!arbeiterBekannt.load(std::memory_order_acquire)) {
         arbeiterFaden = pthread_self();
         arbeiterBekannt.store(1, std::memory_order_release);
     }
     takte.fetch_add(1, std::memory_order_relaxed);
-    __real__Z18plattform_schlafenj(ms);
+    __real_plattform_schlafen(ms);
 }
 
 namespace {
@@ -183,6 +185,13 @@ void testhost_welt(const std::vector<std::string>& kennungen, uint64_t aktuell) 
 
 enum class Host { schlank, testhost };
 
+// Wie nach ts3plugin_init, nur ohne Arbeiterfaden: das Tor zum Client offen,
+// der Lauf-Merker gesetzt. Sonst endete jede Runde vor dem ersten Aufruf.
+void wie_gestartet() {
+    ts3_tor_oeffnen();
+    laeuft.store(1);
+}
+
 void host_bereiten(Host host, const std::vector<std::string>& kennungen) {
     if (host == Host::schlank) {
         schlank::welt_setzen(kennungen);
@@ -191,6 +200,7 @@ void host_bereiten(Host host, const std::vector<std::string>& kennungen) {
         testhost_welt(kennungen, 1);
         testhost::tafel_uebergeben(plugin_direkt());
     }
+    wie_gestartet();
 }
 
 std::string status_text() {
@@ -385,7 +395,7 @@ void referenz_im_wechsel(benchmark::State& state) {
     for (auto _ : state) {
         double a = wand_us([] { runde(); });
         double b = wand_us([&] {
-            if (__real__Z19plattform_http_textPKcPci(url.c_str(), puffer, sizeof puffer) < 0) abort();
+            if (__real_plattform_http_text(url.c_str(), puffer, sizeof puffer) < 0) abort();
         });
         double c = wand_us([&] { libcurl_holen(&koerper); });
         state.SetIterationTime((a + b + c) * 1e-6);
@@ -409,7 +419,8 @@ void referenz_im_wechsel(benchmark::State& state) {
 void takt_leer(benchmark::State& state) {
     testhost_welt(kanalKennungen, 0);
     testhost::tafel_uebergeben(plugin_direkt());
-    sim_fenster_zuruecksetzen();  // die Plätze der simulierten Fenster werden nicht wieder vergeben
+    wie_gestartet();
+    sim_fenster_zuruecksetzen();  // frische Anzeige, ohne Fenster früherer Messungen
     sim_netz_verweigern(1);       // das Kartenbild beim Anlegen nicht holen
     int fenster = overlay_starten();
     sim_netz_verweigern(0);
@@ -456,7 +467,7 @@ struct SchlafFaden {
         t = std::thread([this] {
             faden = pthread_self();
             while (!ende.load()) {
-                __real__Z18plattform_schlafenj(TAKT_PAUSE_MS);
+                __real_plattform_schlafen(TAKT_PAUSE_MS);
                 runden.fetch_add(1);
             }
         });
@@ -685,8 +696,9 @@ void ordner_bereiten() {
 }
 
 void ordner_entfernen() {
-    std::string befehl = "rm -rf '" + ordner + "'";
-    if (system(befehl.c_str()) != 0) fprintf(stderr, "%s blieb liegen\n", ordner.c_str());
+    std::error_code fehler;
+    std::filesystem::remove_all(ordner, fehler);
+    if (fehler) fprintf(stderr, "%s blieb liegen\n", ordner.c_str());
 }
 
 }  // namespace

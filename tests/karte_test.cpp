@@ -13,7 +13,6 @@
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "voice/runde.h"
-#include "map/karte.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"

@@ -95,16 +95,16 @@ protected:
 
 // ---------------------------------------------------------------- Streifen: Platz
 
-struct PlatzFall {
+struct StreifenPlatzFall {
     const char* name;
     Rechteck monitor;
     int x, y, breite;
 };
 
-class LagerStreifenPlatz : public LagerAnzeigeTest, public ::testing::WithParamInterface<PlatzFall> {};
+class LagerStreifenPlatz : public LagerAnzeigeTest, public ::testing::WithParamInterface<StreifenPlatzFall> {};
 
 TEST_P(LagerStreifenPlatz, LinksDreissigProzentVonObenUnsichtbar) {
-    const PlatzFall& p = GetParam();
+    const StreifenPlatzFall& p = GetParam();
     sim_monitor_setzen(p.monitor);
     stallAlpha = 120;
     stallAusblenden = 1;
@@ -135,16 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
     LagerFaelle, LagerStreifenPlatz,
     ::testing::Values(
         // 1920 · 46 / 100 = 883,2 → 883; 1080 · 30 / 100 = 324.
-        PlatzFall{"hd", {0, 0, 1920, 1080}, 0, 324, 883},
+        StreifenPlatzFall{"hd", {0, 0, 1920, 1080}, 0, 324, 883},
         // 1280 · 0,46 = 588 → mindestens 720; 720 · 0,3 = 216.
-        PlatzFall{"klein", {0, 0, 1280, 720}, 0, 216, 720},
+        StreifenPlatzFall{"klein", {0, 0, 1280, 720}, 0, 216, 720},
         // 3840 · 0,46 = 1766 → höchstens 1150; 2160 · 0,3 = 648.
-        PlatzFall{"uhd", {0, 0, 3840, 2160}, 0, 648, 1150},
+        StreifenPlatzFall{"uhd", {0, 0, 3840, 2160}, 0, 648, 1150},
         // Zweiter Bildschirm links oberhalb: 2560 · 0,46 = 1177 → 1150; −400 + 1440 · 0,3 = 32.
-        PlatzFall{"versetzt", {-2560, -400, 0, 1040}, -2560, 32, 1150},
+        StreifenPlatzFall{"versetzt", {-2560, -400, 0, 1040}, -2560, 32, 1150},
         // 1600 · 0,46 = 736; 1000 · 0,3 = 300.
-        PlatzFall{"dazwischen", {100, 50, 1700, 1050}, 100, 350, 736}),
-    [](const ::testing::TestParamInfo<PlatzFall>& i) { return std::string(i.param.name); });
+        StreifenPlatzFall{"dazwischen", {100, 50, 1700, 1050}, 100, 350, 736}),
+    [](const ::testing::TestParamInfo<StreifenPlatzFall>& i) { return std::string(i.param.name); });
 
 TEST_F(LagerAnzeigeTest, ZeigenWaehrendDesAusblendensBehaeltPlatzUndDeckkraft) {
     stall_zeigen();
@@ -485,7 +485,7 @@ TEST_F(LagerAnzeigeTest, MenuVorDerErstenAntwort) {
     }
 }
 
-struct PunkteFall {
+struct MenuPunkteFall {
     const char* name;
     int32_t stand, rest;
     const char* rang;
@@ -493,10 +493,10 @@ struct PunkteFall {
     const char* farbe;
 };
 
-class LagerMenuPunkte : public LagerAnzeigeTest, public ::testing::WithParamInterface<PunkteFall> {};
+class LagerMenuPunkte : public LagerAnzeigeTest, public ::testing::WithParamInterface<MenuPunkteFall> {};
 
 TEST_P(LagerMenuPunkte, Zeile) {
-    const PunkteFall& p = GetParam();
+    const MenuPunkteFall& p = GetParam();
     punkteStand = p.stand;
     punkteRest = p.rest;
     snprintf(punkteRang, sizeof punkteRang, "%s", p.rang);
@@ -509,15 +509,15 @@ TEST_P(LagerMenuPunkte, Zeile) {
 INSTANTIATE_TEST_SUITE_P(
     LagerFaelle, LagerMenuPunkte,
     ::testing::Values(
-        PunkteFall{"noch_nicht", -1, 125, "Veteran", "Punkte werden geholt \xE2\x80\xA6", "150,163,156"},
-        PunkteFall{"null_punkte_59", 0, 59, "", "0 Punkte" PUNKT "n\xC3\xA4" "chste in 0:59", "240,195,106"},
-        PunkteFall{"standard_ohne_rang", 40, 125, "Standard", "40 Punkte" PUNKT "n\xC3\xA4" "chste in 2:05",
+        MenuPunkteFall{"noch_nicht", -1, 125, "Veteran", "Punkte werden geholt \xE2\x80\xA6", "150,163,156"},
+        MenuPunkteFall{"null_punkte_59", 0, 59, "", "0 Punkte" PUNKT "n\xC3\xA4" "chste in 0:59", "240,195,106"},
+        MenuPunkteFall{"standard_ohne_rang", 40, 125, "Standard", "40 Punkte" PUNKT "n\xC3\xA4" "chste in 2:05",
                    "240,195,106"},
-        PunkteFall{"fast_standard", 3, 60, "Standard+", "3 Punkte" PUNKT "Standard+" PUNKT "n\xC3\xA4" "chste in 1:00",
+        MenuPunkteFall{"fast_standard", 3, 60, "Standard+", "3 Punkte" PUNKT "Standard+" PUNKT "n\xC3\xA4" "chste in 1:00",
                    "240,195,106"},
-        PunkteFall{"stunde", 7, 3600, "Ranger", "7 Punkte" PUNKT "Ranger" PUNKT "n\xC3\xA4" "chste in 60:00",
+        MenuPunkteFall{"stunde", 7, 3600, "Ranger", "7 Punkte" PUNKT "Ranger" PUNKT "n\xC3\xA4" "chste in 60:00",
                    "240,195,106"}),
-    [](const ::testing::TestParamInfo<PunkteFall>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<MenuPunkteFall>& i) { return std::string(i.param.name); });
 
 struct EinlagernFall {
     const char* name;

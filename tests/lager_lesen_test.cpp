@@ -395,14 +395,14 @@ TEST(LagerMenu, ZahlenInFeldern) {
     }
 }
 
-struct PlatzFall {
+struct LeserPlatzFall {
     const char* name;
     std::string zeilen;  // hinter "ok\n"
     std::vector<int32_t> nrn;  // die gelesenen Plätze, in dieser Reihenfolge
 };
 
 TEST(LagerMenu, Platzzeilen) {
-    const PlatzFall faelle[] = {
+    const LeserPlatzFall faelle[] = {
         {"ok_allein", "", {}},
         {"vier_gueltige_nur_drei", "platz 3|A|1|eingeparkt|1|\nplatz 1|B|2|leer|0|\nplatz 2|C|3|leer|0|\n"
                                    "platz 9|D|4|leer|0|\n",
@@ -415,7 +415,7 @@ TEST(LagerMenu, Platzzeilen) {
         {"andere_zeilen_egal", "hallo\nplatz 1|A|1|leer|0|\n\nfigur x\n", {1}},
         {"ohne_lf_am_ende", "platz 1|A|1|leer|0|g", {1}},
     };
-    for (const PlatzFall& f : faelle) {
+    for (const LeserPlatzFall& f : faelle) {
         SCOPED_TRACE(f.name);
         const LagerMenuDaten& m = menu("ok\n" + f.zeilen);
         EXPECT_EQ(m.ok, 1);
@@ -455,7 +455,7 @@ TEST(LagerMenu, OhneOkBleibtAllesLeer) {
 
 // ---------------------------------------------------------------- Punkte
 
-struct PunkteFall {
+struct LeserPunkteFall {
     const char* name;
     std::string antwort;
     int ergebnis;
@@ -464,7 +464,7 @@ struct PunkteFall {
 };
 
 TEST(LagerPunkte, Antworten) {
-    const PunkteFall faelle[] = {
+    const LeserPunkteFall faelle[] = {
         {"drei_felder", "ok 120 45 Top_Jaeger", 1, 120, 45, "Top Jaeger"},
         {"zwei_zahlen_rang_leer", "ok 120 45", 1, 120, 45, ""},
         {"zwei_zahlen_lf", "ok 120 45\n", 1, 120, 45, ""},
@@ -482,7 +482,7 @@ TEST(LagerPunkte, Antworten) {
         {"zahl_mit_rest", "ok 5x 6", 0, 0, 0, ""},
         {"zahlen_geklemmt", "ok 99999999999 -99999999999", 1, INT32_MAX, INT32_MIN, ""},
     };
-    for (const PunkteFall& f : faelle) {
+    for (const LeserPunkteFall& f : faelle) {
         SCOPED_TRACE(f.name);
         int32_t stand = -77, rest = -77;
         char rang[PUNKTE_RANG_GROESSE];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "farnek_konfiguration.h"
@@ -11,7 +12,6 @@
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
-#include "map/karte.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"
@@ -136,6 +136,42 @@ TEST_F(OverlayTest, ZweiterStartMitNochAngemeldetenKlassen) {
     // Und ein dritter Start nach sauberem Ende auch.
     ASSERT_EQ(overlay_starten(), 1);
     EXPECT_EQ(sim_fenster_lebend(), 4);
+}
+
+// Viele Läufe in einem Prozess: die Plätze zerstörter Fenster kommen wieder in
+// Gebrauch, aber ein neues Fenster erbt weder Zeichnungen noch alte Griffe.
+TEST_F(OverlayTest, ZweihundertStartsInEinemProzess) {
+    // Das Bild kommt jedes Mal aus dem Zwischenspeicher; der Server ist zu.
+    ASSERT_TRUE(std::filesystem::create_directory(ordner + "/FarnekVoice"));
+    ASSERT_TRUE(datei_schreiben(bild_datei(), bmp_24(4, 3)));
+    sim_netz_ziel_setzen("127.0.0.1:9");
+    FensterGriff erste[4] = {};
+    for (int lauf = 0; lauf < 200; ++lauf) {
+        SCOPED_TRACE(lauf);
+        ASSERT_EQ(overlay_starten(), 1);
+        FensterGriff griffe[4] = {overlayFenster, kartenFenster, stallFenster, stallMenuFenster};
+        for (int i = 0; i < 4; ++i) {
+            const SimFenster* f = sim_fenster(griffe[i]);
+            ASSERT_NE(f, nullptr) << KLASSEN[i];
+            EXPECT_TRUE(f->lebt);
+            EXPECT_STREQ(f->klasse, KLASSEN[i]);
+            EXPECT_EQ(f->malZaehler, 0);
+            EXPECT_EQ(sim_letztes_malen(griffe[i]), nullptr) << KLASSEN[i];
+            if (lauf == 0) erste[i] = griffe[i];
+        }
+        ASSERT_EQ(sim_fenster_lebend(), 4);
+        EXPECT_NE(kartenBild, nullptr);
+        karte_umschalten();  // gezeigt und gleich gezeichnet
+        const SimMalen* m = sim_letztes_malen(kartenFenster);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->fensterNummer, sim_fenster(kartenFenster)->nummer);
+        overlay_beenden();
+        ASSERT_EQ(sim_fenster_lebend(), 0);
+    }
+    EXPECT_EQ(sim_klassen_angemeldet(), 0);
+    EXPECT_EQ(sim_bilder_lebend(), 0);
+    // Die Plätze des ersten Laufs sind längst neu vergeben; seine Griffe treffen nichts.
+    for (FensterGriff g : erste) EXPECT_EQ(sim_fenster(g), nullptr);
 }
 
 TEST_F(OverlayTest, EndeSetztDieKarteAufVerborgen) {

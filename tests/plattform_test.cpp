@@ -3,6 +3,7 @@
 // die Tasten und die Uhr.
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
+#include "tests/hilfen/dateien.h"
 #include "tests/hilfen/testserver.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -71,24 +71,6 @@ private:
     int fd_ = -1;
     int port_ = 0;
 };
-
-std::string datei_lesen(const std::string& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    std::stringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
-
-bool datei_schreiben(const std::string& pfad, const std::string& inhalt) {
-    std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
-    aus << inhalt;
-    return (bool)aus;
-}
-
-bool gibt_es(const std::string& pfad) {
-    struct stat info;
-    return stat(pfad.c_str(), &info) == 0;
-}
 
 // Ein Körper, in dem jede Stelle anders ist als ihre Nachbarn, auch mit 0-Bytes.
 std::string muster(size_t laenge) {
@@ -355,7 +337,7 @@ TEST(TestServerSelbst, EndetTrotzHaengenderVerbindung) {
 
 // ---------------------------------------------------------------- Dateiabruf
 
-struct DateiFall {
+struct DownloadFall {
     const char* name;
     TestAntwort antwort;
     int erwartet;
@@ -366,7 +348,7 @@ TEST_F(Netz, DateiNurVollstaendigMitStatus200) {
     const std::string bild = muster(50000);
     TestAntwort teil = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, bild);
     teil.teil_bytes = 20000;
-    const DateiFall faelle[] = {
+    const DownloadFall faelle[] = {
         {"200 vollständig", TestAntwort::text(200, bild), 1, true},
         {"200 leer", TestAntwort::text(200, ""), 1, true},
         {"200 ohne Content-Length", TestAntwort::mit_art(TestArt::ohne_laenge, 200, bild), 1, true},
@@ -377,7 +359,7 @@ TEST_F(Netz, DateiNurVollstaendigMitStatus200) {
          false},
     };
     const std::string pfad = "/tmp/farnek_plattform_datei_" + std::to_string(getpid());
-    for (const DateiFall& f : faelle) {
+    for (const DownloadFall& f : faelle) {
         SCOPED_TRACE(f.name);
         server.antwort_setzen("/download/", f.antwort);
         FILE* ziel = fopen(pfad.c_str(), "wb");
@@ -437,8 +419,9 @@ protected:
         ordner = vorlage;
     }
     void TearDown() override {
-        std::string befehl = "rm -rf '" + ordner + "'";
-        EXPECT_EQ(system(befehl.c_str()), 0);
+        std::error_code fehler;
+        std::filesystem::remove_all(ordner, fehler);
+        EXPECT_FALSE(fehler) << fehler.message();
     }
     std::string ordner;
 };
@@ -469,7 +452,7 @@ TEST_F(Dateien, ErsetzenTauschtDasZielAus) {
     ASSERT_TRUE(datei_schreiben(quelle, "neues Bild"));
     EXPECT_EQ(plattform_datei_ersetzen(quelle.c_str(), ziel.c_str()), 1);
     EXPECT_EQ(datei_lesen(ziel), "neues Bild");
-    EXPECT_FALSE(gibt_es(quelle));
+    EXPECT_FALSE(datei_da(quelle));
     // Ohne Quelle bleibt das Ziel, wie es ist.
     EXPECT_EQ(plattform_datei_ersetzen(quelle.c_str(), ziel.c_str()), 0);
     EXPECT_EQ(datei_lesen(ziel), "neues Bild");

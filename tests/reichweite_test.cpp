@@ -14,7 +14,6 @@
 #include "map/karte.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
-#include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 
 class ReichweiteTest : public FensterTest {
@@ -212,8 +211,27 @@ TEST_F(ReichweiteTest, SpaeteZeichnungZeigtDieAktuelleWeite) {
     ASSERT_STREQ(sim_letztes_malen(overlayFenster)->ops[2].text, "RUFEN");
     sprachmodus.store(0);
     plattform_fenster_ungueltig(overlayFenster, 0);
-    EXPECT_EQ(sim_malen_ausstehend(), 1);
+    int vorher = plakette()->malZaehler;
+    takt(2100);  // die Nachrichtenpumpe des Takts zeichnet
+    EXPECT_EQ(plakette()->malZaehler, vorher + 1);
     const SimMalen* m = sim_letztes_malen(overlayFenster);
     EXPECT_STREQ(m->ops[2].text, "FLUESTERN");
     EXPECT_EQ(m->ops[1].farbe, 0x00DB9834u);
+}
+
+// Der Takt zeichnet, was gezeigt wird und wartet, genau einmal; eine verborgene
+// Plakette wartet, bis sie wieder gezeigt wird.
+TEST_F(ReichweiteTest, TaktZeichnetNurDieGezeigtePlakette) {
+    tippen(TASTE_F1, 2000);  // gezeigt bis 4000
+    plattform_fenster_ungueltig(overlayFenster, 0);
+    int vorher = plakette()->malZaehler;
+    takt(2100);
+    takt(2125);
+    EXPECT_EQ(plakette()->malZaehler, vorher + 1);
+    takt(4000);
+    ASSERT_FALSE(plakette()->sichtbar);
+    plattform_fenster_ungueltig(overlayFenster, 0);
+    takt(4025);
+    EXPECT_EQ(plakette()->malZaehler, vorher + 1);
+    EXPECT_TRUE(plakette()->ungueltig);
 }

@@ -11,7 +11,6 @@
 #include "kern/zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
-#include "map/karte.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"
@@ -97,9 +96,12 @@ protected:
         for (const auto& a : server.anfragen()) n += a.ziel.rfind("/ts/beute", 0) == 0;
         return n;
     }
+    // Der Hinweis, wie die Karte ihn nach den Takten zeigt: ihre letzte
+    // Zeichnung, vom Zeigen oder von der Nachrichtenpumpe des Takts.
     std::string hinweis() {
-        sim_fenster_malen(kartenFenster);
-        return sim_letztes_malen(kartenFenster)->ops[3].text;
+        const SimMalen* m = sim_letztes_malen(kartenFenster);
+        if (!m || m->opAnzahl < 4) return "(keine Zeichnung)";
+        return m->ops[3].text;
     }
     const SimFenster* karte() { return sim_fenster(kartenFenster); }
     TestServer server;

@@ -5,6 +5,10 @@
 // plattform/sim/*.cpp (native Tests: echte Dateien, echtes HTTP über libcurl,
 // simulierte Uhr, Tasten und Anzeige). Keine virtuellen Aufrufe, keine Ausnahmen:
 // Fehler sind Rückgabewerte. Dieser Kopf bindet weder windows.h noch curl.h ein.
+//
+// Alle Namen haben C-Bindung, auch die beiden, die der Kern beantwortet
+// (fenster_malen, fenster_klick): so heißen sie im Objektcode, wie sie hier
+// stehen, und eine Messung kann einzelne mit -Wl,--wrap=name umlenken.
 #pragma once
 
 #include <stddef.h>
@@ -19,6 +23,8 @@
 #else
 #define PLATTFORM_TRENNER "/"
 #endif
+
+extern "C" {
 
 // ---------------------------------------------------------------- Zeit
 
@@ -57,7 +63,8 @@ void plattform_schloss_loeschen();
 // ---------------------------------------------------------------- Faden
 
 typedef struct PlattformFaden* PlattformFadenGriff;
-typedef uint32_t (*PlattformFadenFunktion)();
+// Die Fadenfunktion ist eine gewöhnliche C++-Funktion des Kerns (arbeiter).
+extern "C++" typedef uint32_t (*PlattformFadenFunktion)();
 
 // Startet den Faden; null, wenn er nicht angelegt werden kann. Unter Windows hält
 // der Faden das eigene Modul fest, bis er es als Letztes wieder freigibt, damit
@@ -124,10 +131,11 @@ int plattform_ordner_anlegen(const char* pfad);
 // 1, wenn sie gesetzt ist, sonst 0 und ein leerer Puffer.
 int plattform_umgebung(const char* name, char* puffer, size_t groesse);
 
-// ---------------------------------------------------------------- Fenster
+// ---------------------------------------------------------------- Nachrichten
 
-// Nachrichten des Fadens abholen und verteilen, bis keine mehr wartet.
-// (Fenster, Zeichnen und Kartenbild kommen mit den Overlay-Fenstern hinzu.)
+// Nachrichten des Fadens abholen und verteilen, bis keine mehr wartet. Dazu
+// gehört WM_PAINT: jedes sichtbare Fenster, das auf eine Zeichnung wartet, wird
+// dabei gezeichnet. Nur auf dem Faden, der die Fenster angelegt hat.
 void plattform_nachrichten_pumpen();
 
 // ---------------------------------------------------------------- Overlay-Fenster
@@ -261,3 +269,5 @@ void mal_bild(MalGriff m, BildGriff bild, Rechteck r);
 void fenster_malen(int art, MalGriff m);
 // Klick in Fensterkoordinaten (aus lParam, beide vorzeichenbehaftet).
 void fenster_klick(int art, int x, int y);
+
+}  // extern "C"

@@ -1,9 +1,6 @@
 #include "tests/hilfen/fenster_test_basis.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "host/testhost.h"
@@ -60,16 +57,6 @@ std::string bmp_24(int breite, int hoehe) {
         }
     }
     return s;
-}
-
-void datei_schreiben(const std::string& pfad, const std::string& inhalt) {
-    std::ofstream f(pfad, std::ios::binary | std::ios::trunc);
-    f << inhalt;
-}
-
-bool datei_da(const std::string& pfad) {
-    struct stat info;
-    return stat(pfad.c_str(), &info) == 0;
 }
 
 std::vector<SimOp> ops_der_art(const SimMalen* m, int art) {

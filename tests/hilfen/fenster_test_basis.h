@@ -1,7 +1,7 @@
 // Grundlage der Fenster-Tests: das Plugin im Testhost ohne Arbeiterfaden, die
 // simulierte Anzeige frisch, die Uhr gestellt, alle Zustände der Karte, der
-// Beute und der Sprachweite auf Anfang. Dazu kleine BMP-Dateien von Hand und
-// Hilfen zum Lesen der aufgezeichneten Zeichnungen.
+// Beute und der Sprachweite auf Anfang. Dazu kleine BMP-Dateien von Hand, die
+// Dateihilfen und Hilfen zum Lesen der aufgezeichneten Zeichnungen.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plattform/sim/sim_steuerung.h"
+#include "tests/hilfen/dateien.h"
 #include "tests/hilfen/plugin_test_basis.h"
 
 // Eine gültige 24-Bit-BMP-Datei (BITMAPINFOHEADER, von unten nach oben), alle
@@ -16,8 +17,6 @@
 std::string bmp_24(int breite, int hoehe);
 // Nur die beiden Köpfe mit den angegebenen Werten, dahinter datenBytes Nullen.
 std::string bmp_kopf(int32_t breite, int32_t hoehe, uint16_t bits, size_t datenBytes);
-void datei_schreiben(const std::string& pfad, const std::string& inhalt);
-bool datei_da(const std::string& pfad);
 
 // Die Befehle einer Zeichnung einer Art, in ihrer Reihenfolge.
 std::vector<SimOp> ops_der_art(const SimMalen* m, int art);

@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "plugin/zuruecksetzen.h"
+#include "tests/hilfen/dateien.h"
 #include "tests/hilfen/plugin_direkt.h"
 
 void PluginTest::SetUp() {
@@ -82,6 +82,5 @@ std::string PluginTest::info_text(int typ, bool* istNull) {
 std::string PluginTest::code_datei() const { return ordner + "/TS3Client/farnek_voice.cfg"; }
 
 void PluginTest::code_datei_schreiben(const std::string& inhalt) {
-    std::ofstream f(code_datei(), std::ios::binary);
-    f << inhalt;
+    ASSERT_TRUE(datei_schreiben(code_datei(), inhalt)) << code_datei();
 }

@@ -1,7 +1,12 @@
 // Simulierte Anzeige: Modul, Klassen, Fenster und Bildschirm als Aufzeichnungen,
 // mit den Regeln von Win32, die der Kern sieht: eine vorhandene Klasse lässt sich
 // nicht noch einmal anmelden, ein Fenster braucht eine angemeldete Klasse, eine
-// Klasse mit lebenden Fenstern lässt sich nicht abmelden.
+// Klasse mit lebenden Fenstern lässt sich nicht abmelden. Dazu die
+// Nachrichtenpumpe, die wartende Fenster zeichnet wie WM_PAINT.
+//
+// Der Griff eines Fensters ist seine laufende Nummer, nicht sein Platz: Plätze
+// zerstörter Fenster werden wieder vergeben (viele Starts in einem Prozess), ein
+// alter Griff trifft dann aber kein neues Fenster.
 #include <stdio.h>
 #include <string.h>
 
@@ -19,7 +24,7 @@ struct SimKlasse {
 };
 
 SimKlasse klassen[SIM_KLASSEN_MAX];
-int fensterBelegt = 0;
+int fensterNummer = 0;  // zuletzt vergebene Nummer
 
 char protokoll[8192];
 size_t protokollLaenge = 0;
@@ -90,9 +95,27 @@ SimFenster* lebendes(FensterGriff fenster) {
 
 int sim_fenster_platz(FensterGriff fenster) {
     intptr_t n = (intptr_t)fenster;
-    if (n < 1 || n > fensterBelegt) return -1;
-    return (int)(n - 1);
+    if (n < 1 || n > fensterNummer) return -1;
+    for (int i = 0; i < SIM_FENSTER_MAX; ++i) {
+        if (simFenster[i].nummer == n) return i;
+    }
+    return -1;
 }
+
+namespace {
+
+// Ein nie benutzter Platz, sonst der des am längsten zerstörten Fensters: so
+// bleibt ein eben zerstörtes Fenster am längsten lesbar. −1, wenn alle leben.
+int freier_platz() {
+    int bester = -1;
+    for (int i = 0; i < SIM_FENSTER_MAX; ++i) {
+        if (simFenster[i].nummer == 0) return i;
+        if (!simFenster[i].lebt && (bester < 0 || simFenster[i].nummer < simFenster[bester].nummer)) bester = i;
+    }
+    return bester;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- Naht
 
@@ -123,7 +146,7 @@ void plattform_klasse_abmelden(const char* klasse, ModulGriff modul) {
     (void)modul;
     SimKlasse* k = klasse_suchen(klasse);
     if (!k) return;
-    for (int i = 0; i < fensterBelegt; ++i) {
+    for (int i = 0; i < SIM_FENSTER_MAX; ++i) {
         if (simFenster[i].lebt && strcmp(simFenster[i].klasse, klasse) == 0) return;  // wie ERROR_CLASS_HAS_WINDOWS
     }
     k->angemeldet = 0;
@@ -135,10 +158,12 @@ FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, ui
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     SimKlasse* k = klasse_suchen(klasse);
     if (!k || !modul || in_liste(fensterVerweigert, klasse)) return nullptr;
-    if (fensterBelegt >= SIM_FENSTER_MAX) return nullptr;
-    SimFenster* f = &simFenster[fensterBelegt];
+    int platz = freier_platz();
+    if (platz < 0) return nullptr;
+    SimFenster* f = &simFenster[platz];
     memset(f, 0, sizeof *f);
-    f->platz = fensterBelegt;
+    f->platz = platz;
+    f->nummer = ++fensterNummer;
     f->lebt = 1;
     f->art = k->art;
     name_kopieren(f->klasse, klasse);
@@ -148,9 +173,8 @@ FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, ui
     f->breite = breite;
     f->hoehe = hoehe;
     f->alpha = -1;
-    ++fensterBelegt;
     sim_protokollieren("fenster+", klasse);
-    return (FensterGriff)(intptr_t)fensterBelegt;
+    return (FensterGriff)(intptr_t)f->nummer;
 }
 
 void plattform_fenster_zerstoeren(FensterGriff fenster) {
@@ -232,7 +256,7 @@ void sim_fenster_zuruecksetzen() {
     memset(klassen, 0, sizeof klassen);
     memset(klasseVerweigert, 0, sizeof klasseVerweigert);
     memset(fensterVerweigert, 0, sizeof fensterVerweigert);
-    fensterBelegt = 0;
+    fensterNummer = 0;
     protokoll[0] = 0;
     protokollLaenge = 0;
     modulVerweigern = 0;
@@ -252,19 +276,22 @@ const SimFenster* sim_fenster(FensterGriff fenster) {
 const SimFenster* sim_fenster_nach_klasse(const char* klasse) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     if (!klasse) return nullptr;
-    const SimFenster* totes = nullptr;
-    for (int i = fensterBelegt - 1; i >= 0; --i) {
-        if (strcmp(simFenster[i].klasse, klasse) != 0) continue;
-        if (simFenster[i].lebt) return &simFenster[i];
-        if (!totes) totes = &simFenster[i];
+    // Das jüngste ist das mit der höchsten Nummer, wo auch immer es liegt.
+    const SimFenster* lebend = nullptr;
+    const SimFenster* tot = nullptr;
+    for (int i = 0; i < SIM_FENSTER_MAX; ++i) {
+        const SimFenster* f = &simFenster[i];
+        if (f->nummer == 0 || strcmp(f->klasse, klasse) != 0) continue;
+        const SimFenster** wahl = f->lebt ? &lebend : &tot;
+        if (!*wahl || f->nummer > (*wahl)->nummer) *wahl = f;
     }
-    return totes;
+    return lebend ? lebend : tot;
 }
 
 int sim_fenster_lebend() {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     int n = 0;
-    for (int i = 0; i < fensterBelegt; ++i) n += simFenster[i].lebt;
+    for (int i = 0; i < SIM_FENSTER_MAX; ++i) n += simFenster[i].lebt;
     return n;
 }
 
@@ -291,7 +318,7 @@ const char* sim_fenster_protokoll() { return protokoll; }
 int sim_malen_ausstehend() {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     int n = 0;
-    for (int i = 0; i < fensterBelegt; ++i) {
+    for (int i = 0; i < SIM_FENSTER_MAX; ++i) {
         if (simFenster[i].lebt && simFenster[i].sichtbar && simFenster[i].ungueltig) {
             sim_malen_ausfuehren(i);
             ++n;
@@ -299,6 +326,9 @@ int sim_malen_ausstehend() {
     }
     return n;
 }
+
+// Die einzigen Nachrichten der simulierten Anzeige sind die Zeichnungen.
+void plattform_nachrichten_pumpen() { sim_malen_ausstehend(); }
 
 void sim_fenster_malen(FensterGriff fenster) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);

@@ -1,5 +1,5 @@
-// Gemeinsamer Zustand der simulierten Anzeige: Fenster, Klassen, Zeichnungen.
-// Nur für sim_fenster.cpp und sim_malen.cpp.
+// Gemeinsamer Zustand der simulierten Anzeige: Fenster, Klassen, Zeichnungen,
+// Bilder. Nur für sim_fenster.cpp, sim_malen.cpp und sim_bild.cpp.
 #pragma once
 
 #include <mutex>

@@ -53,6 +53,7 @@ void sim_malen_ausfuehren(int platz) {
     naechstes = (naechstes + 1) % SIM_MALEN_MAX;
     z->nummer = ++malNummer;
     z->fenster = platz;
+    z->fensterNummer = f->nummer;
     z->flaeche = Rechteck{0, 0, f->breite, f->hoehe};
     z->opAnzahl = 0;
     z->opGesamt = 0;
@@ -68,9 +69,12 @@ const SimMalen* sim_letztes_malen(FensterGriff fenster) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     int platz = sim_fenster_platz(fenster);
     if (platz < 0) return nullptr;
+    // Nach der Nummer, nicht nach dem Platz: der Platz kann vorher einem anderen
+    // Fenster gehört haben.
+    const int nummer = simFenster[platz].nummer;
     const SimMalen* bestes = nullptr;
     for (int i = 0; i < SIM_MALEN_MAX; ++i) {
-        if (malen[i].nummer && malen[i].fenster == platz && (!bestes || malen[i].nummer > bestes->nummer)) {
+        if (malen[i].nummer && malen[i].fensterNummer == nummer && (!bestes || malen[i].nummer > bestes->nummer)) {
             bestes = &malen[i];
         }
     }

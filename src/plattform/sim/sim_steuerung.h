@@ -41,7 +41,10 @@ void sim_faden_verweigern(int an);
 // Zeichenbefehlen. Die Zeiger, die die Abfragen liefern, zeigen in die
 // Aufzeichnung selbst: nur lesen, während kein Takt läuft; sie gelten bis zum
 // nächsten sim_fenster_zuruecksetzen (eine Zeichnung auch nur, bis zwölf neuere
-// sie verdrängt haben).
+// sie verdrängt haben). Der Platz eines zerstörten Fensters wird wieder vergeben,
+// sobald alle Plätze einmal belegt waren, der am längsten zerstörte zuerst;
+// danach führen weder sein Griff noch seine Klasse zu seiner Aufzeichnung, und
+// ein alter Zeiger zeigt auf das neue Fenster.
 
 #include "plattform/plattform.h"
 
@@ -81,6 +84,7 @@ struct SimOp {
 struct SimMalen {
     int nummer;             // laufende Nummer aller Zeichnungen, ab 1
     int fenster;            // Platz des Fensters (wie sim_fenster(...)->platz)
+    int fensterNummer;      // und seine Nummer (wie sim_fenster(...)->nummer)
     Rechteck flaeche;       // die Fläche, die mal_fensterflaeche gab
     int opAnzahl;           // aufgezeichnete Befehle
     int opGesamt;           // alle Befehle, auch die über SIM_OPS_MAX hinaus
@@ -91,6 +95,7 @@ struct SimMalen {
 
 struct SimFenster {
     int platz;
+    int nummer;             // laufende Nummer des Anlegens, ab 1; zugleich der Griff
     int lebt;               // angelegt und nicht zerstört
     int art;                // FensterArt der Klasse beim Anlegen
     char klasse[SIM_NAME_GROESSE];
@@ -125,13 +130,15 @@ int sim_klasse_angemeldet(const char* klasse);
 int sim_klasse_art(const char* klasse);
 int sim_klassen_angemeldet();
 // Lebenslauf als Zeilen: "klasse+ N", "klasse- N", "fenster+ N", "fenster- N",
-// "bild+ k", "bild- k" (N Klassenname, k Bildnummer), in der Reihenfolge der Aufrufe.
+// "bild+ k", "bild- k" (N Klassenname, k Bildnummer), in der Reihenfolge der Aufrufe;
+// die ersten 8 KiB seit dem Zurücksetzen, was danach kommt, fehlt.
 const char* sim_fenster_protokoll();
 
 // Die letzte Zeichnung des Fensters; null, wenn keine (mehr) aufgehoben ist.
 const SimMalen* sim_letztes_malen(FensterGriff fenster);
-// Was die Nachrichtenpumpe unter Windows täte: jedes sichtbare Fenster, das auf
-// eine Zeichnung wartet, wird gezeichnet. Gibt die Zahl der Zeichnungen zurück.
+// Was plattform_nachrichten_pumpen (also jeder Takt) tut, wie WM_PAINT unter
+// Windows: jedes sichtbare Fenster, das auf eine Zeichnung wartet, wird
+// gezeichnet. Gibt die Zahl der Zeichnungen zurück.
 int sim_malen_ausstehend();
 // Zeichnet das Fenster jetzt, sichtbar oder nicht (als käme WM_PAINT).
 void sim_fenster_malen(FensterGriff fenster);

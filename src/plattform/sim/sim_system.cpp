@@ -1,6 +1,7 @@
 // Simuliertes Backend, Systemteil: Uhr, Schlaf, Tasten, Sperre, Faden, Dateien,
 // Umgebung. Die Uhr und die Tasten stellt der Test; Faden, Sperre und Dateien sind
 // echt (pthread und POSIX), damit die Tests die wirklichen Fehlerwege sehen.
+// Fenster, Zeichnen und die Nachrichtenpumpe stehen in sim_fenster.cpp.
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
 
@@ -236,8 +237,3 @@ int plattform_umgebung(const char* name, char* puffer, size_t groesse) {
     }
     return wert ? 1 : 0;
 }
-
-// ---------------------------------------------------------------- Fenster
-
-// Noch keine simulierten Fenster, also auch keine Nachrichten.
-void plattform_nachrichten_pumpen() {}
