@@ -1,28 +1,65 @@
 #!/usr/bin/env bash
 # Baut die Fuzzer mit clang (libFuzzer, ASan, UBSan) und lässt jeden eine Weile
-# laufen:  fuzz/laufen.sh [sekunden je Fuzzer, Standard 60]
-# Nicht Teil der Tests; Funde landen als crash-* in build/fuzz. Liegt unter
-# fuzz/korpus/<fuzzer>/ ein Startkorpus (Beispielantworten), liest der Fuzzer ihn
-# mit; was er Neues findet, schreibt er nur nach build/fuzz/korpus_<fuzzer>.
+# laufen:  fuzz/laufen.sh [sekunden je Fuzzer, Standard 60] [parallel, Standard 1]
+# Jeder Fund (Absturz, Sanitizer-Meldung, verletzte Prüfung) macht den Rückgabewert
+# ungleich 0; er landet als crash-* in build/fuzz. Liegt unter fuzz/korpus/<fuzzer>/
+# ein Startkorpus (Beispielantworten), liest der Fuzzer ihn mit; was er Neues
+# findet, schreibt er nur nach build/fuzz/korpus_<fuzzer>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sekunden=${1:-60}
+parallel=${2:-1}
 bau=build/fuzz
 mkdir -p "$bau"
 cmake -S . -B build/nativ >/dev/null   # erzeugt farnek_konfiguration.h
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -Isrc -Ibuild/nativ/generiert)
-clang++ "${flags[@]}" fuzz/umgebung_fuzz.cpp src/voice/umgebung_lesen.cpp -o "$bau/umgebung_fuzz"
-clang++ "${flags[@]}" fuzz/beute_fuzz.cpp src/map/beute_lesen.cpp src/map/karten_zustand.cpp -o "$bau/beute_fuzz"
-clang++ "${flags[@]}" fuzz/bmp_fuzz.cpp -o "$bau/bmp_fuzz"
-for f in lager_ergebnis_fuzz lager_ereignisse_fuzz lager_menu_fuzz punkte_fuzz; do
-  clang++ "${flags[@]}" "fuzz/$f.cpp" src/storage/lager_lesen.cpp -o "$bau/$f"
+
+# Name des Fuzzers, dann die Quellen, die er braucht (nie libcurl).
+ziele=(
+  "umgebung_fuzz src/voice/umgebung_lesen.cpp"
+  "beute_fuzz src/map/beute_lesen.cpp src/map/karten_zustand.cpp"
+  "bmp_fuzz"
+  "lager_ergebnis_fuzz src/storage/lager_lesen.cpp"
+  "lager_ereignisse_fuzz src/storage/lager_lesen.cpp"
+  "lager_menu_fuzz src/storage/lager_lesen.cpp"
+  "punkte_fuzz src/storage/lager_lesen.cpp"
+  "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
+)
+
+namen=()
+baue=()
+for ziel in "${ziele[@]}"; do
+  read -r -a teile <<<"$ziel"
+  name=${teile[0]}
+  namen+=("$name")
+  clang++ "${flags[@]}" "fuzz/$name.cpp" "${teile[@]:1}" -o "$bau/$name" &
+  baue+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
 done
+for p in "${baue[@]}"; do wait "$p"; done
+
 wurzel=$(pwd)
-for f in umgebung_fuzz beute_fuzz bmp_fuzz lager_ergebnis_fuzz lager_ereignisse_fuzz lager_menu_fuzz punkte_fuzz; do
-  echo "== $f, $sekunden s"
+ein_lauf() {
+  local f=$1
   mkdir -p "$bau/korpus_$f"
-  start=()
+  local start=()
   if [ -d "fuzz/korpus/$f" ]; then start=("$wurzel/fuzz/korpus/$f"); fi
-  (cd "$bau" && "./$f" -max_total_time="$sekunden" -max_len=40000 "korpus_$f" "${start[@]}" 2>&1 | tail -n 3)
+  if (cd "$bau" && "./$f" -max_total_time="$sekunden" -max_len=40000 "korpus_$f" "${start[@]}" \
+        >"log_$f.txt" 2>&1); then
+    echo "== $f, $sekunden s: $(grep -o 'Done [0-9]* runs' "$bau/log_$f.txt" | tail -n 1)"
+  else
+    echo "== $f: FUND"; tail -n 40 "$bau/log_$f.txt"; return 1
+  fi
+}
+
+fehler=0
+laeufe=()
+for f in "${namen[@]}"; do
+  ein_lauf "$f" &
+  laeufe+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
 done
+# Jeden Lauf einzeln abholen: so geht kein Fund verloren.
+for p in "${laeufe[@]}"; do wait "$p" || fehler=1; done
+exit $fehler

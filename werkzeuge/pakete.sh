@@ -4,7 +4,7 @@
 set -euo pipefail
 pakete=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
         libcurl4-openssl-dev python3 curl zip unzip
-        g++-mingw-w64-x86-64 wine wine64 xvfb imagemagick)
+        g++-mingw-w64-x86-64 wine wine64 xvfb imagemagick clang libclang-rt-14-dev)
 fehlend=()
 for p in "${pakete[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || fehlend+=("$p")
