@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <getopt.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,57 +93,112 @@ void nutzung_zeigen(FILE* aus) {
 
 enum class Gelesen { gut, hilfe, falsch };
 
-Gelesen optionen_lesen(const std::vector<std::string>& argv, Optionen* o, std::string* fehler) {
-    for (size_t i = 1; i < argv.size(); ++i) {
-        const std::string& a = argv[i];
-        auto wert = [&](std::string* ziel) {
-            if (i + 1 >= argv.size()) {
-                *fehler = a + " braucht einen Wert";
-                return false;
-            }
-            *ziel = argv[++i];
-            return true;
-        };
-        std::string w;
-        if (a == "--hilfe" || a == "-h" || a == "--help") return Gelesen::hilfe;
-        if (a == "--appdata") {
-            if (!wert(&o->appdata)) return Gelesen::falsch;
-        } else if (a == "--code") {
-            if (!wert(&o->code)) return Gelesen::falsch;
-        } else if (a == "--befehl") {
-            if (!wert(&w)) return Gelesen::falsch;
-            o->befehle.push_back(w);
-        } else if (a == "--eigene") {
-            if (!wert(&o->eigene)) return Gelesen::falsch;
-        } else if (a == "--kanal") {
-            if (!wert(&w)) return Gelesen::falsch;
-            o->kanal.push_back(w);
-        } else if (a == "--fremd") {
-            if (!wert(&w)) return Gelesen::falsch;
-            o->fremd.push_back(w);
-        } else if (a == "--live") {
-            o->live = true;
-        } else if (a == "--endlos") {
-            o->endlos = true;
-        } else if (a == "--skript") {
-            o->skript = true;
-        } else if (a == "--sekunden") {
-            if (!wert(&w)) return Gelesen::falsch;
-            char* ende = nullptr;
-            double s = std::strtod(w.c_str(), &ende);
-            if (w.empty() || *ende || !std::isfinite(s) || s < 0 || s > 86400) {
-                *fehler = "--sekunden: keine Dauer zwischen 0 und 86400: " + w;
+// Lange Optionen ohne kurze Form: Werte jenseits aller Zeichen.
+enum : int {
+    OPT_APPDATA = 256,
+    OPT_CODE,
+    OPT_BEFEHL,
+    OPT_SEKUNDEN,
+    OPT_EIGENE,
+    OPT_KANAL,
+    OPT_FREMD,
+    OPT_LIVE,
+    OPT_ENDLOS,
+    OPT_SKRIPT,
+};
+
+const option LANGE_OPTIONEN[] = {
+    {"hilfe", no_argument, nullptr, 'h'},
+    {"help", no_argument, nullptr, 'h'},
+    {"appdata", required_argument, nullptr, OPT_APPDATA},
+    {"code", required_argument, nullptr, OPT_CODE},
+    {"befehl", required_argument, nullptr, OPT_BEFEHL},
+    {"sekunden", required_argument, nullptr, OPT_SEKUNDEN},
+    {"eigene", required_argument, nullptr, OPT_EIGENE},
+    {"kanal", required_argument, nullptr, OPT_KANAL},
+    {"fremd", required_argument, nullptr, OPT_FREMD},
+    {"live", no_argument, nullptr, OPT_LIVE},
+    {"endlos", no_argument, nullptr, OPT_ENDLOS},
+    {"skript", no_argument, nullptr, OPT_SKRIPT},
+    {nullptr, 0, nullptr, 0},
+};
+
+// getopt_long nähme auch Abkürzungen (--sk für --skript); die Skripte der Tests
+// sollen aber beim vollen Namen bleiben, sonst machte eine neue Option sie
+// mehrdeutig. Gilt also nur der volle Name, wahlweise mit "=WERT".
+bool voller_name(const std::string& element) {
+    if (element.compare(0, 2, "--") != 0) return element == "-h";
+    std::string name = element.substr(2, element.find('=') == std::string::npos ? std::string::npos
+                                                                                : element.find('=') - 2);
+    for (const option* o = LANGE_OPTIONEN; o->name; ++o)
+        if (name == o->name) return true;
+    return false;
+}
+
+Gelesen optionen_lesen(const std::vector<std::string>& argumente, Optionen* o, std::string* fehler) {
+    // getopt_long will veränderliche Zeiger; die Kopien leben bis zum Ende.
+    std::vector<std::string> kopie = argumente;
+    std::vector<char*> argv;
+    for (std::string& a : kopie) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(kopie.size());
+    opterr = 0;  // die Meldungen kommen von hier, auf Deutsch
+    optind = 0;  // 0 setzt glibc wie mingw-w64 ganz zurück
+    bool nurDateien = false;  // nach "--" ist alles eine Datei
+    for (;;) {
+        // "+": kein Umordnen, getopt_long hält an der ersten Datei. So steht das
+        // Element, das es gerade liest, immer an argv[vorher], und die Fehler
+        // kommen in der Reihenfolge der Argumente.
+        const int vorher = optind < 1 ? 1 : optind;
+        int c = -1;
+        if (!nurDateien) c = getopt_long(argc, argv.data(), "+:h", LANGE_OPTIONEN, nullptr);
+        if (c == -1) {
+            if (!nurDateien && optind > vorher) nurDateien = true;  // "--" gelesen
+            if (optind >= argc) break;
+            const std::string datei = kopie[static_cast<size_t>(optind++)];
+            if (!o->plugin.empty()) {
+                *fehler = "nur eine Plugin-Datei: " + datei;
                 return Gelesen::falsch;
             }
-            o->sekunden = s;
-        } else if (a.size() > 1 && a[0] == '-') {
-            *fehler = "unbekannte Option " + a;
+            o->plugin = datei;
+            continue;
+        }
+        const std::string element = kopie[static_cast<size_t>(vorher)];
+        // "--live=1": glibc meldet '?', mingw-w64 ':' wie einen fehlenden Wert.
+        bool wertZuviel = c == ':' && element.find('=') != std::string::npos;
+        if (c == '?' || wertZuviel || !voller_name(element)) {
+            *fehler = "unbekannte Option " + element;
             return Gelesen::falsch;
-        } else if (o->plugin.empty()) {
-            o->plugin = a;
-        } else {
-            *fehler = "nur eine Plugin-Datei: " + a;
+        }
+        if (c == ':') {
+            *fehler = element + " braucht einen Wert";
             return Gelesen::falsch;
+        }
+        const std::string wert = optarg ? optarg : "";
+        switch (c) {
+            case 'h': return Gelesen::hilfe;
+            case OPT_APPDATA: o->appdata = wert; break;
+            case OPT_CODE: o->code = wert; break;
+            case OPT_BEFEHL: o->befehle.push_back(wert); break;
+            case OPT_EIGENE: o->eigene = wert; break;
+            case OPT_KANAL: o->kanal.push_back(wert); break;
+            case OPT_FREMD: o->fremd.push_back(wert); break;
+            case OPT_LIVE: o->live = true; break;
+            case OPT_ENDLOS: o->endlos = true; break;
+            case OPT_SKRIPT: o->skript = true; break;
+            case OPT_SEKUNDEN: {
+                char* ende = nullptr;
+                double sek = std::strtod(wert.c_str(), &ende);
+                if (wert.empty() || *ende || !std::isfinite(sek) || sek < 0 || sek > 86400) {
+                    *fehler = "--sekunden: keine Dauer zwischen 0 und 86400: " + wert;
+                    return Gelesen::falsch;
+                }
+                o->sekunden = sek;
+                break;
+            }
+            default:
+                *fehler = "unbekannte Option " + element;
+                return Gelesen::falsch;
         }
     }
     if (o->plugin.empty()) {

@@ -1,31 +1,49 @@
 // Gesteuerter Lauf: eine Zeile je Befehl auf stdin, eine Zeile "@@ {json}" je
 // Antwort auf stdout. Alles andere, was auf stdout erscheint, ist Beiwerk fürs
-// Protokoll des Tests.
+// Protokoll des Tests. Jede Antwort hat "ok" (true/false), bei false "fehler".
+// Zahlen stehen als JSON-Zahlen; NaN und ±Unendlich, die JSON nicht kennt, als
+// Text "nan", "inf" und "-inf" (etwa eine NaN-Position, die das Plugin setzte).
 //
 // Befehle (Argumente durch ein Leerzeichen getrennt, TEXT ist der ganze Rest):
 //   laden                 Plugin-Datei laden, alle 17 Exporte suchen
 //   kennung               Texte und Zahlen der Kennungs-Exporte
 //   anhalten | freigeben  Aufrufe aus fremden Fäden warten lassen bzw. weiter
 //   anhalten GLIED        nur die Aufrufe dieses Glieds warten lassen
+//   verhalten GLIED WIE   ein Glied der Tafel (Name wie in host-tabelle.tsv)
+//                         stellen; WIE: normal, fehler (Fehlercode 1, kein
+//                         Ergebnis), fehlt (Platz null, nur vor dem ersten
+//                         "starten" nach "laden"), leer (Erfolg ohne Text bzw.
+//                         Liste) oder haengt (Aufrufe aus fremden Fäden kehren
+//                         erst nach "loesen" zurück; vom Client-Faden: normal).
+//                         Antwort: "glied", "platz", "verhalten". Ein Wechsel weg
+//                         von haengt gibt die hängenden Aufrufe frei.
+//   loesen [GLIED]        die jetzt hängenden Aufrufe dieses Glieds (ohne: aller)
+//                         freigeben; spätere hängen wieder. Antwortet, wenn sie den
+//                         Host verlassen haben: "geloest" (Zahl)
 //   starten               Tafel übergeben, Plugin-ID registrieren, init
 //   verbinden             Verbindung gilt als aufgebaut und aktueller Reiter
 //   info TYP              infoData für den eigenen Client mit diesem Typ
 //   befehl TEXT           processCommand mit TEXT (ohne "/farnek ")
 //   lage                  Statuszeile, Hörer, Position jedes Clients, Zähler,
-//                         wartende Aufrufe
+//                         wartende ("wartend") und hängende ("haengend") Aufrufe
 //   zeilen                Chat- und Logzeilen seit dem letzten "zeilen"
-//   stoppen               shutdown, mit der Dauer, wie der Host sie misst
-//   entladen              die Plugin-Datei entladen
+//   stoppen               shutdown, mit der Dauer, wie der Host sie misst, und
+//                         den Aufrufen, die danach noch hängen ("haengend"); der
+//                         Stopp löst sie nicht, erst "loesen", "entladen", "ende"
+//   entladen              die Plugin-Datei entladen; hängende Aufrufe gibt es
+//                         zuvor frei (Antwort "geloest")
 //   bilanz                Aufrufe nach dem Stopp, offene Blöcke, Speicherfehler
 //   taste NAME [MS]       F1..F4 oder NUM0..NUM9 über SendInput, MS gehalten
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
 //   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
-//   ende                  Schlussbilanz, Programmende
+//   ende                  Schlussbilanz, Programmende; hängende Aufrufe kommen
+//                         nach dem Stopp frei
 #include "szenario.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +90,10 @@ std::string json_text(const std::string& s) {
 }
 
 std::string json_zahl(double d) {
+    // JSON kennt weder NaN noch Unendlich; als Text bleibt die Antwort gültig und
+    // der Befund sichtbar (etwa eine NaN-Position vom Plugin).
+    if (std::isnan(d)) return "\"nan\"";
+    if (std::isinf(d)) return d > 0 ? "\"inf\"" : "\"-inf\"";
     char puffer[40];
     // Neun Stellen: jede 32-bit-Gleitzahl kommt so genau zurück.
     std::snprintf(puffer, sizeof puffer, "%.9g", d);
@@ -261,6 +283,7 @@ Objekt lage(Szenario& s) {
     o.feld("aufrufe", std::to_string(alle.size()));
     o.feld("nachStopp", std::to_string(nachStopp));
     o.feld("wartend", json_liste(testhost::wartende_glieder()));
+    o.feld("haengend", json_liste(testhost::haengende_glieder()));
     return o;
 }
 
@@ -291,18 +314,71 @@ Objekt stoppen(Szenario& s) {
     testhost::stopp_markieren(true);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count();
     s.gestartet = false;
-    return gut().feld("dauer_ms", json_zahl(ms));
+    // Hängende Aufrufe bleiben hängen: der Test soll sehen, dass nach der
+    // Rückkehr von shutdown nichts mehr kommt, auch wenn er sie löst.
+    return gut().feld("dauer_ms", json_zahl(ms)).feld("haengend", json_liste(testhost::haengende_glieder()));
+}
+
+// Gibt hängende Aufrufe frei, ehe das Modul geht: sie kehren ins Plugin zurück.
+// Dann wie stoppen() im gewöhnlichen Lauf einen Augenblick Zeit, damit ein Faden,
+// der danach noch ruft, in der Bilanz erscheint.
+int haengende_loesen() {
+    int n = testhost::loesen("");
+    if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return n;
 }
 
 Objekt entladen(Szenario& s) {
     if (!s.geladen) return schlecht("nicht geladen");
     if (s.gestartet) return schlecht("läuft noch");
+    int geloest = haengende_loesen();
     // Wie aufraeumen() im gewöhnlichen Lauf: ein Faden, der nach dem Stopp noch
     // rief, liefe nach dem Entladen in leeren Speicher.
-    if (testhost::aufrufe_nach_stopp() != 0) return schlecht("Aufrufe nach dem Stopp, Plugin bleibt geladen");
+    if (testhost::aufrufe_nach_stopp() != 0) {
+        Objekt o = schlecht("Aufrufe nach dem Stopp, Plugin bleibt geladen");
+        return o.feld("geloest", std::to_string(geloest));
+    }
     testhost::plugin_entladen();
     s.geladen = false;
-    return gut();
+    return gut().feld("geloest", std::to_string(geloest));
+}
+
+struct VerhaltenName {
+    const char* name;
+    testhost::Verhalten v;
+};
+const VerhaltenName VERHALTEN[] = {
+    {"normal", testhost::Verhalten::normal}, {"fehler", testhost::Verhalten::fehler},
+    {"fehlt", testhost::Verhalten::fehlt},   {"leer", testhost::Verhalten::leer},
+    {"haengt", testhost::Verhalten::haengt},
+};
+
+Objekt verhalten(Szenario& s, const std::string& arg) {
+    size_t trenner = arg.find(' ');
+    std::string glied = arg.substr(0, trenner);
+    std::string wie = trenner == std::string::npos ? "" : arg.substr(trenner + 1);
+    int platz = testhost::platz_von(glied);
+    // verhalten_setzen bräche bei einem unbekannten Namen das ganze Programm ab.
+    if (platz < 0) return schlecht("unbekanntes Glied " + glied);
+    const VerhaltenName* neu = nullptr;
+    for (const VerhaltenName& n : VERHALTEN)
+        if (wie == n.name) neu = &n;
+    if (!neu) return schlecht("unbekanntes Verhalten " + wie + " (normal, fehler, fehlt, leer, haengt)");
+    // Die Tafel geht einmal je Laden an das Plugin; was sie enthält, steht dann fest.
+    bool warFehlt = testhost::verhalten_lesen(glied) == testhost::Verhalten::fehlt;
+    bool wirdFehlt = neu->v == testhost::Verhalten::fehlt;
+    if (s.tafelUebergeben && warFehlt != wirdFehlt)
+        return schlecht("Tafel schon übergeben: fehlt gilt erst nach entladen und laden");
+    testhost::verhalten_setzen(glied, neu->v);
+    return gut()
+        .feld("glied", json_text(glied))
+        .feld("platz", std::to_string(platz))
+        .feld("verhalten", json_text(neu->name));
+}
+
+Objekt loesen(const std::string& glied) {
+    if (!glied.empty() && testhost::platz_von(glied) < 0) return schlecht("unbekanntes Glied " + glied);
+    return gut().feld("geloest", std::to_string(testhost::loesen(glied)));
 }
 
 Objekt bilanz() {
@@ -475,7 +551,9 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         } else if (befehlswort == "freigeben") {
             testhost::fremde_faeden_anhalten(false);
             antworten(gut());
-        } else if (befehlswort == "starten") antworten(starten(s));
+        } else if (befehlswort == "verhalten") antworten(verhalten(s, arg));
+        else if (befehlswort == "loesen") antworten(loesen(arg));
+        else if (befehlswort == "starten") antworten(starten(s));
         else if (befehlswort == "verbinden") antworten(verbinden(s));
         else if (befehlswort == "info") antworten(info(s, arg));
         else if (befehlswort == "befehl") antworten(befehl(s, arg));
@@ -492,14 +570,19 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else antworten(schlecht("unbekannter Befehl " + befehlswort));
     }
 
-    // Schluss: ein noch laufendes Plugin stoppen, dann die Bilanz.
+    // Schluss: ein noch laufendes Plugin stoppen, hängende Aufrufe freigeben, dann
+    // die Bilanz.
     if (s.gestartet) stoppen(s);
+    haengende_loesen();
     int nach = testhost::aufrufe_nach_stopp();
+    // Ein Faden, der über den Stopp hing, läuft jetzt vielleicht noch im Plugin;
+    // am Ende des Programms brächte das Entladen nur die Gefahr eines Absturzes.
+    bool fadenLebt = nach != 0 || testhost::ueber_stopp_gehangen();
     bool sauber = nach == 0 && testhost::offene_bloecke_liste().empty() && testhost::speicherfehler().empty();
-    if (s.geladen && nach == 0) testhost::plugin_entladen();
+    if (s.geladen && !fadenLebt) testhost::plugin_entladen();
     antworten(bilanz().feld("sauber", sauber ? "true" : "false"));
     std::fflush(stdout);
-    // Mit einem Faden des Plugins, der nach dem Stopp noch rief: ohne Abbau der Statik.
-    if (nach != 0) std::_Exit(1);
+    // Mit einem Faden des Plugins, der noch laufen kann: ohne Abbau der Statik.
+    if (fadenLebt) std::_Exit(sauber ? 0 : 1);
     return sauber ? 0 : 1;
 }

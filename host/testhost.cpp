@@ -2,7 +2,8 @@
 // Tafel, ihre Aufzeichnung, das Speicherbuch und der Bau der Tafel nach Index.
 //
 // Ein Mutex schützt den ganzen Zustand; er wird nie über einen Aufruf ins Plugin
-// gehalten, so kann das Plugin aus jedem Faden zurückrufen.
+// gehalten, so kann das Plugin aus jedem Faden zurückrufen. Wartende und hängende
+// Aufrufe geben ihn frei, solange sie warten.
 #include "testhost.h"
 
 #include <algorithm>
@@ -35,6 +36,12 @@ const int PLAETZE = 230;
 // wird sicher als doppelt erkannt statt als Freigabe eines fremden Blocks.
 const size_t QUARANTAENE = 1 << 16;
 
+// Ein Aufruf, der gerade hängt; lebt auf dem Stapel seines Fadens.
+struct Haengend {
+    std::string glied;
+    bool geloest = false;  // freigegeben, aber vielleicht noch nicht aufgewacht
+};
+
 struct Zustand {
     std::mutex m;
 
@@ -59,6 +66,9 @@ struct Zustand {
     std::string angehaltenesGlied;     // leer: keines einzeln angehalten
     std::vector<std::string> wartend;  // Glieder, deren Aufruf gerade am Tor wartet
     std::condition_variable_any tor;   // wartet auf m, das die Glieder schon halten
+
+    std::vector<Haengend*> haengend;   // in der Reihenfolge ihrer Ankunft
+    bool ueberStopp = false;           // ein Aufruf hing beim oder nach dem Stopp
 };
 
 // Nie zerstört: ein Arbeiter des Plugins darf auch beim Beenden noch hineinrufen.
@@ -92,11 +102,48 @@ Verhalten verhalten_von(const char* glied) {
     return it == z().verhalten.end() ? Verhalten::normal : it->second;
 }
 
+// Hält den Aufruf, bis loesen(), ein anderes Verhalten oder zuruecksetzen() ihn
+// freigibt, und liefert dann das Verhalten, das er bekommt (unter z().m).
+Verhalten haengen(const std::string& glied) {
+    Haengend h;
+    h.glied = glied;
+    if (z().gestoppt) z().ueberStopp = true;
+    z().haengend.push_back(&h);
+    z().tor.wait(z().m, [&h] { return h.geloest; });
+    z().haengend.erase(std::find(z().haengend.begin(), z().haengend.end(), &h));
+    // Wer freigab, wartet darauf, dass der Aufruf den Host verlässt; bis zum Ende
+    // der Funktion hält er z().m, danach ist er draußen.
+    z().tor.notify_all();
+    Verhalten v = verhalten_von(glied.c_str());
+    // fehlt ändert die schon übergebene Tafel nicht: der Aufruf läuft normal weiter.
+    return v == Verhalten::fehler || v == Verhalten::leer ? v : Verhalten::normal;
+}
+
+// Gibt die hängenden Aufrufe dieses Glieds (leer: alle) frei und wartet, bis sie
+// den Host verlassen haben (unter z().m). Liefert ihre Zahl.
+int haengende_freigeben(const std::string& glied) {
+    int n = 0;
+    for (Haengend* h : z().haengend) {
+        if (!h->geloest && (glied.empty() || h->glied == glied)) {
+            h->geloest = true;
+            ++n;
+        }
+    }
+    if (n == 0) return 0;
+    z().tor.notify_all();
+    z().tor.wait(z().m, [] {
+        for (const Haengend* h : z().haengend)
+            if (h->geloest) return false;
+        return true;
+    });
+    return n;
+}
+
 // Zeichnet einen Aufruf auf und liefert das Verhalten, das er bekommt.
 Verhalten aufzeichnen(Aufruf a) {
     a.imClientFaden = auf_client_faden();
     // Der Aufrufer hält z().m; das Warten gibt ihn frei und nimmt ihn wieder.
-    const std::string& glied = a.glied;
+    const std::string glied = a.glied;
     auto offen = [&glied] { return !z().angehalten && glied != z().angehaltenesGlied; };
     if (!a.imClientFaden && !offen()) {
         z().wartend.push_back(glied);
@@ -104,8 +151,13 @@ Verhalten aufzeichnen(Aufruf a) {
         z().wartend.erase(std::find(z().wartend.begin(), z().wartend.end(), glied));
     }
     a.nachStopp = z().gestoppt;
-    Verhalten v = verhalten_von(a.glied.c_str());
+    bool fremd = !a.imClientFaden;
+    // Vor dem Hängen aufgezeichnet: der Test sieht, wann der Aufruf kam, nicht,
+    // wann er freigegeben wurde.
     z().aufrufe.push_back(std::move(a));
+    Verhalten v = verhalten_von(glied.c_str());
+    // Der Client-Faden hängt nie: an ihm hängen shutdown und der ganze Lauf.
+    if (v == Verhalten::haengt) v = fremd ? haengen(glied) : Verhalten::normal;
     return v;
 }
 
@@ -398,6 +450,12 @@ void verhalten_setzen(const std::string& glied, Verhalten v) {
     }
     std::lock_guard<std::mutex> sperre(z().m);
     z().verhalten[glied] = v;
+    if (v != Verhalten::haengt) haengende_freigeben(glied);
+}
+
+Verhalten verhalten_lesen(const std::string& glied) {
+    std::lock_guard<std::mutex> sperre(z().m);
+    return verhalten_von(glied.c_str());
 }
 
 void tafel_uebergeben(const Exporte& exporte) {
@@ -511,6 +569,9 @@ std::vector<std::string> speicherfehler() {
 void stopp_markieren(bool gestoppt) {
     std::lock_guard<std::mutex> sperre(z().m);
     z().gestoppt = gestoppt;
+    if (!gestoppt) return;
+    for (const Haengend* h : z().haengend)
+        if (!h->geloest) z().ueberStopp = true;
 }
 
 int aufrufe_nach_stopp() {
@@ -545,14 +606,42 @@ std::vector<std::string> wartende_glieder() {
     return z().wartend;
 }
 
+// ---- Hängen
+
+int loesen(const std::string& glied) {
+    if (!glied.empty() && !platz_finden(glied)) {
+        std::fprintf(stderr, "testhost: loesen für unbekanntes Glied '%s'\n", glied.c_str());
+        std::abort();
+    }
+    std::lock_guard<std::mutex> sperre(z().m);
+    return haengende_freigeben(glied);
+}
+
+std::vector<std::string> haengende_glieder() {
+    std::lock_guard<std::mutex> sperre(z().m);
+    std::vector<std::string> glieder;
+    for (const Haengend* h : z().haengend)
+        if (!h->geloest) glieder.push_back(h->glied);
+    return glieder;
+}
+
+bool ueber_stopp_gehangen() {
+    std::lock_guard<std::mutex> sperre(z().m);
+    return z().ueberStopp;
+}
+
 // ---- alles zurück
 
 void zuruecksetzen() {
     std::lock_guard<std::mutex> sperre(z().m);
     Zustand& s = z();
+    // Zuerst die hängenden Aufrufe hinaus, mit normalem Verhalten: was sie noch
+    // ausgeben, räumt der Rest gleich mit ab.
+    s.verhalten.clear();
+    haengende_freigeben("");
+    s.ueberStopp = false;
     s.verbindungen.clear();
     s.aktuell = 0;
-    s.verhalten.clear();
     s.aufrufe.clear();
     s.chat.clear();
     s.log.clear();

@@ -2,7 +2,8 @@
 // seiner eigenen Datendatei (host-tabelle.tsv), hält ein kleines Modell von
 // Serververbindungen, zeichnet jeden 3D-Aufruf, jede Chat- und Log-Zeile auf,
 // verfolgt jeden ausgegebenen Speicherblock bis zu seiner Rückgabe über
-// freeMemory und kann jeden der 14 Aufrufe fehlschlagen lassen oder weglassen.
+// freeMemory und kann jeden der 14 Aufrufe fehlschlagen, weglassen oder hängen
+// lassen.
 //
 // Er ruft die Exporte des Plugins aus einem eigenen Faden, wie der Client.
 // Alle Funktionen hier sind fadensicher (das Plugin ruft aus seinem Arbeiter).
@@ -56,8 +57,13 @@ enum class Verhalten {
     fehler,   // liefert einen Fehlercode (1) und kein Ergebnis
     fehlt,    // Platz in der Tafel ist null
     leer,     // Erfolg (0), aber ohne Text bzw. Liste (Zeiger null)
+    haengt,   // ein Aufruf aus einem fremden Faden kehrt erst nach loesen() zurück
 };
+// Wechselt ein Glied weg von haengt, kommen seine hängenden Aufrufe frei und
+// bekommen das neue Verhalten (fehlt gilt für sie wie normal); die Funktion kehrt
+// erst zurück, wenn sie den Host verlassen haben.
 void verhalten_setzen(const std::string& glied, Verhalten v);
+Verhalten verhalten_lesen(const std::string& glied);
 
 // Übergibt dem Plugin die nach Index gebaute Tafel (230 Zeiger, als Wert).
 // Die Plätze, die die Datendatei nicht nennt, sind null.
@@ -143,13 +149,30 @@ void glied_anhalten(const std::string& glied);
 // Die Glieder, deren Aufruf gerade am Tor wartet, einer je wartendem Aufruf.
 std::vector<std::string> wartende_glieder();
 
+// ---- Hängen (Verhalten::haengt)
+// Ein hängender Aufruf ist schon bei seiner Ankunft aufgezeichnet, mit nachStopp
+// nach dem Stand dieses Augenblicks; so zählt als Aufruf nach dem Stopp nur, was
+// nach der Rückkehr von shutdown kam. Der Stopp selbst löst nichts: ein Aufruf,
+// der während shutdown hängt, hängt weiter. Aufrufe vom Client-Faden hängen nie,
+// er führt shutdown und alle Exporte aus.
+// Gibt die Aufrufe frei, die jetzt an diesem Glied hängen (leer: an allen), und
+// wartet, bis sie den Host verlassen haben; spätere Aufrufe hängen wieder, solange
+// das Verhalten haengt bleibt. Liefert die Zahl der freigegebenen Aufrufe.
+int loesen(const std::string& glied);
+// Die Glieder, deren Aufruf gerade hängt, einer je Aufruf.
+std::vector<std::string> haengende_glieder();
+// true, wenn ein Aufruf beim Stopp hing oder nach dem Stopp zu hängen begann: ein
+// Faden des Plugins lebte dann über shutdown hinaus.
+bool ueber_stopp_gehangen();
+
 // ---- der Client-Faden
 // Führt f auf dem Client-Faden des Hosts aus und wartet darauf.
 void im_client_faden(const std::function<void()>& f);
 // true, wenn der rufende Faden der Client-Faden ist.
 bool auf_client_faden();
 
-// Alles zurück auf Anfang (Modell, Verhalten, Aufzeichnung, Speicherbuch).
+// Alles zurück auf Anfang (Modell, Verhalten, Aufzeichnung, Speicherbuch); gibt
+// hängende Aufrufe frei und wartet, bis sie den Host verlassen haben.
 void zuruecksetzen();
 
 }  // namespace testhost
