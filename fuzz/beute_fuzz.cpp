@@ -3,14 +3,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "map/beute_lesen.h"
 #include "map/karten_zustand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static char antwort[32768];
-    if (groesse > sizeof antwort - 1) groesse = sizeof antwort - 1;
-    memcpy(antwort, daten, groesse);
-    antwort[groesse] = 0;
+    antwort_setzen(antwort, sizeof antwort, daten, groesse);
     static BeutePlatz plaetze[BEUTE_MAX];
     int32_t anzahl = -1;
     const char* meldung = nullptr;

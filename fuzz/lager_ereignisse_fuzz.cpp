@@ -6,16 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "storage/lager_lesen.h"
-
-static int hat_lange_zahl(const char* s) {
-    int lauf = 0;
-    for (; *s; ++s) {
-        lauf = (*s >= '0' && *s <= '9') ? lauf + 1 : 0;
-        if (lauf >= 10) return 1;
-    }
-    return 0;
-}
 
 static int wort_gueltig(const char* w, size_t groesse) {
     size_t n = strnlen(w, groesse);
@@ -28,9 +20,7 @@ static int wort_gueltig(const char* w, size_t groesse) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static char antwort[8192];
-    if (groesse > sizeof antwort - 1) groesse = sizeof antwort - 1;
-    memcpy(antwort, daten, groesse);
-    antwort[groesse] = 0;
+    antwort_setzen(antwort, sizeof antwort, daten, groesse);
     static LagerEreignisse e;
     lager_ereignisse_lesen(antwort, &e);
 

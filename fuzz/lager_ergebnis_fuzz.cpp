@@ -6,24 +6,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "storage/lager_lesen.h"
-
-// Eine Ziffernfolge mit 10 und mehr Stellen könnte int32 sprengen: dort ist
-// sscanf undefiniert und taugt nicht zum Vergleich.
-static int hat_lange_zahl(const char* s) {
-    int lauf = 0;
-    for (; *s; ++s) {
-        lauf = (*s >= '0' && *s <= '9') ? lauf + 1 : 0;
-        if (lauf >= 10) return 1;
-    }
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static char antwort[300];
-    if (groesse > sizeof antwort - 1) groesse = sizeof antwort - 1;
-    memcpy(antwort, daten, groesse);
-    antwort[groesse] = 0;
+    antwort_setzen(antwort, sizeof antwort, daten, groesse);
     static LagerErgebnis e;
     lager_ergebnis_lesen(antwort, &e);
 

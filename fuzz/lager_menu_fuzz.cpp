@@ -4,15 +4,14 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "storage/lager_lesen.h"
 
 static int terminiert(const char* t, size_t groesse) { return memchr(t, 0, groesse) != nullptr; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static char antwort[4096];
-    if (groesse > sizeof antwort - 1) groesse = sizeof antwort - 1;
-    memcpy(antwort, daten, groesse);
-    antwort[groesse] = 0;
+    antwort_setzen(antwort, sizeof antwort, daten, groesse);
     static LagerMenuDaten m;
     lager_menu_lesen(antwort, &m);
 

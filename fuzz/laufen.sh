@@ -13,7 +13,7 @@ bau=build/fuzz
 mkdir -p "$bau"
 cmake -S . -B build/nativ >/dev/null   # erzeugt farnek_konfiguration.h
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -Isrc -Ibuild/nativ/generiert)
+       -I. -Isrc -Ibuild/nativ/generiert)
 
 # Name des Fuzzers, dann die Quellen, die er braucht (nie libcurl).
 ziele=(

@@ -4,13 +4,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "voice/umgebung_lesen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static char antwort[16384];
-    if (groesse > sizeof antwort - 1) groesse = sizeof antwort - 1;
-    memcpy(antwort, daten, groesse);
-    antwort[groesse] = 0;
+    antwort_setzen(antwort, sizeof antwort, daten, groesse);
     static UmgebungAntwort a;
     umgebung_lesen(antwort, &a);
     // Was der Leser verspricht: höchstens 64 Nahe, jede Kennung und der Grund terminiert.
