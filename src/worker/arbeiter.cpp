@@ -55,7 +55,7 @@ static int takt_nach_abtasten(uint32_t jetzt) {
     stall_takt(jetzt);
     // Ohne Code bleibt die Frist stehen: die erste Abfrage kommt im ersten Takt,
     // nachdem ein Code gesetzt wurde.
-    if (code_vorhanden() && frist_faellig(jetzt, ereignisFrist)) {
+    if (frist_faellig(jetzt, ereignisFrist) && code_vorhanden()) {
         int32_t modus = stallModus.load();
         if (modus != STALL_COUNTDOWN && modus != STALL_ARBEITET) {
             lager_ereignisse_pruefen();
