@@ -25,6 +25,8 @@ ziele=(
   "lager_menu_fuzz src/storage/lager_lesen.cpp"
   "punkte_fuzz src/storage/lager_lesen.cpp"
   "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
+  "prozent_fuzz src/net/endpunkte.cpp src/kern/zugangscode.cpp fuzz/plattform_attrappe.cpp"
+  "text_fuzz src/kern/text.cpp"
 )
 
 namen=()

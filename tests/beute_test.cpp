@@ -248,3 +248,59 @@ TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {
     EXPECT_EQ(beuteAnzahl, 512);
     EXPECT_EQ(beute[511].x, 511.5f);
 }
+
+// Die Antwort fasst 32767 Bytes (Puffer 32768). Eine echte große Liste: 300
+// Plätze, dann Zeilen ohne Platz, bis die Zeile "krabbe 5 6789" so liegt, dass
+// der Schnitt hinter einer ihrer Ziffern fällt. Von der letzten Zahl bleibt, was
+// vor dem Schnitt steht; die Zeile danach liest niemand.
+struct BeuteSchnittFall {
+    const char* name;
+    size_t ziffernDavor;  // so viele Ziffern von "6789" liegen in den 32767 Bytes
+    float y;
+};
+
+class BeuteSchnitt : public BeuteLaden, public ::testing::WithParamInterface<BeuteSchnittFall> {};
+
+TEST_P(BeuteSchnitt, LetzteZahlEndetAmSchnitt) {
+    code_setzen("geheim");
+    std::string a = "ok\n";
+    for (int i = 0; i < 300; ++i) a += "schildkroete " + std::to_string(i) + ".25 " + std::to_string(-i) + ".5\n";
+    const std::string vorne = "krabbe 5 ";
+    size_t fuellung = 32767 - GetParam().ziffernDavor - vorne.size() - a.size();
+    while (fuellung > 0) {
+        size_t n = fuellung < 150 ? fuellung : 150;
+        a += std::string(n - 1, '#') + "\n";
+        fuellung -= n;
+    }
+    a += vorne;
+    a += "6789\nfisch 1 2\n";
+    ASSERT_EQ(a.substr(32767 - GetParam().ziffernDavor - vorne.size(), vorne.size()), vorne);
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
+
+    EXPECT_EQ(beute_laden(), 1);
+    ASSERT_EQ(beuteAnzahl, 301);
+    EXPECT_EQ(beute[299].art, 2);
+    EXPECT_EQ(beute[299].x, 299.25f);
+    EXPECT_EQ(beute[300].art, 1);
+    EXPECT_EQ(beute[300].x, 5.0f);
+    EXPECT_EQ(beute[300].y, GetParam().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, BeuteSchnitt,
+                         ::testing::Values(BeuteSchnittFall{"nach_einer_ziffer", 1, 6.0f},
+                                           BeuteSchnittFall{"nach_zwei_ziffern", 2, 67.0f},
+                                           BeuteSchnittFall{"nach_drei_ziffern", 3, 678.0f}),
+                         [](const ::testing::TestParamInfo<BeuteSchnittFall>& i) { return std::string(i.param.name); });
+
+TEST_F(BeuteLaden, SchnittVorDerLetztenZahlVerliertDenPlatz) {
+    code_setzen("geheim");
+    // Der Schnitt fällt direkt hinter "krabbe 5 ": eine Zahl fehlt, die Zeile zählt nicht.
+    std::string a = "ok\nfisch 1 2\n";
+    const std::string vorne = "krabbe 5 ";
+    a += std::string(32767 - a.size() - vorne.size() - 1, '#') + "\n" + vorne + "6\nfisch 3 4\n";
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
+    EXPECT_EQ(beute_laden(), 1);
+    ASSERT_EQ(beuteAnzahl, 1);
+    EXPECT_EQ(beute[0].art, 0);
+    EXPECT_EQ(beute[0].y, 2.0f);
+}

@@ -107,3 +107,57 @@ INSTANTIATE_TEST_SUITE_P(
         BmpFall{"nur_bm", "BM", 0, 0, 0},
         BmpFall{"leer", "", 0, 0, 0}),
     [](const ::testing::TestParamInfo<BmpFall>& i) { return std::string(i.param.name); });
+
+// Kein Bild ohne Pixel: Breite 0 ist so unbrauchbar wie Höhe 0, in beiden Köpfen,
+// auch wenn die Datei sonst stimmt.
+INSTANTIATE_TEST_SUITE_P(
+    OhnePixel, BmpPruefen,
+    ::testing::Values(BmpFall{"null_breit", bmp_kopf(0, 4, 24, 64), 0, 0, 0},
+                      BmpFall{"null_breit_von_oben", bmp_kopf(0, -4, 24, 64), 0, 0, 0},
+                      BmpFall{"null_breit_alter_kopf", alter_kopf(0, 3), 0, 0, 0},
+                      BmpFall{"null_hoch_alter_kopf", alter_kopf(3, 0), 0, 0, 0},
+                      BmpFall{"eins_breit_alter_kopf", alter_kopf(1, 3), 1, 1, 3}),
+    [](const ::testing::TestParamInfo<BmpFall>& i) { return std::string(i.param.name); });
+
+// Jede Bittiefe von 0 bis 64 (und zwei große) mit einer Datei, die für genau diese
+// Tiefe vollständig ist: Farbtafel mit 2^bits Einträgen bis 8 Bit, Zeilen auf
+// 4 Bytes aufgefüllt. Brauchbar sind nur 1, 4, 8, 16, 24 und 32 Bit.
+class BmpBittiefe : public ::testing::TestWithParam<int> {};
+
+TEST_P(BmpBittiefe, NurDieSechsTiefen) {
+    const int bits = GetParam();
+    const int breite = 3, hoehe = 2;
+    size_t tafel = bits <= 8 ? ((size_t)1 << bits) * 4 : 0;
+    size_t zeile = ((size_t)breite * (size_t)bits + 31) / 32 * 4;
+    std::string datei = mit_tafel(breite, hoehe, (uint16_t)bits, 0, tafel, zeile * hoehe);
+    int32_t b = -1, h = -1;
+    int gut = bmp_pruefen((const unsigned char*)datei.data(), BMP_KOPF_LESEN, (int64_t)datei.size(), &b, &h);
+    const bool erwartet = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    EXPECT_EQ(gut, erwartet ? 1 : 0);
+    if (erwartet) {
+        EXPECT_EQ(b, breite);
+        EXPECT_EQ(h, hoehe);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Alle, BmpBittiefe,
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 40, 48,
+                                           56, 63, 64, 255, 65535),
+                         [](const ::testing::TestParamInfo<int>& i) { return "bits_" + std::to_string(i.param); });
+
+// Die Dateigrenze des Laders, die zugleich die des Abrufs ist: eine Datei bis
+// BMP_DATEI_MAX lädt, auch wenn hinter den Pixeln noch etwas steht; ein Byte mehr
+// nicht. Und das größte erlaubte Bild passt mit seinen Köpfen hinein.
+TEST(BmpDateigrenze, GroessteDateiUndEinByteMehr) {
+    const std::string kopf = bmp_24(4, 3).substr(0, BMP_KOPF_LESEN);
+    int32_t b = 0, h = 0;
+    const unsigned char* k = (const unsigned char*)kopf.data();
+    EXPECT_EQ(bmp_pruefen(k, kopf.size(), BMP_DATEI_MAX, &b, &h), 1);
+    EXPECT_EQ(bmp_pruefen(k, kopf.size(), BMP_DATEI_MAX + 1, &b, &h), 0);
+    std::string groesstes = bmp_kopf(4096, 4096, 32, 0);
+    EXPECT_EQ(bmp_pruefen((const unsigned char*)groesstes.data(), BMP_KOPF_LESEN,
+                          (int64_t)54 + 4096 * 4096 * 4, &b, &h),
+              1);
+    EXPECT_LE((int64_t)54 + 4096 * 4096 * 4, BMP_DATEI_MAX);
+}

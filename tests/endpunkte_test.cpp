@@ -1,7 +1,11 @@
 // Prozentkodierung und Bau der Anfrage-URLs.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <memory>
 #include <string>
 
 #include "farnek_konfiguration.h"
@@ -39,6 +43,99 @@ INSTANTIATE_TEST_SUITE_P(
                       // 251 Buchstaben, dann ein Sonderzeichen: 254 Zeichen, nie mehr.
                       KodierFall{std::string(251, 'a') + "++", std::string(251, 'a') + "%2B"},
                       KodierFall{std::string(300, 'k'), std::string(252, 'k')}));
+
+// Jedes Byte von 1 bis 255 für sich: die 66 unreservierten Zeichen bleiben, alles
+// andere (auch 0x7F und jedes Byte ab 0x80) wird "%" mit zwei großen Hexziffern.
+TEST(Kodierung, JedesByteEinzeln) {
+    const std::string unreserviert =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    for (int b = 1; b < 256; ++b) {
+        const char ein[2] = {(char)b, 0};
+        std::string erwartet;
+        if (unreserviert.find((char)b) != std::string::npos) {
+            erwartet = ein;
+        } else {
+            char t[4];
+            snprintf(t, sizeof t, "%%%02X", b);
+            erwartet = t;
+        }
+        char ziel[255];
+        size_t n = prozent_kodieren(ein, ziel, sizeof ziel, 252);
+        EXPECT_EQ(std::string(ziel), erwartet) << "Byte " << b;
+        EXPECT_EQ(n, erwartet.size()) << "Byte " << b;
+    }
+}
+
+// Ist das Ziel kleiner als grenze + 3 Bytes, endet der Lauf früher, nie ein Byte
+// über das Ziel hinaus. Bei lauter Bytes, die zu %XY werden, endet er vor dem
+// ersten, das samt Abschluss nicht mehr passt (die Ziele liegen genau so groß
+// auf dem Heap, damit ASan jedes überzählige Byte meldet).
+struct RaumFall {
+    const char* name;
+    std::string ein;
+    size_t groesse;
+    size_t grenze;
+    std::string aus;
+};
+
+class KodierRaum : public ::testing::TestWithParam<RaumFall> {};
+
+TEST_P(KodierRaum, NieUeberDasZiel) {
+    const RaumFall& f = GetParam();
+    std::unique_ptr<char[]> ziel(new char[f.groesse]);
+    memset(ziel.get(), '#', f.groesse);
+    size_t n = prozent_kodieren(f.ein.c_str(), ziel.get(), f.groesse, f.grenze);
+    EXPECT_EQ(n, f.aus.size());
+    EXPECT_EQ(std::string(ziel.get(), f.aus.size() + 1), f.aus + std::string(1, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, KodierRaum,
+    ::testing::Values(
+        // Drei Zeichen je Byte: bis zur Grenze 7 sind es drei, also 9 Zeichen und der
+        // Abschluss in 10 Bytes. Eines weniger, und das dritte Byte passt nicht mehr.
+        RaumFall{"genau_genug", std::string(10, '+'), 10, 7, "%2B%2B%2B"},
+        RaumFall{"ein_byte_zu_wenig", std::string(10, '+'), 9, 7, "%2B%2B"},
+        RaumFall{"ein_byte_mehr", std::string(10, '+'), 11, 7, "%2B%2B%2B"},
+        // Ohne wirksame Grenze entscheidet nur der Platz.
+        RaumFall{"platz_fuer_zwei", std::string(10, '&'), 7, 1000, "%26%26"},
+        RaumFall{"platz_fuer_eines_knapp", std::string(10, '&'), 6, 1000, "%26"},
+        RaumFall{"platz_fuer_keines", std::string(10, '&'), 3, 1000, ""},
+        RaumFall{"nur_der_abschluss", "abc", 1, 1000, ""},
+        // Die Runde mit einem Byte weniger als ihren 255: nach 251 Buchstaben passt
+        // "%2B" samt Abschluss nicht mehr.
+        RaumFall{"runde_ein_byte_zu_wenig", std::string(251, 'a') + "++", 254, 252, std::string(251, 'a')},
+        RaumFall{"runde_genau", std::string(251, 'a') + "++", 255, 252, std::string(251, 'a') + "%2B"}),
+    [](const ::testing::TestParamInfo<RaumFall>& i) { return std::string(i.param.name); });
+
+// Jede Größe von 0 bis 40 mit gemischtem Text: die Ausgabe ist ein Anfang der
+// ganzen Kodierung aus ganzen Zeichen oder %XY und passt samt Abschluss ins Ziel.
+TEST(Kodierung, JedeZielgroesseBleibtImZiel) {
+    const std::string ein = "ab+c/d=\xC3\xB6~x y";
+    const std::string ganz = "ab%2Bc%2Fd%3D%C3%B6~x%20y";
+    for (size_t groesse = 0; groesse <= 40; ++groesse) {
+        std::unique_ptr<char[]> ziel(new char[groesse + 1]);
+        ziel[groesse] = '#';  // Wächter hinter dem Ziel
+        size_t n = prozent_kodieren(ein.c_str(), ziel.get(), groesse, 1000);
+        EXPECT_EQ(ziel[groesse], '#') << groesse;
+        if (groesse == 0) {
+            EXPECT_EQ(n, 0u);
+            continue;
+        }
+        std::string aus(ziel.get());
+        EXPECT_EQ(n, aus.size()) << groesse;
+        EXPECT_LT(aus.size(), groesse) << groesse;
+        EXPECT_EQ(ganz.compare(0, aus.size(), aus), 0) << groesse;
+        // Kein angeschnittenes %XY am Ende.
+        size_t p = aus.rfind('%');
+        if (p != std::string::npos) {
+            EXPECT_GE(aus.size(), p + 3) << groesse;
+        }
+        if (groesse >= ganz.size() + 3) {
+            EXPECT_EQ(aus, ganz) << groesse;
+        }
+    }
+}
 
 class UrlBau : public ::testing::Test {
 protected:

@@ -338,6 +338,25 @@ TEST_F(KarteRunde, WassertierRegelSchaltetAusUndZeichnetNeu) {
     EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), 1u);  // nur noch der eigene Punkt
 }
 
+// Eine Antwort mit eigener Position, aber ohne Kartenzeile: kein rosa Punkt an der
+// alten Stelle, sondern der Hinweis.
+TEST_F(KarteRunde, OhneKartenzeileKeinPunkt) {
+    karte_umschalten();
+    antwort("selbst 0 0 0 0 0 1\nkarte 617600 682400\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
+    ASSERT_EQ(punkte.size(), 1u);
+    EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (338,382,355,399) rgb(255,73,147) stift 3 rgb(255,255,255)");
+
+    antwort("selbst 0 0 0 0 0 1\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    const SimMalen* m = sim_letztes_malen(kartenFenster);
+    EXPECT_TRUE(ops_der_art(m, SIM_OP_ELLIPSE).empty());
+    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
+    EXPECT_EQ(kartenX, 0.0f);
+    EXPECT_EQ(kartenY, 0.0f);
+}
+
 // Unsinnige Kartenzahlen landen als Punkt auf dem Rand, ohne Absturz.
 struct UnsinnFall {
     const char* name;

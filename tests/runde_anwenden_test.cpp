@@ -189,10 +189,10 @@ TEST_P(RundeAnwendenPosition, HoererNaheFerneUndKarte) {
     // Die Zahl der Hörweite ist die der "nah "-Zeilen, nicht die der gesetzten Clients.
     EXPECT_EQ(status(), p.status);
     EXPECT_EQ(hatKartenPosition, p.hatKarte);
-    if (p.hatKarte) {
-        EXPECT_EQ(kartenX, p.karteX);
-        EXPECT_EQ(kartenY, p.karteY);
-    }
+    // Auch ohne Kartenzeile: die Karte übernimmt die Zahlen der Antwort (dann 0 und
+    // 0), nicht die vorigen 7 und 8.
+    EXPECT_EQ(kartenX, p.karteX);
+    EXPECT_EQ(kartenY, p.karteY);
     EXPECT_EQ(beuteEbene.load(), p.beuteEbeneDanach);
 }
 

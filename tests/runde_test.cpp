@@ -1,6 +1,7 @@
 // Die Umgebungsrunde im Testhost gegen feste Antworten auf Loopback.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "farnek_konfiguration.h"
@@ -149,17 +150,37 @@ TEST_F(RundeTest, OhneCodeKeineAnfrage) {
     EXPECT_EQ(listener_aufrufe(), 0);
 }
 
+// Ohne Antwort ändert die Runde nichts: kein Server am Port, oder der Server
+// schickt den Kopf und dann nichts mehr, bis die Stillstandsgrenze greift (das
+// ist keine leere Antwort, die alle weit weg schickte).
 TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
-    hatKartenPosition = 1;
-    kartenX = 5;
-    sim_netz_ziel_setzen("127.0.0.1:9");
-    runde();
-    EXPECT_EQ(status(), "Server nicht erreichbar");
-    EXPECT_EQ(listener_aufrufe(), 0);
-    Vektor v;
-    EXPECT_FALSE(pos(2, &v));
-    EXPECT_EQ(hatKartenPosition, 1);
-    EXPECT_EQ(kartenX, 5.0f);
+    struct Fall {
+        const char* name;
+        std::function<void()> vorbereiten;
+    };
+    const Fall faelle[] = {
+        {"kein Server", [] { sim_netz_ziel_setzen("127.0.0.1:9"); }},
+        {"Kopf, dann Stillstand", [this] {
+             server.antwort_setzen("/ts/umgebung", TestAntwort::mit_art(TestArt::kopf_stillstand, 200,
+                                                                        "selbst 1 2 3 0 0 1\nkarte 1 2\n"));
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        testhost::aufzeichnung_leeren();
+        sim_netz_ziel_setzen(server.adresse().c_str());
+        meldung_setzen("gestartet");
+        hatKartenPosition = 1;
+        kartenX = 5;
+        f.vorbereiten();
+        runde();
+        EXPECT_EQ(status(), "Server nicht erreichbar");
+        EXPECT_EQ(listener_aufrufe(), 0);
+        Vektor v;
+        EXPECT_FALSE(pos(2, &v));
+        EXPECT_EQ(hatKartenPosition, 1);
+        EXPECT_EQ(kartenX, 5.0f);
+    }
 }
 
 struct OhnePositionFall {
@@ -367,4 +388,142 @@ TEST_F(StoppTest, NichtAufgebautBleibtUnberuehrt) {
         EXPECT_NE(a.glied, "channelset3DAttributes");
         EXPECT_NE(a.glied, "systemset3DListenerAttributes");
     }
+}
+
+// ---------------------------------------------------------------- große Antworten
+
+// Die Antwort fasst 16383 Bytes (Puffer 16384). Eine "nah "-Zeile, deren letzte
+// Ziffer noch in diesen Bytes steht, zählt; steht sie eines dahinter, fehlt der
+// Zeile die dritte Zahl, und sie zählt nicht. Was nach der Zeile kommt, liest
+// niemand mehr.
+struct SchnittFall {
+    const char* name;
+    size_t letzteZiffer;  // Stelle der letzten Ziffer der Zeile, von 1 gezählt
+    bool genommen;
+};
+
+class RundeGrosseAntwort : public RundeTest, public ::testing::WithParamInterface<SchnittFall> {};
+
+TEST_P(RundeGrosseAntwort, SchnittBei16383Bytes) {
+    const std::string kopf = "selbst 0 0 0 0 0 1\n";
+    const std::string zeile = "nah Nachbar-A 7 8 9";
+    // Füllzeilen, die kein Schlüsselwort treffen, bis die Zeile an ihrer Stelle endet.
+    std::string text = kopf;
+    size_t fuellung = GetParam().letzteZiffer - kopf.size() - zeile.size();
+    while (fuellung > 0) {
+        size_t n = fuellung < 120 ? fuellung : 120;
+        text += std::string(n - 1, 'x') + "\n";
+        fuellung -= n;
+    }
+    text += zeile;
+    ASSERT_EQ(text.size(), GetParam().letzteZiffer);
+    text += "\nnah Weit-C 1 1 1\n" + std::string(200, 'y') + "\n";
+    antwort(text);
+
+    runde();
+
+    Vektor v;
+    ASSERT_TRUE(pos(2, &v));
+    if (GetParam().genommen) {
+        EXPECT_EQ(v.x, 7.0f);
+        EXPECT_EQ(v.y, 8.0f);
+        EXPECT_EQ(v.z, 9.0f);
+        EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 1 in H\xC3\xB6rweite | Normal (15 m)");
+    } else {
+        erwarte_fern(2);
+        EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");
+    }
+    erwarte_fern(4);  // die Zeile hinter dem Schnitt
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, RundeGrosseAntwort,
+                         ::testing::Values(SchnittFall{"ein_byte_davor", 16382, true},
+                                           SchnittFall{"letztes_byte", 16383, true},
+                                           SchnittFall{"ein_byte_dahinter", 16384, false}),
+                         [](const ::testing::TestParamInfo<SchnittFall>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- Kennung in der Anfrage
+
+// Die eigene Kennung geht prozentkodiert hinaus: nach jedem Byte endet die
+// Kodierung, sobald sie 252 Zeichen oder mehr hat, also nie über 254 Zeichen.
+struct KennungFall {
+    const char* name;
+    std::string kennung;
+    std::string gesendet;
+};
+
+static std::string mal(const std::string& s, int n) {
+    std::string aus;
+    for (int i = 0; i < n; ++i) aus += s;
+    return aus;
+}
+
+class RundeKennung : public RundeTest, public ::testing::WithParamInterface<KennungFall> {};
+
+TEST_P(RundeKennung, KodiertUndBegrenzt) {
+    testhost::Verbindung v;
+    v.id = 1;
+    v.status = 4;
+    v.eigeneId = 1;
+    v.clients = {{1, GetParam().kennung, 10}, {2, "Nachbar-A", 10}};
+    testhost::welt_setzen({v}, 1);
+    antwort("selbst 0 0 0 0 0 1\n");
+    runde();
+    ASSERT_EQ(server.anfragen_zahl(), 1u);
+    EXPECT_EQ(server.anfragen()[0].ziel,
+              "/ts/umgebung?code=geheim&kennung=" + GetParam().gesendet + "&modus=normal");
+    EXPECT_LE(GetParam().gesendet.size(), 254u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, RundeKennung,
+    ::testing::Values(
+        // Der Client gibt 300 Zeichen; die Runde nimmt 255, die Kodierung endet bei 252.
+        KennungFall{"lauter_buchstaben", std::string(300, 'k'), std::string(252, 'k')},
+        KennungFall{"genau_252", std::string(252, 'k'), std::string(252, 'k')},
+        KennungFall{"251_dann_sonderzeichen", std::string(251, 'k') + "+=", std::string(251, 'k') + "%2B"},
+        KennungFall{"250_dann_sonderzeichen", std::string(250, 'k') + "/+", std::string(250, 'k') + "%2F"},
+        KennungFall{"lauter_sonderzeichen", std::string(100, '='), mal("%3D", 84)},
+        KennungFall{"utf8", mal("\xC3\xB6", 50), mal("%C3%B6", 42)}),
+    [](const ::testing::TestParamInfo<KennungFall>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- Karte und Blickrichtung
+
+TEST_F(RundeTest, OhneKarteZeileGiltKeineKartenposition) {
+    antwort("selbst 1 2 3 0 0 1\nkarte -254000 112500\n");
+    runde();
+    ASSERT_EQ(hatKartenPosition, 1);
+    ASSERT_EQ(kartenX, -254000.0f);
+    // Die nächste Antwort hat eine eigene Position, aber keine Kartenzeile: die
+    // Karte bekommt 0 und 0 und keinen Punkt, nicht die alte Stelle.
+    antwort("selbst 1 2 3 0 0 1\nnah Nachbar-A 1 2 3\n");
+    runde();
+    EXPECT_EQ(hatKartenPosition, 0);
+    EXPECT_EQ(kartenX, 0.0f);
+    EXPECT_EQ(kartenY, 0.0f);
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 1 in H\xC3\xB6rweite | Normal (15 m)");
+    // Eine kaputte Kartenzeile zählt wie keine.
+    antwort("selbst 1 2 3 0 0 1\nkarte 5 6\n");
+    runde();
+    ASSERT_EQ(hatKartenPosition, 1);
+    antwort("selbst 1 2 3 0 0 1\nkarte 5\n");
+    runde();
+    EXPECT_EQ(hatKartenPosition, 0);
+    EXPECT_EQ(kartenX, 0.0f);
+    EXPECT_EQ(kartenY, 0.0f);
+}
+
+TEST_F(RundeTest, HoererBekommtAlleSechsZahlen) {
+    // Jede Zahl anders, damit eine vertauschte oder doppelte Stelle auffällt.
+    antwort("selbst 11.5 -12.25 13 0.125 -0.5 0.75\n");
+    runde();
+    Vektor p, f;
+    ASSERT_TRUE(testhost::hoerer_von(1, &p, &f));
+    EXPECT_EQ(p.x, 11.5f);
+    EXPECT_EQ(p.y, -12.25f);
+    EXPECT_EQ(p.z, 13.0f);
+    EXPECT_EQ(f.x, 0.125f);
+    EXPECT_EQ(f.y, -0.5f);
+    EXPECT_EQ(f.z, 0.75f);
 }

@@ -197,3 +197,27 @@ TEST_F(TastenTest, FTastenOhneFensterStuerzenNicht) {
     EXPECT_EQ(karteSichtbar, 0);
     EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
 }
+
+// So fand der Prozess die Beute vor, bevor irgendein Test sie anfasste: der Stand
+// nach dem Laden des Plugins (der Client ruft kein Zurücksetzen). Die Werte sind
+// konstant initialisiert und stehen darum schon vor jedem dynamischen Anfang fest.
+static const int32_t EBENE_BEIM_LADEN = beuteEbene.load();
+static const int32_t ANZAHL_BEIM_LADEN = beuteAnzahl;
+static const std::string MELDUNG_BEIM_LADEN = beuteMeldung;
+
+TEST(BeuteBeimLaden, EbeneNullOhnePlaetzeUndMeldung) {
+    EXPECT_EQ(EBENE_BEIM_LADEN, 0);
+    EXPECT_EQ(ANZAHL_BEIM_LADEN, 0);
+    EXPECT_EQ(MELDUNG_BEIM_LADEN, "");
+}
+
+// Vom Stand nach dem Laden aus holt das erste F3 die Plätze und zeigt die Fische.
+TEST_F(TastenTest, ErstesF3HoltDiePlaetze) {
+    ASSERT_EQ(beuteEbene.load(), EBENE_BEIM_LADEN);
+    code_setzen("geheim");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch 1 2\n"));
+    tippen(TASTE_F3, 2000);
+    EXPECT_EQ(beute_anfragen(), 1u);
+    EXPECT_EQ(beuteEbene.load(), 1);
+    EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: Fische");
+}

@@ -171,3 +171,25 @@ TEST(UmgebungLesen, GrosseEndlicheZahlenBleiben) {
     EXPECT_FLOAT_EQ(a.position.y, -3.4e38f);
     ASSERT_EQ(a.nahAnzahl, 1);
 }
+
+// Jede der sechs Zahlen landet an ihrem eigenen Platz: Position x y z, dann die
+// Blickrichtung fx fy fz. Lauter verschiedene Werte, damit eine vertauschte oder
+// doppelt gelesene Stelle auffällt.
+TEST(UmgebungLesen, SelbstJedeZahlAnIhremPlatz) {
+    UmgebungAntwort a = lies("selbst 1.5 -2.5 3.25 -0.125 0.5 -0.75\n");
+    ASSERT_TRUE(a.hatSelbst);
+    EXPECT_EQ(a.position.x, 1.5f);
+    EXPECT_EQ(a.position.y, -2.5f);
+    EXPECT_EQ(a.position.z, 3.25f);
+    EXPECT_EQ(a.vorwaerts.x, -0.125f);
+    EXPECT_EQ(a.vorwaerts.y, 0.5f);
+    EXPECT_EQ(a.vorwaerts.z, -0.75f);
+    // Ebenso die drei Zahlen einer "nah "-Zeile und die zwei der Kartenzeile.
+    a = lies("nah A 4.5 -5.5 6.5\nkarte 7.5 -8.5\n");
+    ASSERT_EQ(a.nahAnzahl, 1);
+    EXPECT_EQ(a.nah[0].position.x, 4.5f);
+    EXPECT_EQ(a.nah[0].position.y, -5.5f);
+    EXPECT_EQ(a.nah[0].position.z, 6.5f);
+    EXPECT_EQ(a.karteX, 7.5f);
+    EXPECT_EQ(a.karteY, -8.5f);
+}
