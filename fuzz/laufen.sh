@@ -17,9 +17,10 @@ flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 
 # Name des Fuzzers, dann die Quellen, die er braucht (nie libcurl).
 ziele=(
-  "umgebung_fuzz src/voice/umgebung_lesen.cpp"
-  "beute_fuzz src/map/beute_lesen.cpp src/map/karten_zustand.cpp"
+  "umgebung_fuzz src/voice/umgebung_lesen.cpp src/kern/lesen.cpp"
+  "beute_fuzz src/map/beute_lesen.cpp src/map/karten_zustand.cpp src/kern/lesen.cpp"
   "bmp_fuzz"
+  "lesen_fuzz src/kern/lesen.cpp"
   "lager_ergebnis_fuzz src/storage/lager_lesen.cpp"
   "lager_ereignisse_fuzz src/storage/lager_lesen.cpp"
   "lager_menu_fuzz src/storage/lager_lesen.cpp"

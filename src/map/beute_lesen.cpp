@@ -5,10 +5,11 @@
 // wird übersprungen. Mehr als 512 Plätze werden nicht gelesen.
 #include "map/beute_lesen.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <cmath>
+
+#include "kern/lesen.h"
 
 static int art_von(const char* wort) {
     if (strcmp(wort, "fisch") == 0) return 0;
@@ -31,7 +32,9 @@ static int32_t liste_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max
         char wort[32];
         float x, y;
         // Ein Platz bei NaN oder Unendlich wäre nirgends: die Zeile gilt als kaputt.
-        if (sscanf(zeile, "%31s %f %f", wort, &x, &y) == 3 && std::isfinite(x) && std::isfinite(y)) {
+        const char* rest = zeile;
+        if (lesen_wort(&rest, wort, sizeof wort) && lesen_float(&rest, &x) && lesen_float(&rest, &y) &&
+            std::isfinite(x) && std::isfinite(y)) {
             int art = art_von(wort);
             if (art >= 0) {
                 plaetze[anzahl].art = art;

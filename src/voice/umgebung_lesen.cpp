@@ -5,10 +5,11 @@
 // schon gültige Position nicht halb überschreiben.
 #include "voice/umgebung_lesen.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <cmath>
+
+#include "kern/lesen.h"
 
 static int beginnt_mit(const char* zeile, const char* wort, size_t laenge) {
     return strncmp(zeile, wort, laenge) == 0;
@@ -22,18 +23,24 @@ static int endlich(const float* w, int n) {
     return 1;
 }
 
+// n Zahlen wie "%f %f …"; 1, wenn alle kamen und endlich sind.
+static int zahlen_lesen(const char* p, float* w, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!lesen_float(&p, &w[i])) return 0;
+    return endlich(w, n);
+}
+
 static void zeile_auswerten(const char* zeile, UmgebungAntwort* e) {
     if (beginnt_mit(zeile, "selbst ", 7)) {
         float w[6];
-        if (sscanf(zeile + 7, "%f %f %f %f %f %f", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]) == 6 &&
-            endlich(w, 6)) {
+        if (zahlen_lesen(zeile + 7, w, 6)) {
             e->position = TS3_VECTOR{w[0], w[1], w[2]};
             e->vorwaerts = TS3_VECTOR{w[3], w[4], w[5]};
             e->hatSelbst = 1;
         }
     } else if (beginnt_mit(zeile, "karte ", 6)) {
         float w[2];
-        if (sscanf(zeile + 6, "%f %f", &w[0], &w[1]) == 2 && endlich(w, 2)) {
+        if (zahlen_lesen(zeile + 6, w, 2)) {
             e->karteX = w[0];
             e->karteY = w[1];
             e->hatKarte = 1;
@@ -44,7 +51,8 @@ static void zeile_auswerten(const char* zeile, UmgebungAntwort* e) {
         if (e->nahAnzahl < NAH_MAX) {
             NahSpieler* n = &e->nah[e->nahAnzahl];
             float w[3];
-            if (sscanf(zeile + 4, "%63s %f %f %f", n->kennung, &w[0], &w[1], &w[2]) == 4 && endlich(w, 3)) {
+            const char* rest = zeile + 4;
+            if (lesen_wort(&rest, n->kennung, sizeof n->kennung) && zahlen_lesen(rest, w, 3)) {
                 n->position = TS3_VECTOR{w[0], w[1], w[2]};
                 e->nahAnzahl++;
             }
