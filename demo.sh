@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Vorführung: der Referenz-Spielserver mit seiner Demo-Welt, das Plugin im
-# Testhost, der den Sprach-Client spielt. Eine halbe Minute lang zeigt er jede
+# Testhost, der den Sprach-Client spielt. 36 Sekunden lang zeigt er jede
 # Sekunde, was der Spieler hört: Statuszeile, für jeden Client im Kanal ob er
-# hörbar ist, seine 3D-Position und sein Abstand, dazu Chat- und Logzeilen.
-# Dann stoppt er das Plugin sauber.
+# hörbar ist, seine 3D-Position und sein Abstand, dazu Chat- und Logzeilen und
+# was die Fenster des Plugins zeigen. Dazwischen drückt er Tasten: F4 öffnet das
+# Dino-Lager, Numpad 1 lagert das Tier ein (5 s Countdown); später F4, Numpad 2
+# und 3 holen Platz 3 zurück (3 s Countdown). Der Spielserver lässt sich für
+# beide Anfragen 0,6 s Zeit (Störung „verzoegert“), damit der Streifen der
+# laufenden Anfrage zu sehen ist. Dann stoppt er das Plugin sauber.
+# Am Terminal zeichnet er die Ansicht an Ort und Stelle neu, in eine Datei oder
+# Leitung schreibt er sie Zeile für Zeile.
 #
-#   ./demo.sh             30 Sekunden
-#   ./demo.sh --endlos    bis Strg+C
+#   ./demo.sh             36 Sekunden
+#   ./demo.sh --endlos    bis Strg+C (die Tasten nur einmal, am Anfang)
 set -euo pipefail
 cd "$(dirname "$0")"
 ./werkzeuge/pakete.sh
@@ -32,11 +38,21 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 head -n1 "$ordner/server.txt"
+for pfad in /ts/lager/einlagern /ts/lager/ausparken; do
+  curl -sf -o /dev/null -d "{\"pfad\": \"$pfad\", \"genau\": true, \"modus\": \"verzoegert\", \"parameter\": {\"ms\": 600}}" \
+    "http://127.0.0.1:$port/steuerung/stoerung"
+done
 
-dauer=(--sekunden 30)
+# Die Lager-Aktionen: Sekunde nach Beginn des Laufens und Taste. Das Einlagern ist
+# nach 8 s beantwortet, der Spieler nach 2 s wieder im Spiel, das Ergebnis nach
+# 16 s ausgeblendet; das Rausholen ist nach 26 s beantwortet, nach 34 s ausgeblendet.
+tasten=(--taste 0.5:F4 --taste 2.5:NUM1
+        --taste 18.5:F4 --taste 20.5:NUM2 --taste 22.5:NUM3)
+
+dauer=(--sekunden 36)
 for a in "$@"; do [ "$a" = "--endlos" ] && dauer=(); done
 "$bau/host/farnek_testhost" "$bau/farnek_voice_linux_amd64.so" --appdata "$ordner" --live "${dauer[@]}" \
   --eigene 'DemoSpieler+Eigen/Kennung=' \
   --kanal 'DemoLand+Zwei/Kennung=' --kanal 'Bot-Rex' --kanal 'Bot+Ptera/1=' --kanal 'Bot_Stego~3' \
   --kanal 'Fern+Rufer/9=' --kanal 'Schlaefer.5' --fremd 'Gast-im-Nachbarkanal' \
-  --befehl 'code demo-code' --befehl 'status' "$@"
+  --befehl 'code demo-code' --befehl 'status' "${tasten[@]}" "$@"

@@ -3,6 +3,7 @@
 // Infofeld und Chatbefehle, eine Weile laufen lassen, stoppen, entladen.
 // Am Ende steht die Bilanz (Aufrufe nach dem Stopp, offene oder doppelt
 // freigegebene Blöcke); jeder Fehler macht den Rückgabewert ungleich 0.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -10,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <getopt.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "live_anzeige.h"
 #include "szenario.h"
 #include "testhost.h"
 
@@ -27,6 +30,7 @@
 // nach windows.h
 #include <shellapi.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -60,6 +64,7 @@ struct Optionen {
     bool live = false;    // jede Sekunde zeigen, was der Spieler hört
     bool endlos = false;  // bis zum Abbruch (Strg+C) laufen
     bool skript = false;  // Befehle von stdin (szenario.h)
+    std::vector<live::Taste> tasten;  // nach ihrer Sekunde geordnet
 };
 
 void nutzung_zeigen(FILE* aus) {
@@ -81,8 +86,13 @@ void nutzung_zeigen(FILE* aus) {
         "  --kanal KENNUNG    ein Client im eigenen Kanal (mehrfach möglich)\n"
         "  --fremd KENNUNG    ein Client in einem anderen Kanal (mehrfach möglich)\n"
         "  --live             jede Sekunde Statuszeile, Hörbarkeit, 3D-Position und\n"
-        "                     Abstand jedes Clients im Kanal zeigen\n"
+        "                     Abstand jedes Clients im Kanal zeigen, dazu die Fenster\n"
+        "                     (mit farnek_sim_anzeige, nativer Bau); am Terminal an Ort\n"
+        "                     und Stelle neu gezeichnet, sonst Zeile für Zeile\n"
         "  --endlos           bis Strg+C laufen statt --sekunden\n"
+        "  --taste S:TASTE    S Sekunden nach Beginn des Laufens TASTE drücken (F1..F9,\n"
+        "                     NUM0..NUM9; mehrfach möglich); nur mit einem Plugin, das\n"
+        "                     farnek_sim_taste anbietet (nativer Bau)\n"
         "  --skript           gesteuerter Lauf: ein Befehl je Zeile auf stdin, je eine\n"
         "                     Antwort \"@@ {json}\" auf stdout (Befehle: szenario.cpp)\n"
         "  --hilfe            diese Hilfe\n"
@@ -105,6 +115,7 @@ enum : int {
     OPT_LIVE,
     OPT_ENDLOS,
     OPT_SKRIPT,
+    OPT_TASTE,
 };
 
 const option LANGE_OPTIONEN[] = {
@@ -120,6 +131,7 @@ const option LANGE_OPTIONEN[] = {
     {"live", no_argument, nullptr, OPT_LIVE},
     {"endlos", no_argument, nullptr, OPT_ENDLOS},
     {"skript", no_argument, nullptr, OPT_SKRIPT},
+    {"taste", required_argument, nullptr, OPT_TASTE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -186,6 +198,12 @@ Gelesen optionen_lesen(const std::vector<std::string>& argumente, Optionen* o, s
             case OPT_LIVE: o->live = true; break;
             case OPT_ENDLOS: o->endlos = true; break;
             case OPT_SKRIPT: o->skript = true; break;
+            case OPT_TASTE: {
+                live::Taste t;
+                if (!live::taste_lesen(wert, &t, fehler)) return Gelesen::falsch;
+                o->tasten.push_back(t);
+                break;
+            }
             case OPT_SEKUNDEN: {
                 char* ende = nullptr;
                 double sek = std::strtod(wert.c_str(), &ende);
@@ -205,10 +223,17 @@ Gelesen optionen_lesen(const std::vector<std::string>& argumente, Optionen* o, s
         *fehler = "keine Plugin-Datei angegeben";
         return Gelesen::falsch;
     }
+    std::stable_sort(o->tasten.begin(), o->tasten.end(),
+                     [](const live::Taste& a, const live::Taste& b) { return a.sekunde < b.sekunde; });
     return Gelesen::gut;
 }
 
 // ---- Ausgabe und Befund
+
+// Die Haken des nativen Plugins (src/plattform/sim/sim_vorfuehrung.h), hier
+// selbst deklariert wie alles, was der Host vom Plugin kennt.
+typedef void (*TasteHaken)(int vk, uint16_t wert);
+typedef size_t (*AnzeigeHaken)(char* puffer, size_t groesse);
 
 struct Lauf {
     testhost::Exporte e;
@@ -216,7 +241,30 @@ struct Lauf {
     size_t gezeigteAufrufe = 0;  // so weit sind Chat- und Logzeilen ausgegeben
     size_t gezeigteLogs = 0;
     fs::path tempOrdner;         // nur gesetzt, wenn wir ihn angelegt haben
+
+    // Live-Ansicht
+    TasteHaken taste = nullptr;        // null: das Plugin bietet den Haken nicht
+    AnzeigeHaken anzeige = nullptr;
+    std::string bericht;               // letzter Bericht der Anzeige, roh
+    std::vector<live::Fenster> fenster;
+    live::Verlauf verlauf;
+    bool imRahmen = false;             // am Terminal: Rahmen an Ort und Stelle, Ereigniszeilen darin
+    bool neuZeichnen = false;          // seit dem letzten Rahmen kam etwas Neues
+    std::deque<std::string> zuletzt;   // Ereigniszeilen für den Rahmen am Terminal
+    size_t rahmenZeilen = 0;           // Höhe des zuletzt gezeichneten Rahmens
+    int spalten = 0, reihen = 0;       // Größe des Terminals beim letzten Rahmen
 };
+
+// Eine Zeile der Ausgabe; während des Laufs am Terminal kommt sie in den Rahmen.
+void zeile_ausgeben(Lauf& l, const std::string& zeile) {
+    if (!l.imRahmen) {
+        std::printf("%s\n", zeile.c_str());
+        return;
+    }
+    l.zuletzt.push_back(zeile);
+    while (l.zuletzt.size() > 200) l.zuletzt.pop_front();
+    l.neuZeichnen = true;
+}
 
 void befund(Lauf& l, const std::string& text) {
     ++l.befunde;
@@ -236,14 +284,14 @@ const char* stufe_name(int stufe) {
 }
 
 // Mehrzeilige Texte: jede Folgezeile eingerückt, damit man sieht, was zusammengehört.
-void zeilen_drucken(const char* vorne, const std::string& text) {
+void zeilen_drucken(Lauf& l, const char* vorne, const std::string& text) {
     std::string folge(std::strlen(vorne) > 0 ? std::strlen(vorne) - 1 : 0, ' ');
     folge += '|';
     std::string rest = text;
     bool erste = true;
     for (;;) {
         size_t lf = rest.find('\n');
-        std::printf("  %s %s\n", erste ? vorne : folge.c_str(), rest.substr(0, lf).c_str());
+        zeile_ausgeben(l, std::string("  ") + (erste ? vorne : folge.c_str()) + " " + rest.substr(0, lf));
         if (lf == std::string::npos) break;
         rest = rest.substr(lf + 1);
         erste = false;
@@ -258,13 +306,13 @@ void neue_zeilen_zeigen(Lauf& l) {
     for (; l.gezeigteAufrufe < alle.size(); ++l.gezeigteAufrufe) {
         const testhost::Aufruf& a = alle[l.gezeigteAufrufe];
         if (a.glied == "printMessageToCurrentTab") {
-            zeilen_drucken("chat>", a.text);
+            zeilen_drucken(l, "chat>", a.text);
         } else if (a.glied == "logMessage" && l.gezeigteLogs < logs.size()) {
             const testhost::LogZeile& z = logs[l.gezeigteLogs++];
             char vorne[160];
             std::snprintf(vorne, sizeof vorne, "log [%s, \"%s\", %llu]>", stufe_name(z.stufe),
                           z.kanal.c_str(), static_cast<unsigned long long>(z.logId));
-            zeilen_drucken(vorne, z.text);
+            zeilen_drucken(l, vorne, z.text);
         }
     }
 }
@@ -481,7 +529,7 @@ void infofeld_zeigen(Lauf& l) {
         befund(l, "infoData liefert für einen Client keinen Text");
         return;
     }
-    zeilen_drucken("info>", text);
+    zeilen_drucken(l, "info>", text);
     testhost::im_client_faden([&] { l.e.freeMemory(text); });
 }
 
@@ -517,37 +565,195 @@ std::string statuszeile(Lauf& l) {
 
 // Was der Spieler jetzt hört: für jeden Client die 3D-Position, wie der Client sie
 // bekam, und ihr Abstand zum Hörer. (100000, 0, 0) ist der Platz der Stummen.
-void ansicht_zeigen(Lauf& l, double sekunde) {
-    std::printf("[%5.1f s] Status: %s\n", sekunde, statuszeile(l).c_str());
+// Dazu, mit dem Haken der Anzeige, was die Fenster zeigen.
+std::vector<std::string> ansicht_bauen(Lauf& l, double sekunde) {
+    std::vector<std::string> zeilen;
+    char zeile[512];
+    std::snprintf(zeile, sizeof zeile, "[%5.1f s] Status: %s", sekunde, statuszeile(l).c_str());
+    zeilen.push_back(zeile);
     testhost::Vektor h, blick;
     bool hatHoerer = testhost::hoerer_von(VERBINDUNG, &h, &blick);
     if (hatHoerer) {
-        std::printf("  Hörer   (%8.1f, %6.1f, %8.1f)  Blick (%.2f, %.2f, %.2f)\n", h.x, h.y, h.z, blick.x,
-                    blick.y, blick.z);
+        std::snprintf(zeile, sizeof zeile, "  Hörer   (%8.1f, %6.1f, %8.1f)  Blick (%.2f, %.2f, %.2f)", h.x, h.y, h.z,
+                      blick.x, blick.y, blick.z);
+        zeilen.push_back(zeile);
     } else {
-        std::printf("  Hörer   noch nicht gesetzt\n");
+        zeilen.push_back("  Hörer   noch nicht gesetzt");
     }
     for (const testhost::Client& c : welt.clients) {
         if (c.id == EIGENE_ID) continue;
         testhost::Vektor p;
-        char zeile[256];
+        char lage[256];
         const char* kanal = c.kanal == EIGENER_KANAL ? "" : " [anderer Kanal]";
         if (!testhost::position_von(VERBINDUNG, c.id, &p)) {
-            std::snprintf(zeile, sizeof zeile, "noch nicht platziert");
+            std::snprintf(lage, sizeof lage, "noch nicht platziert");
         } else if (p.x >= 99999.0f) {
-            std::snprintf(zeile, sizeof zeile, "stumm    weit weg (%.0f, %.0f, %.0f)", p.x, p.y, p.z);
+            std::snprintf(lage, sizeof lage, "stumm    weit weg (%.0f, %.0f, %.0f)", p.x, p.y, p.z);
         } else {
             double dx = p.x - h.x, dy = p.y - h.y, dz = p.z - h.z;
             double abstand = std::sqrt(dx * dx + dy * dy + dz * dz);
-            std::snprintf(zeile, sizeof zeile, "hörbar   (%8.1f, %6.1f, %8.1f)  %6.1f m", p.x, p.y, p.z,
-                          abstand);
+            std::snprintf(lage, sizeof lage, "hörbar   (%8.1f, %6.1f, %8.1f)  %6.1f m", p.x, p.y, p.z, abstand);
         }
-        std::printf("  %-28s %s%s\n", c.kennung.c_str(), zeile, kanal);
+        std::snprintf(zeile, sizeof zeile, "  %-28s %s%s", c.kennung.c_str(), lage, kanal);
+        zeilen.push_back(zeile);
     }
+    if (l.anzeige)
+        for (const std::string& z : live::anzeige_block(l.fenster)) zeilen.push_back(z);
+    return zeilen;
+}
+
+// Größe des Terminals; false, wenn es keine nennt.
+bool terminal_groesse(int* spalten, int* reihen) {
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return false;
+    *spalten = info.srWindow.Right - info.srWindow.Left + 1;
+    *reihen = info.srWindow.Bottom - info.srWindow.Top + 1;
+#else
+    struct winsize w;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) return false;
+    *spalten = w.ws_col;
+    *reihen = w.ws_row;
+#endif
+    return *spalten > 0 && *reihen > 0;
+}
+
+// Nur an einem Terminal, das Steuerfolgen versteht, wird an Ort und Stelle
+// gezeichnet; in eine Datei oder Leitung geht jeder Rahmen Zeile für Zeile.
+bool am_terminal() {
+#ifdef _WIN32
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD modus = 0;
+    return GetConsoleMode(h, &modus) && SetConsoleMode(h, modus | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+    return isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+// Am Terminal: der Rahmen auf die Größe des Schirms umgebrochen, darunter die
+// jüngsten Ereigniszeilen, so viele passen. So ist der Rahmen nie höher als der
+// Schirm, und der Weg hinauf zu seinem Anfang stimmt.
+void rahmen_zeichnen(Lauf& l, const std::vector<std::string>& ansicht, const Optionen& o, double sekunde) {
+    int spalten = 0, reihen = 0;
+    if (!terminal_groesse(&spalten, &reihen)) {
+        spalten = 100;
+        reihen = 40;
+    }
+    const size_t breite = static_cast<size_t>(spalten > 21 ? spalten - 1 : 20);
+    const size_t hoehe = static_cast<size_t>(reihen > 8 ? reihen - 1 : 7);
+    char kopf[160];
+    if (o.endlos)
+        std::snprintf(kopf, sizeof kopf, "Farnek-Voice live, %.1f s, Strg+C beendet", sekunde);
+    else
+        std::snprintf(kopf, sizeof kopf, "Farnek-Voice live, %.1f von %g s", sekunde, o.sekunden);
+    std::vector<std::string> bild;
+    for (const std::string& z : live::umbrechen(kopf, breite)) bild.push_back(z);
+    for (const std::string& a : ansicht)
+        for (const std::string& z : live::umbrechen(a, breite)) bild.push_back(z);
+    if (bild.size() + 2 <= hoehe && !l.zuletzt.empty()) {
+        // Von hinten, bis der Schirm voll ist.
+        std::vector<std::string> unten;
+        for (auto it = l.zuletzt.rbegin(); it != l.zuletzt.rend(); ++it) {
+            std::vector<std::string> teile = live::umbrechen(*it, breite);
+            if (bild.size() + 1 + unten.size() + teile.size() > hoehe) break;
+            unten.insert(unten.begin(), teile.begin(), teile.end());
+        }
+        bild.push_back("Zuletzt:");
+        bild.insert(bild.end(), unten.begin(), unten.end());
+    }
+    if (bild.size() > hoehe) {
+        const size_t mehr = bild.size() - (hoehe - 1);
+        bild.resize(hoehe - 1);
+        bild.push_back("\xE2\x80\xA6 " + std::to_string(mehr) + " Zeilen mehr");
+    }
+    const bool neu = l.rahmenZeilen > 0 && (spalten != l.spalten || reihen != l.reihen);
+    std::string folge = live::rahmen_folge(l.rahmenZeilen, neu, bild);
+    std::fwrite(folge.data(), 1, folge.size(), stdout);
+    std::fflush(stdout);
+    l.rahmenZeilen = bild.size();
+    l.spalten = spalten;
+    l.reihen = reihen;
+}
+
+void ansicht_zeigen(Lauf& l, const Optionen& o, double sekunde) {
+    std::vector<std::string> ansicht = ansicht_bauen(l, sekunde);
+    l.verlauf.gezeigt();
+    l.neuZeichnen = false;
+    if (l.imRahmen) {
+        neue_zeilen_zeigen(l);
+        rahmen_zeichnen(l, ansicht, o, sekunde);
+        return;
+    }
+    for (const std::string& z : ansicht) std::printf("%s\n", z.c_str());
     neue_zeilen_zeigen(l);
 }
 
+// Fragt die Anzeige ab; meldet, was der nächste Rahmen nicht mehr zeigen könnte.
+void anzeige_abfragen(Lauf& l, double sekunde) {
+    if (!l.anzeige) return;
+    if (l.bericht.size() < 65536) l.bericht.resize(65536);
+    size_t n = l.anzeige(&l.bericht[0], l.bericht.size());
+    if (n >= l.bericht.size()) {
+        l.bericht.resize(n + 4096);
+        n = l.anzeige(&l.bericht[0], l.bericht.size());
+        if (n >= l.bericht.size()) n = l.bericht.size() - 1;
+    }
+    l.fenster = live::bericht_lesen(l.bericht.substr(0, n));
+    bool geaendert = false;
+    for (const std::string& e : l.verlauf.neuer_stand(l.fenster, &geaendert)) {
+        char zeit[32];
+        std::snprintf(zeit, sizeof zeit, " (%.1f s)", sekunde);
+        zeile_ausgeben(l, "  anzeige> " + e + zeit);
+    }
+    if (geaendert) l.neuZeichnen = true;
+}
+
 void abbruch_fangen(int) { abbrechen.store(true); }
+
+// So lange bleibt eine Taste gehalten: der Arbeiter tastet alle 25 ms ab, und
+// eine F-Taste zählt nur, wenn er sie gehalten sieht.
+const double HALTEN_S = 0.2;
+
+struct Gehalten {
+    double los;
+    int vk;
+};
+
+void haken_suchen(Lauf& l, const Optionen& o) {
+    l.taste = reinterpret_cast<TasteHaken>(testhost::plugin_symbol("farnek_sim_taste"));
+    l.anzeige = reinterpret_cast<AnzeigeHaken>(testhost::plugin_symbol("farnek_sim_anzeige"));
+    if (o.live)
+        std::printf("Fenster: %s\n", l.anzeige ? "über farnek_sim_anzeige des Plugins"
+                                               : "nicht zu sehen (das Plugin exportiert farnek_sim_anzeige nicht)");
+    if (!o.tasten.empty())
+        std::printf("Tasten: %s\n", l.taste ? "über farnek_sim_taste des Plugins"
+                                            : "ohne Wirkung (das Plugin exportiert farnek_sim_taste nicht)");
+}
+
+void tasten_druecken(Lauf& l, const Optionen& o, double sekunde, size_t* naechste,
+                     std::vector<Gehalten>* gehalten) {
+    for (auto it = gehalten->begin(); it != gehalten->end();) {
+        if (sekunde < it->los) {
+            ++it;
+            continue;
+        }
+        l.taste(it->vk, 0);
+        it = gehalten->erase(it);
+    }
+    for (; *naechste < o.tasten.size() && sekunde >= o.tasten[*naechste].sekunde; ++*naechste) {
+        const live::Taste& t = o.tasten[*naechste];
+        char zeile[160];
+        std::snprintf(zeile, sizeof zeile, "  taste> %s (%.1f s)%s", t.name.c_str(), sekunde,
+                      l.taste ? "" : ", ohne Wirkung");
+        zeile_ausgeben(l, zeile);
+        if (!l.taste) continue;
+        l.taste(t.vk, 0x8001);  // gehalten und angetippt, wie GetAsyncKeyState
+        gehalten->push_back({sekunde + HALTEN_S, t.vk});
+    }
+}
 
 void laufen_lassen(Lauf& l, const Optionen& o) {
     if (o.endlos) {
@@ -557,23 +763,44 @@ void laufen_lassen(Lauf& l, const Optionen& o) {
     } else {
         std::printf("Laufen lassen: %g s\n", o.sekunden);
     }
+    haken_suchen(l, o);
+    l.imRahmen = o.live && am_terminal();
     auto anfang = std::chrono::steady_clock::now();
     auto ende = anfang + std::chrono::duration<double>(o.sekunden);
     auto naechste = anfang + std::chrono::seconds(1);
+    size_t naechsteTaste = 0;
+    std::vector<Gehalten> gehalten;
+    double sekunde = 0;
     for (;;) {
         auto jetzt = std::chrono::steady_clock::now();
+        sekunde = std::chrono::duration<double>(jetzt - anfang).count();
         if (abbrechen.load() || (!o.endlos && jetzt >= ende)) break;
+        tasten_druecken(l, o, sekunde, &naechsteTaste, &gehalten);
+        if (o.live) anzeige_abfragen(l, sekunde);
+        // Chat und Log gleich, wenn sie kommen: so stehen sie in der Reihenfolge
+        // zwischen Tasten und Anzeige, in der sie geschahen.
+        if (o.live && testhost::aufrufe_anzahl() > l.gezeigteAufrufe) neue_zeilen_zeigen(l);
         if (o.live && jetzt >= naechste) {
-            ansicht_zeigen(l, std::chrono::duration<double>(jetzt - anfang).count());
+            ansicht_zeigen(l, o, sekunde);
             naechste += std::chrono::seconds(1);
             // Lange Läufe: die Aufzeichnung nicht endlos wachsen lassen.
-            if (o.endlos && testhost::aufrufe().size() > 20000) {
+            if (o.endlos && testhost::aufrufe_anzahl() > 20000) {
                 testhost::aufrufe_kuerzen();
                 l.gezeigteAufrufe = 0;
                 l.gezeigteLogs = 0;
             }
+        } else if (l.imRahmen && l.neuZeichnen) {
+            // Am Terminal gleich, nicht erst zur vollen Sekunde.
+            ansicht_zeigen(l, o, sekunde);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const Gehalten& g : gehalten) l.taste(g.vk, 0);
+    if (l.imRahmen) {
+        // Was nach dem letzten Rahmen kam, soll noch zu sehen sein.
+        anzeige_abfragen(l, sekunde);
+        ansicht_zeigen(l, o, sekunde);
+        l.imRahmen = false;
     }
     if (abbrechen.load()) std::printf("Abbruch erbeten\n");
     neue_zeilen_zeigen(l);

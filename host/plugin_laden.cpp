@@ -120,6 +120,12 @@ bool plugin_laden(const std::string& pfad, Exporte* exporte, std::string* fehler
     return true;
 }
 
+void* plugin_symbol(const std::string& name) {
+    std::lock_guard<std::mutex> sperre(lade_sperre());
+    if (geladen().empty()) return nullptr;
+    return symbol(geladen().back(), name.c_str());
+}
+
 void plugin_entladen() {
     Modul m;
     {

@@ -502,6 +502,11 @@ std::vector<Aufruf> aufrufe() {
     return z().aufrufe;
 }
 
+size_t aufrufe_anzahl() {
+    std::lock_guard<std::mutex> sperre(z().m);
+    return z().aufrufe.size();
+}
+
 std::vector<std::string> chatzeilen() {
     std::lock_guard<std::mutex> sperre(z().m);
     return z().chat;

@@ -10,6 +10,7 @@
 // Host und Testwerkzeuge dürfen std::string und Container benutzen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +51,9 @@ struct Exporte {
 bool plugin_laden(const std::string& pfad, Exporte* exporte, std::string* fehler);
 // Entlädt die zuletzt geladene Datei (dlclose/FreeLibrary).
 void plugin_entladen();
+// Ein weiteres Symbol der zuletzt geladenen Datei (dlsym/GetProcAddress), etwa ein
+// Haken nur des nativen Baus; null, wenn sie es nicht hat oder keine geladen ist.
+void* plugin_symbol(const std::string& name);
 
 // ---- die 14 Funktionen der Tafel, unter ihren Namen in host-tabelle.tsv
 enum class Verhalten {
@@ -111,6 +115,7 @@ struct LogZeile {
     uint64 logId = 0;
 };
 std::vector<Aufruf> aufrufe();             // alle Aufrufe der Tafel in Reihenfolge
+size_t aufrufe_anzahl();                   // wie aufrufe().size(), ohne Kopie
 std::vector<std::string> chatzeilen();     // printMessageToCurrentTab
 std::vector<LogZeile> logzeilen();         // logMessage
 // Zuletzt gesetzte Position eines Clients (channelset3DAttributes); false, wenn keine.

@@ -1,5 +1,6 @@
 // Gemeinsamer Zustand der simulierten Anzeige: Fenster, Klassen, Zeichnungen,
-// Bilder. Nur für sim_fenster.cpp, sim_malen.cpp und sim_bild.cpp.
+// Bilder. Nur für sim_fenster.cpp, sim_malen.cpp, sim_bild.cpp und
+// sim_vorfuehrung.cpp.
 #pragma once
 
 #include <mutex>

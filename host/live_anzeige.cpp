@@ -1,0 +1,244 @@
+// Bausteine der Live-Ansicht (live_anzeige.h).
+#include "live_anzeige.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace live {
+namespace {
+
+std::vector<std::string> teilen(const std::string& zeile, char trenner) {
+    std::vector<std::string> teile;
+    size_t anfang = 0;
+    for (;;) {
+        size_t ende = zeile.find(trenner, anfang);
+        teile.push_back(zeile.substr(anfang, ende == std::string::npos ? std::string::npos : ende - anfang));
+        if (ende == std::string::npos) return teile;
+        anfang = ende + 1;
+    }
+}
+
+bool zahl_lesen(const std::string& text, int* wert) {
+    if (text.empty()) return false;
+    char* ende = nullptr;
+    long z = std::strtol(text.c_str(), &ende, 10);
+    if (*ende || z < -1000000 || z > 1000000) return false;
+    *wert = static_cast<int>(z);
+    return true;
+}
+
+// Folgebyte einer UTF-8-Folge.
+bool folgebyte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::string inhalt_von(const Fenster& f) {
+    if (!f.sichtbar) return std::string();
+    std::string inhalt;
+    for (const std::string& z : bildzeilen(f)) {
+        if (!inhalt.empty()) inhalt += " / ";
+        inhalt += z;
+    }
+    // Auch ein Fenster ohne Text ist zu sehen.
+    return inhalt.empty() ? std::string("(ohne Text)") : inhalt;
+}
+
+}  // namespace
+
+std::vector<Fenster> bericht_lesen(const std::string& bericht) {
+    std::vector<Fenster> fenster;
+    for (const std::string& zeile : teilen(bericht, '\n')) {
+        std::vector<std::string> f = teilen(zeile, '\t');
+        if (f[0] == "fenster" && f.size() == 5) {
+            Fenster neu;
+            int sichtbar = 0;
+            neu.klasse = f[1];
+            if (!zahl_lesen(f[2], &sichtbar) || !zahl_lesen(f[3], &neu.deckkraft) || !zahl_lesen(f[4], &neu.texte))
+                continue;
+            neu.sichtbar = sichtbar != 0;
+            fenster.push_back(neu);
+        } else if (f[0] == "text" && f.size() >= 6 && !fenster.empty()) {
+            Text t;
+            if (!zahl_lesen(f[1], &t.links) || !zahl_lesen(f[2], &t.oben) || !zahl_lesen(f[3], &t.rechts) ||
+                !zahl_lesen(f[4], &t.unten))
+                continue;
+            // Der Text selbst darf Tabulatoren nicht enthalten, aber sicher ist sicher.
+            size_t start = 0;
+            for (int i = 0; i < 5; ++i) start = zeile.find('\t', start) + 1;
+            t.text = zeile.substr(start);
+            fenster.back().zeilen.push_back(t);
+        }
+    }
+    return fenster;
+}
+
+std::string fenster_name(const std::string& klasse) {
+    // Längere Namen zuerst: FarnekVoiceStallMenu beginnt mit FarnekVoiceStall.
+    static const struct {
+        const char* anfang;
+        const char* name;
+    } NAMEN[] = {
+        {"FarnekVoiceStallMenu_", "Lager-Menü"},
+        {"FarnekVoiceStall_", "Streifen"},
+        {"FarnekVoiceOverlay_", "Plakette"},
+        {"FarnekVoiceMap_", "Karte"},
+    };
+    for (const auto& n : NAMEN)
+        if (klasse.compare(0, std::strlen(n.anfang), n.anfang) == 0) return n.name;
+    return klasse;
+}
+
+std::vector<std::string> bildzeilen(const Fenster& f) {
+    std::vector<Text> texte;
+    for (const Text& t : f.zeilen)
+        if (!t.text.empty()) texte.push_back(t);
+    std::stable_sort(texte.begin(), texte.end(), [](const Text& a, const Text& b) {
+        return a.oben != b.oben ? a.oben < b.oben : a.links < b.links;
+    });
+    std::vector<std::string> zeilen;
+    for (size_t i = 0; i < texte.size(); ++i) {
+        if (i > 0 && texte[i].oben == texte[i - 1].oben)
+            zeilen.back() += " | " + texte[i].text;
+        else
+            zeilen.push_back(texte[i].text);
+    }
+    return zeilen;
+}
+
+std::vector<std::string> anzeige_block(const std::vector<Fenster>& fenster) {
+    const size_t SPALTE = 13;
+    std::vector<std::string> block;
+    std::string verborgen;
+    for (const Fenster& f : fenster) {
+        const std::string name = fenster_name(f.klasse);
+        if (!f.sichtbar) {
+            verborgen += (verborgen.empty() ? "" : ", ") + name;
+            continue;
+        }
+        std::string kopf = "sichtbar";
+        if (f.deckkraft >= 0) kopf += ", Deckkraft " + std::to_string(f.deckkraft);
+        block.push_back("  " + auffuellen(name, SPALTE) + kopf);
+        const std::string einzug(2 + SPALTE, ' ');
+        if (f.texte < 0) {
+            block.push_back(einzug + "(keine Zeichnung mehr aufgehoben)");
+            continue;
+        }
+        for (const std::string& z : bildzeilen(f)) block.push_back(einzug + z);
+    }
+    if (!verborgen.empty()) block.push_back("  " + auffuellen("verborgen", SPALTE) + verborgen);
+    if (fenster.empty()) block.push_back("  " + auffuellen("Fenster", SPALTE) + "keine angelegt");
+    return block;
+}
+
+std::vector<std::string> Verlauf::neuer_stand(const std::vector<Fenster>& fenster, bool* geaendert) {
+    std::vector<std::string> ereignisse;
+    if (geaendert) *geaendert = false;
+    std::map<std::string, const Fenster*> jetzt;
+    for (const Fenster& f : fenster) jetzt[f.klasse] = &f;
+    // Fenster, die fehlen, gelten als verborgen.
+    for (auto& s : spuren)
+        if (!jetzt.count(s.first)) jetzt[s.first] = nullptr;
+    for (const auto& j : jetzt) {
+        Spur& s = spuren[j.first];
+        const std::string name = fenster_name(j.first);
+        const std::string inhalt = j.second ? inhalt_von(*j.second) : std::string();
+        if (inhalt != s.inhalt) {
+            if (!s.inhalt.empty() && s.inhalt != s.gezeigt) ereignisse.push_back("zwischendurch " + name + ": " + s.inhalt);
+            s.inhalt = inhalt;
+            if (geaendert) *geaendert = true;
+        }
+        const bool sichtbar = j.second && j.second->sichtbar;
+        const int deckkraft = sichtbar ? j.second->deckkraft : -1;
+        if (!sichtbar || deckkraft > s.deckkraft) {
+            s.blendetAus = false;
+        } else if (s.deckkraft >= 0 && deckkraft < s.deckkraft && !s.blendetAus) {
+            s.blendetAus = true;
+            ereignisse.push_back(name + " blendet aus, Deckkraft " + std::to_string(deckkraft));
+        }
+        s.deckkraft = deckkraft;
+    }
+    return ereignisse;
+}
+
+void Verlauf::gezeigt() {
+    for (auto& s : spuren) s.second.gezeigt = s.second.inhalt;
+}
+
+bool taste_lesen(const std::string& text, Taste* taste, std::string* fehler) {
+    size_t doppelpunkt = text.find(':');
+    const std::string zeit = text.substr(0, doppelpunkt);
+    const std::string name = doppelpunkt == std::string::npos ? std::string() : text.substr(doppelpunkt + 1);
+    char* ende = nullptr;
+    double sekunde = std::strtod(zeit.c_str(), &ende);
+    if (zeit.empty() || *ende || !(sekunde >= 0 && sekunde <= 86400)) {
+        *fehler = "--taste: keine Sekunde zwischen 0 und 86400 vor dem Doppelpunkt: " + text;
+        return false;
+    }
+    int vk = 0;
+    if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') vk = 0x70 + (name[1] - '1');
+    if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '0' && name[3] <= '9')
+        vk = 0x60 + (name[3] - '0');
+    if (!vk) {
+        *fehler = "--taste: unbekannte Taste (F1..F9, NUM0..NUM9): " + text;
+        return false;
+    }
+    taste->sekunde = sekunde;
+    taste->name = name;
+    taste->vk = vk;
+    return true;
+}
+
+size_t zeichen(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += !folgebyte(c);
+    return n;
+}
+
+std::string auffuellen(const std::string& text, size_t breite) {
+    size_t n = zeichen(text);
+    return n >= breite ? text + " " : text + std::string(breite - n, ' ');
+}
+
+std::vector<std::string> umbrechen(const std::string& zeile, size_t breite) {
+    if (breite < 20) breite = 20;
+    size_t einzug = 0;
+    while (einzug < zeile.size() && zeile[einzug] == ' ') ++einzug;
+    einzug = std::min(einzug + 2, breite / 2);
+    std::vector<std::string> aus;
+    std::string rest = zeile;
+    std::string vorne;  // Einzug der Folgezeilen
+    for (;;) {
+        const size_t platz = breite - zeichen(vorne);
+        if (zeichen(rest) <= platz) {
+            aus.push_back(vorne + rest);
+            return aus;
+        }
+        // Byte-Stelle nach platz Zeichen, und das letzte Leerzeichen davor.
+        size_t stelle = 0, gezaehlt = 0, leer = std::string::npos;
+        while (stelle < rest.size()) {
+            if (!folgebyte(static_cast<unsigned char>(rest[stelle]))) {
+                if (gezaehlt == platz) break;
+                ++gezaehlt;
+                if (rest[stelle] == ' ' && stelle > 0) leer = stelle;
+            }
+            ++stelle;
+        }
+        size_t schnitt = leer != std::string::npos && leer > platz / 3 ? leer : stelle;
+        aus.push_back(vorne + rest.substr(0, schnitt));
+        // Ein Leerzeichen am Schnitt trägt der Umbruch.
+        rest = rest.substr(schnitt < rest.size() && rest[schnitt] == ' ' ? schnitt + 1 : schnitt);
+        vorne.assign(einzug, ' ');
+    }
+}
+
+std::string rahmen_folge(size_t vorige, bool neuAufbauen, const std::vector<std::string>& zeilen) {
+    std::string aus;
+    if (neuAufbauen)
+        aus += "\x1b[H\x1b[2J";
+    else if (vorige > 0)
+        aus += "\r\x1b[" + std::to_string(vorige) + "A";
+    for (const std::string& z : zeilen) aus += z + "\x1b[K\n";
+    aus += "\x1b[J";
+    return aus;
+}
+
+}  // namespace live

@@ -1,0 +1,365 @@
+// Die Live-Ansicht des Testhosts und die beiden Haken des simulierten Backends,
+// die sie speisen: der Bericht der Anzeige (Format, Abschneiden, Steuerzeichen),
+// sein Lesen und Ordnen zu Bildzeilen, was zwischen zwei Rahmen gemeldet wird,
+// geplante Tasten, der Umbruch und die Folge fürs Neuzeichnen am Terminal. Dazu,
+// dass das gebaute native Plugin genau die Haken zusätzlich exportiert.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "host/live_anzeige.h"
+#include "host/testhost.h"
+#include "plattform/sim/sim_steuerung.h"
+#include "plattform/sim/sim_vorfuehrung.h"
+#include "storage/lager_fenster.h"
+#include "storage/lager_streifen.h"
+#include "storage/lager_takt.h"
+#include "storage/lager_zustand.h"
+#include "tests/hilfen/fenster_test_basis.h"
+#include "worker/overlay_start.h"
+
+namespace {
+
+std::string bericht() {
+    size_t n = farnek_sim_anzeige(nullptr, 0);
+    std::string b(n + 1, '\0');
+    EXPECT_EQ(farnek_sim_anzeige(&b[0], b.size()), n);
+    b.resize(n);
+    return b;
+}
+
+const live::Fenster* finden(const std::vector<live::Fenster>& fenster, const std::string& name) {
+    for (const live::Fenster& f : fenster)
+        if (live::fenster_name(f.klasse) == name) return &f;
+    return nullptr;
+}
+
+live::Fenster fenster_mit(const char* klasse, bool sichtbar, int deckkraft, std::vector<live::Text> texte) {
+    live::Fenster f;
+    f.klasse = klasse;
+    f.sichtbar = sichtbar;
+    f.deckkraft = deckkraft;
+    f.texte = static_cast<int>(texte.size());
+    f.zeilen = texte;
+    return f;
+}
+
+live::Text text_bei(int links, int oben, const char* t) {
+    live::Text x;
+    x.links = links;
+    x.oben = oben;
+    x.rechts = links + 100;
+    x.unten = oben + 20;
+    x.text = t;
+    return x;
+}
+
+const char* const STREIFEN = "FarnekVoiceStall_1_25_Test";
+const char* const MENU = "FarnekVoiceStallMenu_1_25_Test";
+
+}  // namespace
+
+// ---------------------------------------------------------------- die Haken
+
+class LiveHaken : public FensterTest {
+protected:
+    void SetUp() override {
+        FensterTest::SetUp();
+        sim_netz_ziel_setzen("127.0.0.1:9");
+        ASSERT_EQ(overlay_starten(), 1);
+        lager_zuruecksetzen();
+    }
+    void TearDown() override {
+        lager_zuruecksetzen();
+        FensterTest::TearDown();
+    }
+    // Der Streifen im Countdown des Einlagerns, noch rest ms, gezeichnet wie vom Takt.
+    void countdown_zeigen(uint32_t jetzt, int32_t rest) {
+        sim_uhr_setzen(jetzt);
+        stallAktion = AKTION_EINLAGERN;
+        stallAktionNr = 0;
+        stallZaehlerGesamtMs = 5000;
+        stallAblaufTick = jetzt + static_cast<uint32_t>(rest);
+        stallModus.exchange(STALL_COUNTDOWN);
+        stall_zeigen();
+        sim_malen_ausstehend();
+    }
+};
+
+TEST_F(LiveHaken, VerborgeneFensterOhneTexteInDerReihenfolgeDesAnlegens) {
+    std::vector<live::Fenster> f = live::bericht_lesen(bericht());
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(live::fenster_name(f[0].klasse), "Plakette");
+    EXPECT_EQ(live::fenster_name(f[1].klasse), "Karte");
+    EXPECT_EQ(live::fenster_name(f[2].klasse), "Streifen");
+    EXPECT_EQ(live::fenster_name(f[3].klasse), "Lager-Menü");
+    for (const live::Fenster& x : f) {
+        EXPECT_FALSE(x.sichtbar) << x.klasse;
+        EXPECT_EQ(x.texte, 0) << x.klasse;
+        EXPECT_TRUE(x.zeilen.empty()) << x.klasse;
+    }
+    EXPECT_EQ(bericht().find("text\t"), std::string::npos);
+}
+
+TEST_F(LiveHaken, CountdownDesStreifensByteGenauInDerAnsicht) {
+    countdown_zeigen(50000, 2500);
+    std::vector<live::Fenster> f = live::bericht_lesen(bericht());
+    const live::Fenster* s = finden(f, "Streifen");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->sichtbar);
+    EXPECT_EQ(s->deckkraft, 0);  // eben gezeigt, der Takt blendet erst ein
+    EXPECT_EQ(s->texte, 2);
+    const std::vector<std::string> erwartet = {
+        "Nicht bewegen!  Einlagern in 3 s - die Figur stirbt dabei und wird gesichert.",
+        "Abbrechen: F4 oder Numpad 0"};
+    EXPECT_EQ(live::bildzeilen(*s), erwartet);
+    ASSERT_EQ(s->zeilen.size(), 2u);
+    EXPECT_EQ(s->zeilen[0].links, 48);
+    EXPECT_EQ(s->zeilen[0].oben, 14);
+
+    const std::vector<std::string> block = live::anzeige_block(f);
+    const std::vector<std::string> blockErwartet = {
+        "  Streifen     sichtbar, Deckkraft 0",
+        "               Nicht bewegen!  Einlagern in 3 s - die Figur stirbt dabei und wird gesichert.",
+        "               Abbrechen: F4 oder Numpad 0",
+        "  verborgen    Plakette, Karte, Lager-Menü",
+    };
+    EXPECT_EQ(block, blockErwartet);
+}
+
+TEST_F(LiveHaken, SteuerzeichenImTextWerdenLeerzeichen) {
+    sim_uhr_setzen(50000);
+    stallAktion = AKTION_EINLAGERN;
+    snprintf(stallGrund, sizeof stallGrund, "%s", "erste\tzweite\nfehler 1 2\rx");
+    stallAnzeigeBis = 54000;
+    stallModus.exchange(STALL_FEHLER);
+    stall_zeigen();
+    sim_malen_ausstehend();
+    const std::string b = bericht();
+    EXPECT_NE(b.find("\tGing nicht: erste zweite fehler 1 2 x\n"), std::string::npos) << b;
+    const std::vector<live::Fenster> f = live::bericht_lesen(b);
+    const live::Fenster* s = finden(f, "Streifen");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(live::bildzeilen(*s), std::vector<std::string>{"Ging nicht: erste zweite fehler 1 2 x"});
+}
+
+TEST_F(LiveHaken, ZuKleinerPufferHaeltDenAnfangUndNenntDieGanzeLaenge) {
+    countdown_zeigen(50000, 4000);
+    const std::string ganz = bericht();
+    ASSERT_GT(ganz.size(), 40u);
+    char klein[17];
+    memset(klein, 'x', sizeof klein);
+    EXPECT_EQ(farnek_sim_anzeige(klein, sizeof klein), ganz.size());
+    EXPECT_EQ(std::string(klein), ganz.substr(0, 16));
+    // Genau passend: alles und die 0.
+    std::string passend(ganz.size() + 1, 'x');
+    EXPECT_EQ(farnek_sim_anzeige(&passend[0], passend.size()), ganz.size());
+    EXPECT_EQ(passend.c_str(), ganz);
+}
+
+TEST_F(LiveHaken, VerborgenerStreifenZeigtKeineAltenTexte) {
+    countdown_zeigen(50000, 4000);
+    lager_abbrechen();
+    const std::vector<live::Fenster> f = live::bericht_lesen(bericht());
+    const live::Fenster* s = finden(f, "Streifen");
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->sichtbar);
+    EXPECT_TRUE(s->zeilen.empty());
+}
+
+TEST_F(LiveHaken, TasteWirktWieSimTasteSetzen) {
+    farnek_sim_taste(TASTE_F4, 0x8001);
+    EXPECT_EQ(plattform_taste(TASTE_F4), 0x8001);
+    EXPECT_EQ(plattform_taste(TASTE_F4), 0x8000);  // das Tipp-Bit gilt einmal
+    farnek_sim_taste(TASTE_F4, 0);
+    EXPECT_EQ(plattform_taste(TASTE_F4), 0);
+    farnek_sim_taste(TASTE_NUM1, 0x0001);
+    EXPECT_EQ(plattform_taste(TASTE_NUM1), 0x0001);
+    farnek_sim_taste(300, 0x8000);  // kein Tastencode: nichts
+    EXPECT_EQ(plattform_taste(300), 0);
+}
+
+// Das gebaute Plugin: die Haken sind zu finden, die Steuerung dahinter nicht.
+TEST(LivePlugin, NativesPluginExportiertDieHakenUndSonstNichtsDerSimulation) {
+    testhost::Exporte e;
+    std::string fehler;
+    ASSERT_TRUE(testhost::plugin_laden(FARNEK_PLUGIN_DATEI, &e, &fehler)) << fehler;
+    EXPECT_NE(testhost::plugin_symbol("farnek_sim_taste"), nullptr);
+    EXPECT_NE(testhost::plugin_symbol("farnek_sim_anzeige"), nullptr);
+    EXPECT_EQ(testhost::plugin_symbol("sim_taste_setzen"), nullptr);
+    EXPECT_EQ(testhost::plugin_symbol("sim_letztes_malen"), nullptr);
+    EXPECT_EQ(testhost::plugin_symbol("gibt_es_nicht"), nullptr);
+    testhost::plugin_entladen();
+    EXPECT_EQ(testhost::plugin_symbol("farnek_sim_taste"), nullptr);
+}
+
+// ---------------------------------------------------------------- Lesen und Ordnen
+
+TEST(LiveBericht, LiestFensterUndTexteUndUebergehtFremdes) {
+    const std::string b =
+        "text\t1\t2\t3\t4\tvor jedem Fenster\n"
+        "fenster\tA_1\t1\t180\t2\n"
+        "text\t48\t14\t859\t56\tHaupttext mit | Strich\n"
+        "text\tx\t14\t859\t56\tkaputt\n"
+        "quatsch\n"
+        "text\t48\t58\t859\t80\t\n"
+        "fenster\tB_2\t0\t-1\t0\n"
+        "fenster\tC_3\t1\t-1\t-1\n"
+        "fenster\tzu wenig\t1\n";
+    std::vector<live::Fenster> f = live::bericht_lesen(b);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0].klasse, "A_1");
+    EXPECT_TRUE(f[0].sichtbar);
+    EXPECT_EQ(f[0].deckkraft, 180);
+    EXPECT_EQ(f[0].texte, 2);
+    ASSERT_EQ(f[0].zeilen.size(), 2u);
+    EXPECT_EQ(f[0].zeilen[0].text, "Haupttext mit | Strich");
+    EXPECT_EQ(f[0].zeilen[0].rechts, 859);
+    EXPECT_EQ(f[0].zeilen[0].unten, 56);
+    EXPECT_EQ(f[0].zeilen[1].text, "");
+    EXPECT_EQ(f[1].klasse, "B_2");
+    EXPECT_FALSE(f[1].sichtbar);
+    EXPECT_EQ(f[1].deckkraft, -1);
+    EXPECT_EQ(f[2].texte, -1);
+    EXPECT_EQ(live::anzeige_block({f[2]})[1], "               (keine Zeichnung mehr aufgehoben)");
+}
+
+TEST(LiveBericht, GleicheOberkanteEineZeileVonLinksNachRechts) {
+    live::Fenster f = fenster_mit(MENU, true, 190,
+                                  {text_bei(48, 196, "Platz 1"), text_bei(48, 10, "Dino-Lager"),
+                                   text_bei(600, 196, "Rausholen [2]"), text_bei(500, 196, "Löschen [3]"),
+                                   text_bei(166, 196, "Tyrannosaurus · 62 %"), text_bei(48, 68, ""),
+                                   text_bei(700, 10, "1234 Punkte")});
+    const std::vector<std::string> erwartet = {"Dino-Lager | 1234 Punkte",
+                                               "Platz 1 | Tyrannosaurus · 62 % | Löschen [3] | Rausholen [2]"};
+    EXPECT_EQ(live::bildzeilen(f), erwartet);
+}
+
+TEST(LiveBericht, NamenDerFenster) {
+    EXPECT_EQ(live::fenster_name("FarnekVoiceStallMenu_1_25_Test"), "Lager-Menü");
+    EXPECT_EQ(live::fenster_name("FarnekVoiceStall_1_25_Test"), "Streifen");
+    EXPECT_EQ(live::fenster_name("FarnekVoiceOverlay_1_25_Test"), "Plakette");
+    EXPECT_EQ(live::fenster_name("FarnekVoiceMap_1_25_Test"), "Karte");
+    EXPECT_EQ(live::fenster_name("Fremd"), "Fremd");
+    EXPECT_EQ(live::anzeige_block({}), std::vector<std::string>{"  Fenster      keine angelegt"});
+}
+
+// ---------------------------------------------------------------- zwischen zwei Rahmen
+
+TEST(LiveVerlauf, MeldetNurWasKeinRahmenZeigte) {
+    live::Verlauf v;
+    bool geaendert = false;
+    auto stand = [&](const char* text, int deckkraft) {
+        return v.neuer_stand({fenster_mit(STREIFEN, true, deckkraft, {text_bei(48, 14, text)})}, &geaendert);
+    };
+    EXPECT_TRUE(stand("in 3 s", 180).empty());
+    EXPECT_TRUE(geaendert);
+    v.gezeigt();  // der Rahmen zeigte "in 3 s"
+    EXPECT_TRUE(stand("in 3 s", 180).empty());
+    EXPECT_FALSE(geaendert);
+    EXPECT_TRUE(stand("Anfrage", 180).empty());  // gezeigtes verschwindet: nichts zu melden
+    EXPECT_TRUE(geaendert);
+    EXPECT_EQ(stand("Ergebnis", 180), std::vector<std::string>{"zwischendurch Streifen: Anfrage"});
+    v.gezeigt();
+    // Ausblenden: einmal gemeldet, die Deckkraft allein ist kein neuer Inhalt.
+    EXPECT_EQ(stand("Ergebnis", 150), std::vector<std::string>{"Streifen blendet aus, Deckkraft 150"});
+    EXPECT_FALSE(geaendert);
+    EXPECT_TRUE(stand("Ergebnis", 120).empty());
+    // Verborgen, dann wieder eingeblendet und wieder aus: das Ausblenden zählt neu.
+    EXPECT_TRUE(v.neuer_stand({fenster_mit(STREIFEN, false, 0, {})}, &geaendert).empty());
+    EXPECT_TRUE(geaendert);
+    EXPECT_TRUE(stand("Ergebnis", 30).empty());
+    EXPECT_TRUE(stand("Ergebnis", 180).empty());
+    v.gezeigt();
+    EXPECT_EQ(stand("Ergebnis", 150).size(), 1u);
+}
+
+TEST(LiveVerlauf, FehlendesFensterGiltAlsVerborgen) {
+    live::Verlauf v;
+    bool geaendert = false;
+    v.neuer_stand({fenster_mit(MENU, true, 190, {text_bei(48, 10, "Dino-Lager")})}, &geaendert);
+    EXPECT_EQ(v.neuer_stand({}, &geaendert), std::vector<std::string>{"zwischendurch Lager-Menü: Dino-Lager"});
+    EXPECT_TRUE(geaendert);
+}
+
+// ---------------------------------------------------------------- Tasten
+
+struct TastenFall {
+    const char* text;
+    bool gut;
+    double sekunde;
+    int vk;
+};
+
+class LiveTaste : public ::testing::TestWithParam<TastenFall> {};
+
+TEST_P(LiveTaste, Lesen) {
+    const TastenFall& p = GetParam();
+    live::Taste t;
+    std::string fehler;
+    EXPECT_EQ(live::taste_lesen(p.text, &t, &fehler), p.gut) << p.text;
+    if (!p.gut) {
+        EXPECT_NE(fehler.find("--taste"), std::string::npos);
+        return;
+    }
+    EXPECT_DOUBLE_EQ(t.sekunde, p.sekunde);
+    EXPECT_EQ(t.vk, p.vk);
+    EXPECT_EQ(t.name, std::string(p.text).substr(std::string(p.text).find(':') + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, LiveTaste,
+                         ::testing::Values(TastenFall{"2.5:NUM1", true, 2.5, 0x61}, TastenFall{"0:F4", true, 0, 0x73},
+                                           TastenFall{"18:F1", true, 18, 0x70}, TastenFall{"1:NUM0", true, 1, 0x60},
+                                           TastenFall{"1:NUM9", true, 1, 0x69}, TastenFall{"x:F4", false, 0, 0},
+                                           TastenFall{":F4", false, 0, 0}, TastenFall{"-1:F4", false, 0, 0},
+                                           TastenFall{"1:F0", false, 0, 0}, TastenFall{"1:NUM", false, 0, 0},
+                                           TastenFall{"1:f4", false, 0, 0}, TastenFall{"1", false, 0, 0},
+                                           TastenFall{"nan:F4", false, 0, 0}));
+
+// ---------------------------------------------------------------- Terminal
+
+TEST(LiveTerminal, UmbruchVerliertNurLeerzeichenAmUmbruch) {
+    const std::string zeile =
+        "  chat> [Farnek-Voice] Einlagern: ok Sarcosuchus mit 40 % in Platz 2 eingelagert - jetzt im Spawn-Menü "
+        "ein neues Tier wählen.";
+    for (size_t breite : {20u, 33u, 60u, 79u}) {
+        std::vector<std::string> teile = live::umbrechen(zeile, breite);
+        ASSERT_GT(teile.size(), 1u) << breite;
+        std::string zusammen;
+        for (size_t i = 0; i < teile.size(); ++i) {
+            EXPECT_LE(live::zeichen(teile[i]), breite) << breite << ": " << teile[i];
+            std::string stueck = teile[i];
+            if (i > 0) {
+                ASSERT_EQ(stueck.compare(0, 4, "    "), 0) << "Einzug: " << stueck;
+                stueck = stueck.substr(4);
+                // Am Leerzeichen gebrochen: es fehlt; hart gebrochen: nichts fehlt.
+                if (zeile.compare(zusammen.size(), 1, " ") == 0) zusammen += ' ';
+            }
+            zusammen += stueck;
+        }
+        EXPECT_EQ(zusammen, zeile) << breite;
+    }
+    EXPECT_EQ(live::umbrechen("kurz", 79), std::vector<std::string>{"kurz"});
+    EXPECT_EQ(live::zeichen("Lager-Menü · ü"), 14u);
+}
+
+TEST(LiveTerminal, UmbruchTeiltKeinZeichen) {
+    const std::string zeile(60, 'x');
+    std::string umlaute;
+    for (int i = 0; i < 40; ++i) umlaute += "\xC3\xBC";  // ü
+    for (const std::string& z : live::umbrechen(zeile + umlaute, 25)) {
+        EXPECT_LE(live::zeichen(z), 25u);
+        // Kein Teil beginnt mit einem Folgebyte.
+        const std::string ohneEinzug = z.substr(z.find_first_not_of(' '));
+        EXPECT_NE(static_cast<unsigned char>(ohneEinzug[0]) & 0xC0, 0x80) << z;
+    }
+}
+
+TEST(LiveTerminal, FolgeErsetztDenVorigenRahmen) {
+    EXPECT_EQ(live::rahmen_folge(0, false, {"a", "b"}), "a\x1b[K\nb\x1b[K\n\x1b[J");
+    EXPECT_EQ(live::rahmen_folge(3, false, {"a"}), "\r\x1b[3Aa\x1b[K\n\x1b[J");
+    EXPECT_EQ(live::rahmen_folge(3, true, {"a"}), "\x1b[H\x1b[2Ja\x1b[K\n\x1b[J");
+}
