@@ -271,3 +271,41 @@ TEST_F(RundeAnwenden, OhneEinGliedDerTafelAendertSichNichts) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- viele ähnliche Kennungen
+
+// 300 Clients, deren Kennungen die ersten 20 Bytes teilen, 64 davon nah, eine
+// Kennung doppelt in der Nahliste: jeder bekommt genau seine Position, der
+// doppelte die seiner ersten Zeile, alle übrigen den fernen Platz.
+TEST_F(PluginTest, VieleKennungenMitGleichemAnfangFindenIhrePosition) {
+    const std::string anfang = "GleicherAnfang-20Byt";
+    ASSERT_EQ(anfang.size(), 20u);
+    testhost::Verbindung v;
+    v.id = 1;
+    v.status = 4;
+    v.eigeneId = 1;
+    v.clients.push_back({1, "Eigen", 10});
+    for (anyID c = 2; c < 302; ++c) v.clients.push_back({c, anfang + std::to_string(c * 7919 % 1000), 10});
+    testhost::welt_setzen({v}, 1);
+    starten(false);
+    UmgebungAntwort a = leere_antwort();
+    a.hatSelbst = 1;
+    for (anyID c = 2; c < 66; ++c) {
+        std::string k = anfang + std::to_string(c * 7919 % 1000);
+        nah_dazu(&a, k.c_str(), {(float)c, (float)(c * 2), (float)(c * 3)});
+    }
+    // Die Kennung von Client 2 noch einmal, mit anderer Position.
+    nah_dazu(&a, (anfang + std::to_string(2 * 7919 % 1000)).c_str(), {-1.0f, -1.0f, -1.0f});
+    ASSERT_EQ(a.nahAnzahl, 65);
+    testhost::aufzeichnung_leeren();
+    runde_anwenden(1, &a);
+    for (anyID c = 2; c < 302; ++c) {
+        char soll[96];
+        if (c < 66)
+            snprintf(soll, sizeof soll, "(%.9g, %.9g, %.9g)", (double)c, (double)(c * 2), (double)(c * 3));
+        else
+            snprintf(soll, sizeof soll, "(%.9g, %.9g, %.9g)", 100000.0, 0.0, 0.0);
+        ASSERT_EQ(position(1, c), soll) << "Client " << c;
+    }
+    EXPECT_EQ(testhost::offene_bloecke(), 0);
+}

@@ -43,12 +43,35 @@ static void keine_position(uint64 verbindung, const char* grund) {
     ts3_freigeben(liste);
 }
 
-static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
+// Die Nahen nach Kennung, je Runde neu in festem Speicher: so kostet das Setzen
+// der Clients Zeit linear in Clients und Nahen, wie ähnlich die Kennungen auch
+// sind (eine Liste verglich bei 1000 Clients mit gleichem Anfang jeden mit jedem).
+enum { NAH_TAFEL = 128 };  // Zweierpotenz, mindestens doppelt so groß wie NAH_MAX
+static_assert(NAH_TAFEL >= 2 * NAH_MAX && (NAH_TAFEL & (NAH_TAFEL - 1)) == 0, "Tafel der Nahen");
+static int16_t nahTafel[NAH_TAFEL];  // Platz in antwort->nah, −1 frei
+
+static uint32_t kennung_streuwert(const char* k) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (; *k; ++k) h = (h ^ static_cast<unsigned char>(*k)) * 16777619u;
+    return h;
+}
+
+// Eine doppelte Kennung behält ihren ersten Platz, wie die Suche von vorn.
+static void nah_tafel_bauen(const UmgebungAntwort* a) {
+    for (int i = 0; i < NAH_TAFEL; ++i) nahTafel[i] = -1;
     for (int32_t i = 0; i < a->nahAnzahl; ++i) {
-        // Erst das erste Byte: spart bei 100 Clients und 64 Nahen die meisten strcmp-Aufrufe.
-        if (a->nah[i].kennung[0] == kennung[0] && strcmp(a->nah[i].kennung, kennung) == 0) {
-            return &a->nah[i].position;
-        }
+        uint32_t h = kennung_streuwert(a->nah[i].kennung) & (NAH_TAFEL - 1);
+        while (nahTafel[h] >= 0 && strcmp(a->nah[nahTafel[h]].kennung, a->nah[i].kennung) != 0)
+            h = (h + 1) & (NAH_TAFEL - 1);
+        if (nahTafel[h] < 0) nahTafel[h] = static_cast<int16_t>(i);
+    }
+}
+
+static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
+    uint32_t h = kennung_streuwert(kennung) & (NAH_TAFEL - 1);
+    while (nahTafel[h] >= 0) {
+        if (strcmp(a->nah[nahTafel[h]].kennung, kennung) == 0) return &a->nah[nahTafel[h]].position;
+        h = (h + 1) & (NAH_TAFEL - 1);
     }
     return &FERN;
 }
@@ -116,6 +139,7 @@ void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
     ts3_hoerer_setzen(verbindung, &a.position, &a.vorwaerts, &OBEN);
 
     if (laeuft.load() == 0) return;
+    nah_tafel_bauen(antwort);
     anyID eigene = 0;
     uint64 kanal = 0;
     anyID* liste = nullptr;
