@@ -34,6 +34,8 @@
 //                         zuvor frei (Antwort "geloest")
 //   bilanz                Aufrufe nach dem Stopp, offene Blöcke, Speicherfehler
 //   taste NAME [MS]       F1..F4 oder NUM0..NUM9 über SendInput, MS gehalten
+//   klick X Y             Mauszeiger über SendInput auf den Bildschirmpunkt (X, Y),
+//                         dann linke Taste runter und wieder hoch
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
 //   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
@@ -446,6 +448,42 @@ Objekt taste(const std::string& arg) {
 #endif
 }
 
+// Ein Linksklick wie von der Maus: erst der Zeiger auf den Punkt, dann die Taste.
+// Absolute Koordinaten zählt SendInput in 65536 Teilen des Hauptbildschirms;
+// aufgerundet trifft die Rückrechnung (abgeschnitten) genau den Bildpunkt.
+Objekt klick(const std::string& arg) {
+#ifdef _WIN32
+    int x = 0, y = 0;
+    char rest = 0;
+    if (std::sscanf(arg.c_str(), "%d %d %c", &x, &y, &rest) != 2) return schlecht("klick X Y erwartet");
+    const int breite = GetSystemMetrics(SM_CXSCREEN);
+    const int hoehe = GetSystemMetrics(SM_CYSCREEN);
+    if (x < 0 || y < 0 || x >= breite || y >= hoehe) return schlecht("Punkt außerhalb des Bildschirms");
+    INPUT ein;
+    std::memset(&ein, 0, sizeof ein);
+    ein.type = INPUT_MOUSE;
+    ein.mi.dx = static_cast<LONG>((static_cast<long long>(x) * 65536 + breite - 1) / breite);
+    ein.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + hoehe - 1) / hoehe);
+    ein.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    if (SendInput(1, &ein, sizeof ein) != 1) return schlecht("SendInput: Fehler " + std::to_string(GetLastError()));
+    // Landet der Zeiger woanders, träfe der Klick ein anderes Ziel.
+    POINT ist;
+    if (!GetCursorPos(&ist) || ist.x != x || ist.y != y)
+        return schlecht("Zeiger bei " + std::to_string(ist.x) + " " + std::to_string(ist.y));
+    ein.mi.dx = ein.mi.dy = 0;
+    ein.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    UINT runter = SendInput(1, &ein, sizeof ein);
+    Sleep(50);
+    ein.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    UINT hoch = SendInput(1, &ein, sizeof ein);
+    if (runter != 1 || hoch != 1) return schlecht("SendInput: Fehler " + std::to_string(GetLastError()));
+    return gut();
+#else
+    (void)arg;
+    return schlecht("Maus nur unter Windows");
+#endif
+}
+
 Objekt fenster(const std::string& klasse) {
 #ifdef _WIN32
     Suche suche{klasse.c_str(), {}};
@@ -563,6 +601,7 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else if (befehlswort == "entladen") antworten(entladen(s));
         else if (befehlswort == "bilanz") antworten(bilanz());
         else if (befehlswort == "taste") antworten(taste(arg));
+        else if (befehlswort == "klick") antworten(klick(arg));
         else if (befehlswort == "fenster") antworten(fenster(arg));
         else if (befehlswort == "klasse") antworten(klasse(s, arg));
         else if (befehlswort == "auffrischen") antworten(auffrischen());
