@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Misst die Geschwindigkeit des Plugins in einem Lauf (kein Test):
-#   (1) Lesen der größten Umgebungsantwort, (2) eigene CPU-Zeit einer Runde ohne
-#   Netz, (3) Wandzeit einer Runde gegen den Referenzserver neben curl, (4) CPU-Zeit
-#   des Arbeiters im Leerlauf. Baut den nativen Messbau in build/messen.
-# Aufruf: bench/laufen.sh [weitere Schalter für farnek_messen]
+# Misst die Geschwindigkeit des Plugins in einem Lauf (kein Test).
+#   bench/laufen.sh [Schalter]       nativer Bau (build/messen): Lesen der echten
+#       16-KB-Antwort, eigene CPU-Zeit der Runde mit echter Anfrage neben einem
+#       bloßen libcurl-GET (kalt, im Takt, warm; 100 und 1000 Clients), Wandzeit,
+#       Leerlauf des Arbeiters. Schalter gehen an farnek_messen.
+#   bench/laufen.sh wine [Schalter]  die ausgelieferte DLL unter Wine (bench/wine/laufen.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = wine ]; then
+    shift
+    exec bench/wine/laufen.sh "$@"
+fi
 
-bau=build/messen
+bau=${FARNEK_MESS_BAU_NATIV:-build/messen}
 kerne=$(nproc)
+mkdir -p "$bau"
 cmake -S . -B "$bau" -DCMAKE_BUILD_TYPE=Release >/dev/null
 if ! cmake --build "$bau" --target farnek_messen -j"$kerne" >"$bau/messen-bau.log" 2>&1; then
     tail -n 30 "$bau/messen-bau.log" >&2
@@ -25,9 +31,9 @@ aufraeumen() {
 }
 trap aufraeumen EXIT
 
-# Der Referenzserver mit der Testwelt; die erste Zeile nennt den Port.
-python3 spielserver/spielserver.py --port 0 --welt spielserver/welten/test.json \
-    >"$arbeit/server.out" 2>"$arbeit/server.err" &
+# Der Referenzserver mit der Messwelt; die erste Zeile nennt den Port.
+welt=spielserver/welten/messung.json
+python3 spielserver/spielserver.py --port 0 --welt "$welt" >"$arbeit/server.out" 2>"$arbeit/server.err" &
 server_pid=$!
 port=""
 for _ in $(seq 100); do
@@ -40,27 +46,11 @@ if [ -z "$port" ]; then
     cat "$arbeit/server.err" >&2
     exit 1
 fi
+# Jede Umgebungsantwort auf 16383 Bytes aufgefüllt: so viel fasst der Puffer der Runde.
+curl -sf -d '{"pfad": "/ts/umgebung", "genau": true, "modus": "riesig", "anzahl": -1, "parameter": {"bytes": 16383}}' \
+    "http://127.0.0.1:$port/steuerung/stoerung" >/dev/null
 
-# Dieselbe URL, die die Runde baut: Code test-wasser, Kennung "Test+Wasser/1=" prozentkodiert.
-url="http://127.0.0.1:$port/ts/umgebung?code=test-wasser&kennung=Test%2BWasser%2F1%3D&modus=normal"
-if ! curl -sf "$url" | grep -q '^selbst '; then
-    echo "Referenzserver gibt keine Position für test-wasser" >&2
-    exit 1
-fi
-
-# Nacktes GET mit curl als Programm: ganze Laufzeit je Aufruf (mit dem Start des
-# Programms) und curls eigene time_total (nur die Übertragung).
-n=200
-for _ in 1 2 3 4 5; do curl -s -o /dev/null "$url"; done
-anfang=$(date +%s%N)
-for _ in $(seq "$n"); do
-    curl -s -o /dev/null -w '%{time_total}\n' "$url" >>"$arbeit/curl.txt"
-done
-ende=$(date +%s%N)
-curl_programm_us=$(( (ende - anfang) / n / 1000 ))
-curl_uebertragung_us=$(sort -g "$arbeit/curl.txt" | awk '{ w[NR] = $1 } END { printf "%.0f", w[int((NR + 1) / 2)] * 1e6 }')
-
+echo "Datum: $(date '+%Y-%m-%d %H:%M'), Kerne (nproc): $kerne, Last (uptime): $(uptime | sed 's/.*load average: //')"
 "$programm" --benchmark_min_time=0.4 --benchmark_color=false \
-    --farnek-server="127.0.0.1:$port" --farnek-url="$url" \
-    --farnek-curl-programm-us="$curl_programm_us" --farnek-curl-uebertragung-us="$curl_uebertragung_us" \
-    --farnek-leerlauf-s=3 "$@"
+    --farnek-server="127.0.0.1:$port" --farnek-welt="$welt" --farnek-leerlauf-s=3 "$@"
+echo "Last danach (uptime): $(uptime | sed 's/.*load average: //')"

@@ -1,28 +1,25 @@
-// Geschwindigkeit des Plugins, gemessen statt geprüft (kein Test, nicht in ctest):
-//   (1) Lesen der größten Umgebungsantwort (16383 Bytes, 64 "nah "-Zeilen);
-//   (2) eigene CPU-Zeit einer ganzen Runde mit 100 Clients im Kanal, ohne Netz;
-//   (3) Wandzeit einer Runde gegen den Referenzserver neben einem nackten GET;
+// Geschwindigkeit des Plugins im nativen Bau, gemessen statt geprüft (kein Test,
+// nicht in ctest). bench/laufen.sh baut, startet den Referenzserver mit der
+// Messwelt (spielserver/welten/messung.json: 64 Spieler in Hörweite, jede
+// Umgebungsantwort auf 16383 Bytes aufgefüllt) und ruft dieses Programm:
+//   (1) Lesen der echten Umgebungsantwort des Servers (16383 Bytes, 64 "nah ");
+//   (2) eigene CPU-Zeit einer Runde mit 100 Clients im Kanal, mit echter Anfrage
+//       an den Server: die CPU-Zeit des Fadens über die ganze Runde, abzüglich
+//       nur der Zeit in den teuren Aufrufen an libcurl (gemessen in Hüllen um
+//       sie, --wrap); der Code des Backends zählt ganz. Im Wechsel mit einem
+//       bloßen libcurl-GET derselben URL aus demselben Faden (das Gegenstück;
+//       "Runde − GET" steht als Gegenprobe daneben). Kalt (die ersten Runden im
+//       Prozess), im 300-ms-Takt und warm (Paar auf Paar);
+//   (2b) dasselbe mit 1000 Clients, deren Kennungen 20 Bytes Vorsilbe teilen;
+//   (2c) der Kern allein: dieselbe Antwort ohne Netz (das Backend umgangen);
+//   (3) Wandzeit der Runde neben dem bloßen GET, dieselben Paare;
 //   (4) CPU-Zeit des Arbeiters je Sekunde, solange kein Zeitgeber fällig ist.
-// bench/laufen.sh baut, startet den Server, misst curl und ruft dieses Programm.
 //
-// Wie das Netz herausfällt: das Programm wird mit --wrap auf die Textanfrage des
-// Backends gelinkt (plattform_http_text). Jeder Aufruf aus dem Kern landet in
-// __wrap_…, das je nach Messung entweder eine feste Antwort in den Puffer legt
-// (kein Sockel, kein curl: was bleibt, ist Plugin plus Host) oder die echte
-// Anfrage stellt und deren CPU-Zeit auf diesem Faden mitschreibt, damit sie von
-// der CPU-Zeit der Runde abgezogen werden kann. http_holen selbst, der URL-Bau
-// und alles danach bleiben Code des Plugins und zählen mit.
-//
-// Die CPU-Zeit ist die des rufenden Fadens (CLOCK_THREAD_CPUTIME_ID), je Probe
-// einzeln gelesen, der Aufwand der Uhr selbst abgezogen; berichtet werden Median,
-// Mittel und Minimum. Der Host für (2) ist eine schlanke Tafel (schlanker_host.h),
-// damit die Buchführung des Testhosts nicht als Zeit des Plugins erscheint; der
-// Testhost läuft zum Vergleich mit.
-//
-// (3) misst Runde, bloßen Abruf des Backends und ein GET mit libcurl im Wechsel;
-// curl als Programm misst das Skript. (4) misst den echten Arbeiterfaden über
-// ts3plugin_init mit seiner Faden-Uhr, daneben im selben Zeitfenster einen Faden,
-// der nur schläft (der Boden der Maschine), und den Takt ohne Schlaf direkt.
+// Wie das Netz für (2c) herausfällt: das Programm wird mit --wrap auf die
+// Textanfrage des Backends gelinkt (plattform_http_text); steht eine feste
+// Antwort bereit, legt __wrap_… sie in den Puffer, sonst geht die Anfrage an das
+// echte Backend. Die CPU-Zeit ist die des rufenden Fadens
+// (CLOCK_THREAD_CPUTIME_ID), je Probe die Kosten einer Lesung der Uhr abgezogen.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <pthread.h>
@@ -51,7 +48,6 @@
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
 #include "tests/hilfen/plugin_direkt.h"
-#include "tests/hilfen/testserver.h"
 #include "voice/runde.h"
 #include "voice/umgebung_lesen.h"
 #include "worker/arbeiter.h"
@@ -65,6 +61,17 @@
 
 extern "C" int32_t __real_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
 extern "C" void __real_plattform_schlafen(uint32_t ms);
+extern "C" {
+CURL* __real_curl_easy_init();
+void __real_curl_easy_cleanup(CURL* e);
+CURLM* __real_curl_multi_init();
+CURLMcode __real_curl_multi_cleanup(CURLM* m);
+CURLMcode __real_curl_multi_add_handle(CURLM* m, CURL* e);
+CURLMcode __real_curl_multi_remove_handle(CURLM* m, CURL* e);
+CURLMcode __real_curl_multi_perform(CURLM* m, int* laufend);
+CURLMcode __real_curl_multi_poll(CURLM* m, struct curl_waitfd* extra, unsigned int n, int ms, int* anzahl);
+CURLcode __real_curl_global_init(long flags);
+}
 
 namespace {
 
@@ -78,12 +85,6 @@ int64_t uhr_ns(clockid_t uhr) {
     timespec t;
     clock_gettime(uhr, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-double prozess_cpu_us() {
-    rusage r;
-    getrusage(RUSAGE_SELF, &r);
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
 }
 
 // CPU-Zeit zwischen zwei unmittelbar folgenden Lesungen der Faden-Uhr (Median):
@@ -103,8 +104,19 @@ double leer_messen() {
 
 // Null: echte Anfrage. Sonst liegt hier die Antwort, die sofort zurückkommt.
 std::atomic<const std::string*> festeAntwort{nullptr};
-// CPU-Zeit, die echte Anfragen auf diesem Faden verbraucht haben.
-thread_local int64_t abrufCpuNs = 0;
+
+// CPU-Zeit dieses Fadens in libcurl und die Zahl der Lesungspaare dafür.
+thread_local int64_t libcurlNs = 0;
+thread_local int64_t libcurlPaare = 0;
+
+template <class F>
+auto in_libcurl(F&& f) -> decltype(f()) {
+    int64_t t0 = faden_cpu_ns();
+    auto r = f();
+    libcurlNs += faden_cpu_ns() - t0;
+    ++libcurlPaare;
+    return r;
+}
 
 // Der Faden, der plattform_schlafen ruft, ist der Arbeiter; jeder Ruf ist ein Takt.
 std::atomic<int> arbeiterBekannt{0};
@@ -122,10 +134,32 @@ extern "C" int32_t __wrap_plattform_http_text(const char* url, char* puffer, int
         puffer[n] = 0;
         return n;
     }
-    int64_t t0 = faden_cpu_ns();
-    int32_t r = __real_plattform_http_text(url, puffer, kapazitaet);
-    abrufCpuNs += faden_cpu_ns() - t0;
-    return r;
+    return __real_plattform_http_text(url, puffer, kapazitaet);
+}
+
+extern "C" {
+CURL* __wrap_curl_easy_init() { return in_libcurl([] { return __real_curl_easy_init(); }); }
+void __wrap_curl_easy_cleanup(CURL* e) {
+    in_libcurl([e] {
+        __real_curl_easy_cleanup(e);
+        return 0;
+    });
+}
+CURLM* __wrap_curl_multi_init() { return in_libcurl([] { return __real_curl_multi_init(); }); }
+CURLMcode __wrap_curl_multi_cleanup(CURLM* m) { return in_libcurl([m] { return __real_curl_multi_cleanup(m); }); }
+CURLMcode __wrap_curl_multi_add_handle(CURLM* m, CURL* e) {
+    return in_libcurl([m, e] { return __real_curl_multi_add_handle(m, e); });
+}
+CURLMcode __wrap_curl_multi_remove_handle(CURLM* m, CURL* e) {
+    return in_libcurl([m, e] { return __real_curl_multi_remove_handle(m, e); });
+}
+CURLMcode __wrap_curl_multi_perform(CURLM* m, int* laufend) {
+    return in_libcurl([m, laufend] { return __real_curl_multi_perform(m, laufend); });
+}
+CURLMcode __wrap_curl_multi_poll(CURLM* m, struct curl_waitfd* extra, unsigned int n, int ms, int* anzahl) {
+    return in_libcurl([=] { return __real_curl_multi_poll(m, extra, n, ms, anzahl); });
+}
+CURLcode __wrap_curl_global_init(long flags) { return in_libcurl([flags] { return __real_curl_global_init(flags); }); }
 }
 
 extern "C" void __wrap_plattform_schlafen(uint32_t ms) {
@@ -141,35 +175,148 @@ namespace {
 
 // ---------------------------------------------------------------- Einstellungen und Welt
 
-std::string serverAdresse;  // "127.0.0.1:<port>" des Referenzservers, leer = (3) entfällt
-std::string serverUrl;      // dieselbe URL, die curl im Skript holt
-double curlProgrammUs = 0;  // curl als Programm, ganze Laufzeit je Aufruf (Mittel)
-double curlUebertragungUs = 0;  // curl als Programm, nur seine time_total (Median)
+std::string serverAdresse;  // "127.0.0.1:<port>" des Referenzservers, leer = alles mit Netz entfällt
+std::string serverUrl;      // die Umgebungsanfrage des eigenen Spielers, wie die Runde sie baut
+std::string weltDatei;      // spielserver/welten/messung.json
 double leerlaufSekunden = 3;
+int taktPaare = 30;
+int warmPaare = 200;
 
-const char* const REFERENZ_CODE = "test-wasser";
-const char* const REFERENZ_KENNUNG = "Test+Wasser/1=";
-enum { KANAL_CLIENTS = 100, NAH_ZEILEN = 64 };
+const char* const MESS_CODE = "messung";
+const char* const PRAEFIX = "FarnekMessungPraefix";  // 20 Bytes
+enum { KANAL_CLIENTS = 100, VIELE_CLIENTS = 1000, NAH_ZEILEN = 64 };
 
-std::vector<std::string> kanalKennungen;  // Platz 0 = eigener Client
-std::vector<std::string> nahKennungen;
-std::string grosseAntwort, fuellAntwort, kleineAntwort;
+std::vector<std::string> kanalKennungen;   // Platz 0 = eigener Client
+std::vector<std::string> weltCodes;        // die Codes der Welt, in derselben Folge
+std::vector<std::string> vieleKennungen;   // 1000, alle mit PRAEFIX
+std::string grosseAntwort, fuellAntwort, kleineAntwort, praefixAntwort;
+bool antwortVomServer = false;
 
-// 100 Clients im Kanal. Die 64 "nah "-Zeilen nennen die Clients 2 bis 65 in
-// umgekehrter Reihenfolge (die Suche läuft im Mittel über die halbe Liste), die
-// Clients 66 bis 100 stehen in keiner Zeile (die Suche läuft über alle 64).
-void welt_bauen() {
-    for (int i = 0; i < KANAL_CLIENTS; ++i) kanalKennungen.push_back(kennung_bauen(i));
-    for (int j = 0; j < NAH_ZEILEN; ++j) nahKennungen.push_back(kanalKennungen[NAH_ZEILEN - j]);
-    grosseAntwort = grosse_antwort(nahKennungen);
-    fuellAntwort = nur_fuellzeilen();
-    kleineAntwort = kleine_antwort({nahKennungen[0], nahKennungen[1], nahKennungen[2]});
+std::vector<std::string> felder_lesen(const std::string& text, const std::string& feld) {
+    std::vector<std::string> w;
+    const std::string marke = "\"" + feld + "\": \"";
+    for (size_t p = text.find(marke); p != std::string::npos; p = text.find(marke, p)) {
+        p += marke.size();
+        size_t e = text.find('"', p);
+        if (e == std::string::npos) break;
+        w.push_back(text.substr(p, e - p));
+    }
+    return w;
 }
 
-std::vector<std::string> mit_eigener(const std::string& eigene) {
-    std::vector<std::string> k = kanalKennungen;
-    k[0] = eigene;
-    return k;
+size_t sammeln(char* daten, size_t g, size_t n, void* ziel) {
+    static_cast<std::string*>(ziel)->append(daten, g * n);
+    return g * n;
+}
+
+// Ein bloßes GET mit libcurl, frischer Griff je Aufruf: das Gegenstück der Runde.
+bool libcurl_holen(const std::string& url, std::string* koerper) {
+    CURL* e = curl_easy_init();
+    if (!e) return false;
+    koerper->clear();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sammeln);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, koerper);
+    bool gut = curl_easy_perform(e) == CURLE_OK;
+    curl_easy_cleanup(e);
+    return gut;
+}
+
+// Die Steuerung des Referenzservers (POST mit JSON).
+bool steuern(const std::string& befehl, const std::string& json) {
+    CURL* e = curl_easy_init();
+    if (!e) return false;
+    std::string antwort;
+    std::string url = "http://" + serverAdresse + "/steuerung/" + befehl;
+    curl_slist* koepfe = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, koepfe);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, json.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sammeln);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &antwort);
+    bool gut = curl_easy_perform(e) == CURLE_OK && antwort.find("\"ok\": true") != std::string::npos;
+    curl_easy_cleanup(e);
+    curl_slist_free_all(koepfe);
+    return gut;
+}
+
+int nah_zaehlen(const std::string& antwort) {
+    static UmgebungAntwort a;
+    umgebung_lesen(antwort.c_str(), &a);
+    return a.hatSelbst ? a.nahAnzahl : -1;
+}
+
+// Die Kennungen: mit Weltdatei die 100 Spieler der Messwelt, sonst gebaute. Die
+// 1000 Kennungen: 20 Bytes PRAEFIX, dann 7 Zeichen und "=", so lang wie die
+// eines Sprach-Clients.
+bool welt_lesen() {
+    for (int i = 0; i < VIELE_CLIENTS; ++i) vieleKennungen.push_back(PRAEFIX + kennung_bauen(i).substr(0, 7) + "=");
+    if (weltDatei.empty()) {
+        for (int i = 0; i < KANAL_CLIENTS; ++i) kanalKennungen.push_back(kennung_bauen(i));
+        return true;
+    }
+    FILE* d = fopen(weltDatei.c_str(), "rb");
+    std::string text;
+    char puffer[4096];
+    size_t n;
+    while (d && (n = fread(puffer, 1, sizeof puffer, d)) > 0) text.append(puffer, n);
+    if (d) fclose(d);
+    kanalKennungen = felder_lesen(text, "kennung");
+    weltCodes = felder_lesen(text, "code");
+    if (kanalKennungen.size() != KANAL_CLIENTS || weltCodes.size() != KANAL_CLIENTS) {
+        fprintf(stderr, "%s: 100 Spieler erwartet\n", weltDatei.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Die Antworten: mit Server seine echte (16383 Bytes, 64 nah), sonst gebaute gleicher Größe.
+bool antworten_bauen() {
+    std::vector<std::string> nah(kanalKennungen.begin() + 1, kanalKennungen.begin() + 1 + NAH_ZEILEN);
+    fuellAntwort = nur_fuellzeilen();
+    kleineAntwort = kleine_antwort({nah[0], nah[1], nah[2]});
+    std::vector<std::string> nahViele(vieleKennungen.begin() + 1, vieleKennungen.begin() + 1 + NAH_ZEILEN);
+    praefixAntwort = grosse_antwort(nahViele);  // ersetzt der Server, sobald er die Vorsilben kennt
+    if (serverAdresse.empty()) {
+        grosseAntwort = grosse_antwort(nah);
+        return true;
+    }
+    if (!libcurl_holen(serverUrl, &grosseAntwort) || grosseAntwort.size() != GROSSE_ANTWORT_BYTES ||
+        nah_zaehlen(grosseAntwort) != NAH_ZEILEN) {
+        fprintf(stderr, "der Referenzserver gibt nicht 16383 Bytes mit 64 \"nah \"-Zeilen (%zu Bytes, %d nah)\n",
+                grosseAntwort.size(), nah_zaehlen(grosseAntwort));
+        return false;
+    }
+    antwortVomServer = true;
+    return true;
+}
+
+// Der Server bekommt für die 100 Spieler der Messwelt die Kennungen mit Vorsilbe
+// (an denselben Plätzen wie im Kanal), oder wieder seine Weltdatei.
+bool praefix_welt(bool an) {
+    if (!an) return steuern("zuruecksetzen", "{\"stoerungen\": false, \"protokoll\": false}");
+    for (int i = 0; i < KANAL_CLIENTS; ++i)
+        if (!steuern("spieler", "{\"code\": \"" + weltCodes[i] + "\", \"kennung\": \"" + vieleKennungen[i] + "\"}"))
+            return false;
+    return true;
+}
+
+// Die URL der Runde für eine eigene Kennung: wie die des Skripts, Kennung prozentkodiert.
+std::string url_fuer(const std::string& kennung) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string k;
+    for (unsigned char c : kennung) {
+        if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            k += char(c);
+        } else {
+            k += '%';
+            k += hex[c >> 4];
+            k += hex[c & 15];
+        }
+    }
+    return "http://" + serverAdresse + "/ts/umgebung?code=" + MESS_CODE + "&kennung=" + k + "&modus=normal";
 }
 
 void testhost_welt(const std::vector<std::string>& kennungen, uint64_t aktuell) {
@@ -201,6 +348,8 @@ void host_bereiten(Host host, const std::vector<std::string>& kennungen) {
         testhost::tafel_uebergeben(plugin_direkt());
     }
     wie_gestartet();
+    code_setzen(MESS_CODE);
+    sprachmodus.store(1);
 }
 
 std::string status_text() {
@@ -214,15 +363,21 @@ bool laeuft_status(const std::string& s) { return s.rfind("l\xC3\xA4uft", 0) == 
 struct Proben {
     std::vector<double> us;
     void dazu(double wert) { us.push_back(wert); }
-    void melden(benchmark::State& state, const std::string& vorsilbe = "") {
-        if (us.empty()) return;
+    bool leer() const { return us.empty(); }
+    double q(double anteil) const {
+        if (us.empty()) return -1;
         std::vector<double> s = us;
         std::sort(s.begin(), s.end());
-        double summe = 0;
-        for (double v : s) summe += v;
-        state.counters[vorsilbe + "median_us"] = s[s.size() / 2];
-        state.counters[vorsilbe + "mittel_us"] = summe / s.size();
-        state.counters[vorsilbe + "min_us"] = s.front();
+        return s[size_t(anteil * double(s.size() - 1) + 0.5)];
+    }
+    double min() const { return q(0); }
+    double median() const { return q(0.5); }
+    double max() const { return q(1); }
+    void melden(benchmark::State& state, const std::string& vorsilbe = "") {
+        if (us.empty()) return;
+        state.counters[vorsilbe + "median_us"] = median();
+        state.counters[vorsilbe + "min_us"] = min();
+        state.counters[vorsilbe + "max_us"] = max();
     }
 };
 
@@ -252,50 +407,32 @@ void lesen(benchmark::State& state, const std::string* antwort) {
     state.counters["nah"] = e.nahAnzahl;
 }
 
-// ---------------------------------------------------------------- (2) CPU-Zeit einer Runde
+// ---------------------------------------------------------------- (2c) der Kern allein
 
-// Netz: fest = Antwort ohne Netz; loopback = echte Anfrage an einen Testserver
-// mit derselben Antwort, ihre CPU-Zeit abgezogen.
-void runde_cpu(benchmark::State& state, Host host, const std::string* antwort, bool loopback) {
-    host_bereiten(host, mit_eigener(kanalKennungen[0]));
-    code_setzen("messung");
-    sprachmodus.store(1);
-    TestServer server;
-    if (loopback) {
-        if (!server.starten()) {
-            state.SkipWithError("Testserver startet nicht");
-            return;
-        }
-        server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, *antwort));
-        sim_netz_ziel_setzen(server.adresse().c_str());
-        festeAntwort.store(nullptr);
-    } else {
-        festeAntwort.store(antwort);
-    }
-    // Vorlauf und Probe: die Runde muss bis zum Ende kommen.
+// Dieselbe Antwort ohne Netz: das Backend wird umgangen, was bleibt, ist Lesen
+// und Anwenden (Plugin plus Host). Warm, Runde auf Runde.
+void kern_cpu(benchmark::State& state, Host host, const std::vector<std::string>* kennungen,
+              const std::string* antwort) {
+    host_bereiten(host, *kennungen);
+    festeAntwort.store(antwort);
+    // Vorlauf und Probe: die Runde muss bis zum Ende kommen und jeden setzen.
     schlank::zaehler_leeren();
     runde();
-    runde();
     std::string s = status_text();
-    if (!laeuft_status(s)) {
-        state.SkipWithError(("Runde endet mit: " + s).c_str());
+    int clients = int(kennungen->size()) - 1;
+    if (!laeuft_status(s) ||
+        (host == Host::schlank && (schlank::zaehler().platziert != NAH_ZEILEN ||
+                                   schlank::zaehler().fern != clients - NAH_ZEILEN))) {
+        state.SkipWithError(("Runde setzt nicht 64 nah und den Rest fern: " + s).c_str());
         festeAntwort.store(nullptr);
         return;
     }
-    if (host == Host::schlank && schlank::zaehler().platziert + schlank::zaehler().fern != 2 * (KANAL_CLIENTS - 1)) {
-        state.SkipWithError("nicht jeder Client wurde gesetzt");
-        festeAntwort.store(nullptr);
-        return;
-    }
-
     Proben proben;
     for (auto _ : state) {
-        abrufCpuNs = 0;
         int64_t t0 = faden_cpu_ns();
         runde();
         int64_t t1 = faden_cpu_ns();
-        // Mit echter Anfrage liegen zwei Lesungen mehr im Fenster (die in der Hülle).
-        double ns = double(t1 - t0 - abrufCpuNs) - (loopback ? 2 : 1) * leerNs;
+        double ns = double(t1 - t0) - leerNs;
         state.SetIterationTime(ns * 1e-9);
         proben.dazu(ns / 1000.0);
         if (host == Host::testhost) testhost::aufrufe_kuerzen();
@@ -307,108 +444,67 @@ void runde_cpu(benchmark::State& state, Host host, const std::string* antwort, b
             state.SkipWithError("Speicher des Hosts nicht sauber zurückgegeben");
     }
     festeAntwort.store(nullptr);
-    sim_netz_ziel_setzen("");
 }
 
-// ---------------------------------------------------------------- (3) Wandzeit gegen den Referenzserver
+// ---------------------------------------------------------------- (2) und (3) Runde gegen bloßes GET
 
-std::string ab_pfad(const std::string& url) {
-    size_t schema = url.find("://");
-    size_t pfad = url.find('/', schema == std::string::npos ? 0 : schema + 3);
-    return pfad == std::string::npos ? std::string() : url.substr(pfad);
-}
+// Paare aus einer ganzen Runde (echte Anfrage) und einem bloßen GET derselben
+// URL, im Wechsel auf diesem Faden: CPU-Zeit und Wandzeit beider.
+struct Paare {
+    Proben rundeCpu, getCpu, eigen, differenz, libcurl, rundeWand, getWand;
+    int unvollstaendig = 0;
+    int64_t paare = 0;  // Lesungspaare um libcurl-Aufrufe, über alle Runden
+};
 
-bool referenz_bereiten(benchmark::State& state, Host host) {
-    host_bereiten(host, mit_eigener(REFERENZ_KENNUNG));
-    code_setzen(REFERENZ_CODE);
-    sprachmodus.store(1);
+// pauseMs > 0: je Paar Runde, halbe Pause, GET, halbe Pause (der 300-ms-Takt).
+Paare runde_gegen_get(const std::vector<std::string>& kennungen, const std::string& url, int anzahl, int pauseMs,
+                      bool vorlauf = true) {
+    Paare p;
+    host_bereiten(Host::schlank, kennungen);
     festeAntwort.store(nullptr);
     sim_netz_ziel_setzen(serverAdresse.c_str());
-    runde();
-    std::string s = status_text();
-    if (!laeuft_status(s)) {
-        state.SkipWithError(("Runde gegen den Referenzserver endet mit: " + s).c_str());
-        return false;
-    }
-    if (ab_pfad(sim_netz_letzte_url()) != ab_pfad(serverUrl)) {
-        state.SkipWithError(("andere URL als curl: " + std::string(sim_netz_letzte_url())).c_str());
-        return false;
-    }
-    return true;
-}
-
-template <class F>
-void wand_messen(benchmark::State& state, F&& f) {
-    Proben proben;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        auto t1 = std::chrono::steady_clock::now();
-        double s = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(s);
-        proben.dazu(s * 1e6);
-        testhost::aufrufe_kuerzen();  // außerhalb der Messung: die Aufzeichnung wächst sonst ohne Ende
-    }
-    proben.melden(state);
-}
-
-void referenz_runde(benchmark::State& state, Host host) {
-    if (!referenz_bereiten(state, host)) return;
-    wand_messen(state, [] { runde(); });
-    testhost::aufzeichnung_leeren();
-    sim_netz_ziel_setzen("");
-}
-
-size_t sammeln(char* daten, size_t g, size_t n, void* ziel) {
-    static_cast<std::string*>(ziel)->append(daten, g * n);
-    return g * n;
-}
-
-// libcurl im Prozess, wie curl als Programm ohne dessen Start: frischer Griff je GET.
-void libcurl_holen(std::string* koerper) {
-    CURL* e = curl_easy_init();
-    if (!e) abort();
-    koerper->clear();
-    curl_easy_setopt(e, CURLOPT_URL, serverUrl.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sammeln);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, koerper);
-    if (curl_easy_perform(e) != CURLE_OK) abort();
-    curl_easy_cleanup(e);
-}
-
-template <class F>
-double wand_us(F&& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Runde, bloßer Abruf des Backends und libcurl im steten Wechsel: der Server wird
-// mit der Zeit schneller oder langsamer, so trifft es alle drei gleich.
-void referenz_im_wechsel(benchmark::State& state) {
-    if (!referenz_bereiten(state, Host::schlank)) return;
-    std::string url = sim_netz_letzte_url();
-    static char puffer[16384];
     std::string koerper;
-    Proben rundeP, abrufP, libcurlP;
-    for (auto _ : state) {
-        double a = wand_us([] { runde(); });
-        double b = wand_us([&] {
-            if (__real_plattform_http_text(url.c_str(), puffer, sizeof puffer) < 0) abort();
-        });
-        double c = wand_us([&] { libcurl_holen(&koerper); });
-        state.SetIterationTime((a + b + c) * 1e-6);
-        rundeP.dazu(a);
-        abrufP.dazu(b);
-        libcurlP.dazu(c);
+    int clients = int(kennungen.size()) - 1;
+    if (vorlauf) {
+        runde();
+        libcurl_holen(url, &koerper);
     }
-    rundeP.melden(state, "runde_");
-    abrufP.melden(state, "abruf_");
-    libcurlP.melden(state, "libcurl_");
-    if (koerper.rfind("selbst ", 0) != 0) state.SkipWithError("libcurl bekam keine Position");
-    if (!laeuft_status(status_text())) state.SkipWithError("die Runde kam nicht bis zum Ende");
+    for (int i = 0; i < anzahl; ++i) {
+        schlank::zaehler_leeren();
+        auto w0 = std::chrono::steady_clock::now();
+        int64_t l0 = libcurlNs, lp0 = libcurlPaare;
+        int64_t c0 = faden_cpu_ns();
+        runde();
+        int64_t c1 = faden_cpu_ns();
+        int64_t l1 = libcurlNs, lp1 = libcurlPaare;
+        auto w1 = std::chrono::steady_clock::now();
+        bool gut = laeuft_status(status_text()) && schlank::zaehler().platziert == NAH_ZEILEN &&
+                   schlank::zaehler().fern == clients - NAH_ZEILEN;
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs / 2));
+        auto w2 = std::chrono::steady_clock::now();
+        int64_t c2 = faden_cpu_ns();
+        bool getGut = libcurl_holen(url, &koerper);
+        int64_t c3 = faden_cpu_ns();
+        auto w3 = std::chrono::steady_clock::now();
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs - pauseMs / 2));
+        if (!gut || !getGut || koerper.size() != GROSSE_ANTWORT_BYTES) {
+            ++p.unvollstaendig;
+            continue;
+        }
+        // Im Fenster der Runde: eine Lesung von den Rändern, je libcurl-Aufruf eine.
+        double r = (double(c1 - c0) - leerNs) / 1000.0, g = (double(c3 - c2) - leerNs) / 1000.0;
+        double lib = double(l1 - l0) / 1000.0;
+        p.rundeCpu.dazu(r - double(lp1 - lp0) * leerNs / 1000.0);
+        p.getCpu.dazu(g);
+        p.libcurl.dazu(lib);
+        p.eigen.dazu(r - lib - double(lp1 - lp0) * leerNs / 1000.0);
+        p.differenz.dazu(r - g);
+        p.paare += lp1 - lp0;
+        p.rundeWand.dazu(std::chrono::duration<double, std::micro>(w1 - w0).count());
+        p.getWand.dazu(std::chrono::duration<double, std::micro>(w3 - w2).count());
+    }
     sim_netz_ziel_setzen("");
+    return p;
 }
 
 // ---------------------------------------------------------------- (4) ein Takt ohne fälligen Zeitgeber
@@ -452,7 +548,6 @@ struct Leerlauf {
     double fadenUsJeS = 0;   // Arbeiterfaden
     double takteJeS = 0;
     double bodenUsJeS = 0;   // der bloße Schlaf-Faden im selben Fenster
-    double prozessUsJeS = 0; // ganzer Prozess, beide Fäden eingeschlossen
 };
 
 // Der Boden dieser Maschine: ein Faden, der nichts tut als den Schlaf des
@@ -479,19 +574,15 @@ struct SchlafFaden {
     }
 };
 
-// Der echte Arbeiterfaden über ts3plugin_init, keine aktuelle Verbindung. Steht
-// die Uhr, ist nach dem ersten Takt nie wieder ein Zeitgeber fällig; läuft sie,
-// kommt alle 300 ms die Runde, die ohne Verbindung sofort endet.
-Leerlauf leerlauf_messen(bool uhrSteht) {
+// Der echte Arbeiterfaden über ts3plugin_init, keine aktuelle Verbindung. Die Uhr
+// steht: nach dem ersten Takt ist nie wieder ein Zeitgeber fällig.
+Leerlauf leerlauf_messen() {
     Leerlauf l;
     testhost_welt(kanalKennungen, 0);
     testhost::Exporte e = plugin_direkt();
     testhost::tafel_uebergeben(e);
     sim_schlafen_echt(1);
-    if (uhrSteht)
-        sim_uhr_setzen(5000);
-    else
-        sim_uhr_echt();
+    sim_uhr_setzen(5000);
     sim_faden_verweigern(0);
     testhost::stopp_markieren(false);
     arbeiterBekannt.store(0);
@@ -507,18 +598,15 @@ Leerlauf leerlauf_messen(bool uhrSteht) {
     if (arbeiterBekannt.load() && pthread_getcpuclockid(arbeiterFaden, &uhrA) == 0 &&
         pthread_getcpuclockid(boden.faden, &uhrB) == 0) {
         int64_t a0 = uhr_ns(uhrA), b0 = uhr_ns(uhrB);
-        double p0 = prozess_cpu_us();
         long k0 = takte.load();
         auto w0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(leerlaufSekunden));
         int64_t a1 = uhr_ns(uhrA), b1 = uhr_ns(uhrB);
-        double p1 = prozess_cpu_us();
         long k1 = takte.load();
         double sek = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         l.gut = true;
         l.fadenUsJeS = (a1 - a0) / 1000.0 / sek;
         l.bodenUsJeS = (b1 - b0) / 1000.0 / sek;
-        l.prozessUsJeS = (p1 - p0) / sek;
         l.takteJeS = (k1 - k0) / sek;
     }
     testhost::im_client_faden([&] { e.shutdown(); });
@@ -565,100 +653,146 @@ double wert(const std::string& name, const char* zaehler) {
     return z == it->second.zaehler.end() ? -1 : z->second;
 }
 
-std::string zahl(double v, const char* einheit) {
-    if (v < 0) return "—";
+
+std::string zahl(double v, int stellen = 1) {
+    if (v < 0 && v > -1e-9) v = 0;
     char t[64];
-    // Zwei Nachkommastellen unter 100: 49,96 soll nicht als 50,0 neben „erfüllt“ stehen.
-    snprintf(t, sizeof t, v < 100 ? "%.2f %s" : "%.1f %s", v, einheit);
+    snprintf(t, sizeof t, "%.*f", stellen, v);
     return t;
 }
 
-const char* urteil(bool erfuellt) { return erfuellt ? "ERFÜLLT" : "VERFEHLT"; }
+struct Zeile {
+    std::string groesse, min, median, max, gegen, verhaeltnis, ziel, urteil;
+};
+std::vector<Zeile> zeilen;
 
-// "Median (Minimum)" einer Messung mit Proben.
-std::string mm(const std::string& name, const std::string& vorsilbe = "") {
-    double m = wert(name, (vorsilbe + "median_us").c_str()), n = wert(name, (vorsilbe + "min_us").c_str());
-    if (m < 0) return "—";
-    return zahl(m, "µs") + " (min " + zahl(n, "µs") + ")";
+void zeile(const std::string& groesse, double mi, double me, double ma, int stellen, const std::string& gegen,
+           const std::string& verhaeltnis, const std::string& ziel, int erfuellt) {
+    Zeile z;
+    z.groesse = groesse;
+    z.min = mi < -1e8 || me < -0.5 ? "—" : zahl(mi, stellen);
+    z.median = me < -0.5 ? "—" : zahl(me, stellen);
+    z.max = me < -0.5 ? "—" : zahl(ma, stellen);
+    z.gegen = gegen;
+    z.verhaeltnis = verhaeltnis;
+    z.ziel = ziel;
+    z.urteil = me < -0.5 || erfuellt < 0 ? "—" : erfuellt ? "erfüllt" : "VERFEHLT";
+    zeilen.push_back(z);
+}
+void zeile(const std::string& groesse, const Proben& p, int stellen, const std::string& gegen,
+           const std::string& verhaeltnis, const std::string& ziel, int erfuellt) {
+    if (p.leer()) {
+        zeile(groesse, -1, -1, -1, stellen, gegen, verhaeltnis, ziel, -1);
+        return;
+    }
+    zeile(groesse, p.min(), p.median(), p.max(), stellen, gegen, verhaeltnis, ziel, erfuellt);
+}
+// Aus Google Benchmark: min, Median, max eines Laufs.
+void zeile(const std::string& groesse, const std::string& name, int stellen, const std::string& ziel, double grenze) {
+    double me = wert(name, "median_us");
+    zeile(groesse, wert(name, "min_us"), me, wert(name, "max_us"), stellen, "", "", ziel,
+          grenze < 0 || me < 0 ? -1 : me < grenze);
 }
 
-void zusammenfassen(const Leerlauf& steht, const Leerlauf& laeuft) {
-    printf("\n==================== Farnek-Voice: Messwerte ====================\n");
-    printf("Angaben: Median der Proben, in Klammern das Minimum (die Maschine schwankt; das Minimum\n"
-           "ist die eigentliche Arbeit, der Median das, was ein Lauf hier typisch sieht).\n\n");
-    printf("(1) Lesen einer Umgebungsantwort von %zu Bytes (64 \"nah \"-Zeilen, Füllzeilen bis 1000 Bytes)\n",
-           grosseAntwort.size());
-    printf("      %s CPU je Antwort\n", mm("1_lesen/16383_Bytes_64_nah").c_str());
-    printf("      gleich groß, nur Füllzeilen:                  %s\n", mm("1_lesen/16383_Bytes_nur_Fuellzeilen").c_str());
-    printf("      wie vom Referenzserver (%zu Bytes, 3 \"nah \"):  %s\n", kleineAntwort.size(),
-           mm("1_lesen/klein_3_nah").c_str());
+size_t breite(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+std::string auf(const std::string& s, size_t b) { return s + std::string(b > breite(s) ? b - breite(s) : 0, ' '); }
 
-    const std::string r2 = "2_runde_cpu/schlanker_Host_ohne_Netz";
-    double m2 = wert(r2, "median_us"), n2 = wert(r2, "min_us");
-    printf("\n(2) Eigene CPU-Zeit einer Runde, 100 Clients im Kanal, dieselbe große Antwort, ohne Netz\n");
-    printf("      %s   Ziel < 50 µs: Median %s, Minimum %s\n", mm(r2).c_str(), m2 < 0 ? "—" : urteil(m2 < 50),
-           n2 < 0 ? "—" : urteil(n2 < 50));
-    printf("      Methode: Faden-CPU-Zeit um runde(); die Antwort kommt ohne Netz aus der umgelenkten\n"
-           "      Textanfrage des Backends; Host = schlanke Tafel ohne Aufzeichnung (kostet fast nichts)\n");
-    printf("      gegengeprüft: echte Anfrage über Loopback, CPU des Abrufs abgezogen  %s\n",
-           mm("2_runde_cpu/schlanker_Host_Loopback_Abruf_abgezogen").c_str());
-    printf("      mit dem Testhost des Projekts (Aufzeichnung, Speicherbuch)          %s\n",
-           mm("2_runde_cpu/Testhost_ohne_Netz").c_str());
-    printf("      kleine Antwort wie vom Referenzserver (3 \"nah \"), schlanker Host    %s\n",
-           mm("2_runde_cpu/schlanker_Host_kleine_Antwort").c_str());
-    printf("      Aufwand der Messung selbst (zwei Lesungen der Faden-Uhr): %.0f ns, von jeder Probe abgezogen\n", leerNs);
-
-    printf("\n(3) Wandzeit einer Runde gegen den Referenzserver auf Loopback\n");
-    if (serverAdresse.empty()) {
-        printf("      entfällt: kein --farnek-server angegeben\n");
-    } else {
-        const std::string w = "3_wand/im_Wechsel";
-        double rundeMittel = wert(w, "runde_mittel_us"), rundeMedian = wert(w, "runde_median_us");
-        double lib = wert(w, "libcurl_median_us");
-        printf("      URL %s\n", serverUrl.c_str());
-        printf("      im steten Wechsel gemessen:\n");
-        printf("        Runde (schlanker Host, 100 Clients)   %s, Mittel %s\n", mm(w, "runde_").c_str(),
-               zahl(rundeMittel, "µs").c_str());
-        printf("        nur der Abruf des Backends            %s\n", mm(w, "abruf_").c_str());
-        printf("        libcurl im Prozess, frischer Griff    %s\n", mm(w, "libcurl_").c_str());
-        printf("      Runde mit dem Testhost (100 Clients)    %s\n", mm("3_wand/Runde_Testhost").c_str());
-        printf("      curl als Programm, ganzer Aufruf        Mittel %s (mit dem Start des Programms)\n",
-               zahl(curlProgrammUs > 0 ? curlProgrammUs : -1, "µs").c_str());
-        printf("      curl als Programm, nur time_total       Median %s\n",
-               zahl(curlUebertragungUs > 0 ? curlUebertragungUs : -1, "µs").c_str());
-        if (rundeMittel > 0 && curlProgrammUs > 0) {
-            double v = rundeMittel / curlProgrammUs;
-            printf("      Runde / GET mit curl (Mittel):   %.2f   Ziel ≤ 1,5: %s\n", v, urteil(v <= 1.5));
-        }
-        if (rundeMedian > 0 && curlUebertragungUs > 0)
-            printf("      Runde / time_total von curl:     %.2f\n", rundeMedian / curlUebertragungUs);
-        if (rundeMedian > 0 && lib > 0)
-            printf("      Runde / libcurl im Prozess:      %.2f   (der faire Vergleich; Ziel ≤ 1,5: %s)\n",
-                   rundeMedian / lib, urteil(rundeMedian / lib <= 1.5));
+void tafel_drucken() {
+    std::vector<std::string> kopf = {"Größe (µs, wo nicht anders)", "min", "Median", "max",
+                                     "bloßes Gegenstück (Median)", "Verhältnis", "Ziel", "Urteil"};
+    std::vector<size_t> b;
+    for (const std::string& k : kopf) b.push_back(breite(k));
+    auto felder = [](const Zeile& z) {
+        return std::vector<std::string>{z.groesse, z.min, z.median, z.max, z.gegen, z.verhaeltnis, z.ziel, z.urteil};
+    };
+    for (const Zeile& z : zeilen) {
+        std::vector<std::string> f = felder(z);
+        for (size_t i = 0; i < f.size(); ++i) b[i] = std::max(b[i], breite(f[i]));
     }
+    auto drucken = [&](const std::vector<std::string>& f) {
+        printf("|");
+        for (size_t i = 0; i < f.size(); ++i) printf(" %s |", auf(f[i], b[i]).c_str());
+        printf("\n");
+    };
+    drucken(kopf);
+    printf("|");
+    for (size_t x : b) printf("%s|", std::string(x + 2, '-').c_str());
+    printf("\n");
+    for (const Zeile& z : zeilen) drucken(felder(z));
+}
 
-    printf("\n(4) CPU-Zeit des Arbeiterfadens je Sekunde Wandzeit, keine Verbindung (echter Faden über ts3plugin_init),\n"
-           "    daneben im selben Fenster ein Faden, der nur den 25-ms-Schlaf des Backends ruft\n");
-    const Leerlauf* fall[2] = {&steht, &laeuft};
-    const char* name[2] = {"kein Zeitgeber fällig (Uhr steht)  ", "Uhr läuft, Runde alle 300 ms      "};
-    for (int i = 0; i < 2; ++i) {
-        const Leerlauf& l = *fall[i];
-        if (!l.gut) {
-            printf("      %s Messung misslang\n", name[i]);
-            continue;
-        }
-        // Der Unterschied ist klein gegen das Rauschen zwischen zwei Fäden und darf negativ sein.
-        printf("      %s Arbeiter %s/s bei %.1f Takten/s; bloßer Schlaf %s/s; Unterschied %+.0f µs/s\n", name[i],
-               zahl(l.fadenUsJeS, "µs").c_str(), l.takteJeS, zahl(l.bodenUsJeS, "µs").c_str(),
-               l.fadenUsJeS - l.bodenUsJeS);
+std::string med(const Proben& p, int stellen = 1) { return p.leer() ? "—" : zahl(p.median(), stellen); }
+std::string verh(const Proben& a, const Proben& b) {
+    return a.leer() || b.leer() || b.median() <= 0 ? "—" : zahl(a.median() / b.median(), 2);
+}
+
+// Gegenstück der eigenen CPU-Zeit: das bloße GET, die ganze Runde und ihre Zeit in libcurl.
+std::string paare(const Paare& p) {
+    return "GET " + med(p.getCpu) + "; Runde ganz " + med(p.rundeCpu) + ", darin libcurl " + med(p.libcurl) +
+           "; Runde − GET " + med(p.differenz);
+}
+
+struct Mit {
+    Proben kalt1, kalt25, kalt1Ganz, kalt25Ganz;
+    Paare kalt, takt, warm, vieleTakt, vieleWarm;
+    bool viele = false;
+};
+
+void zusammenfassen(const Mit& m, const Leerlauf& leer) {
+    printf("\n==================== Farnek-Voice nativ: Messwerte ====================\n");
+    printf("Umgebungsantwort: %zu Bytes, 64 \"nah \"-Zeilen, %s; 100 Clients im Kanal (Runde).\n",
+           grosseAntwort.size(), antwortVomServer ? "vom Referenzserver (Messwelt)" : "gebaut (kein Server)");
+    printf("min / Median / max über die Proben; eigen = CPU-Zeit der ganzen Runde mit echter Anfrage ohne die Zeit "
+           "in libcurl;\nGegenstück = bloßes libcurl-GET derselben URL, Paar für Paar im Wechsel auf demselben Faden.\n\n");
+    zeile("Lesen der Antwort (16383 Bytes, 64 nah)", "1_lesen/16383_Bytes_64_nah", 2, "", -1);
+    zeile("Lesen, gleich groß, nur Füllzeilen", "1_lesen/16383_Bytes_nur_Fuellzeilen", 2, "", -1);
+    zeile("Eigene CPU je Runde, 100 Clients, im 300-ms-Takt", m.takt.eigen, 1,
+          paare(m.takt), "", "< 50",
+          m.takt.eigen.leer() ? -1 : m.takt.eigen.median() < 50);
+    zeile("Eigene CPU je Runde, 100 Clients, warm", m.warm.eigen, 1,
+          paare(m.warm), "", "< 50",
+          m.warm.eigen.leer() ? -1 : m.warm.eigen.median() < 50);
+    zeile("Eigene CPU, 1. Runde im Prozess (kalt)", m.kalt1, 1,
+          "Runde ganz " + med(m.kalt1Ganz) + " (mit curl_global_init)", "", "", -1);
+    zeile("Eigene CPU, 2.–5. Runde im Prozess", m.kalt25, 1, "Runde ganz " + med(m.kalt25Ganz), "", "", -1);
+    zeile("Eigene CPU je Runde, 1000 Clients mit 20 Bytes Vorsilbe, im Takt", m.vieleTakt.eigen, 1,
+          paare(m.vieleTakt), "", "< 40",
+          m.vieleTakt.eigen.leer() ? -1 : m.vieleTakt.eigen.median() < 40);
+    zeile("Eigene CPU je Runde, 1000 Clients mit 20 Bytes Vorsilbe, warm", m.vieleWarm.eigen, 1,
+          paare(m.vieleWarm), "", "< 40",
+          m.vieleWarm.eigen.leer() ? -1 : m.vieleWarm.eigen.median() < 40);
+    zeile("Kern allein (ohne Backend), 100 Clients, warm", "2_kern/100_Clients_ohne_Netz", 1, "", -1);
+    zeile("Kern allein (ohne Backend), 1000 Clients Vorsilbe, warm", "2_kern/1000_Clients_Vorsilbe_ohne_Netz", 1, "",
+          -1);
+    zeile("Kern allein mit dem Testhost des Projekts, 100 Clients", "2_kern/Testhost_100_Clients_ohne_Netz", 1, "", -1);
+    double v = m.takt.rundeWand.leer() ? -1 : m.takt.rundeWand.median() / m.takt.getWand.median();
+    zeile("Wandzeit Runde, 100 Clients, im Takt", m.takt.rundeWand, 0, "GET " + med(m.takt.getWand, 0),
+          verh(m.takt.rundeWand, m.takt.getWand), "≤ 1,5×", v < 0 ? -1 : v <= 1.5);
+    zeile("Wandzeit Runde, 100 Clients, warm", m.warm.rundeWand, 0, "GET " + med(m.warm.getWand, 0),
+          verh(m.warm.rundeWand, m.warm.getWand), "", -1);
+    if (leer.gut) {
+        zeile("Leerlauf: CPU des Arbeiters je s (µs/s), kein Zeitgeber fällig", leer.fadenUsJeS, leer.fadenUsJeS,
+              leer.fadenUsJeS, 0, "bloßer Schlaf " + zahl(leer.bodenUsJeS, 0) + " µs/s",
+              leer.bodenUsJeS > 0 ? zahl(leer.fadenUsJeS / leer.bodenUsJeS, 2) : "—", "< 1000 µs/s",
+              leer.fadenUsJeS < 1000);
+        zeile("Leerlauf: Takte je s", leer.takteJeS, leer.takteJeS, leer.takteJeS, 1, "", "", "", -1);
     }
-    double takt = wert("4_takt/ohne_faelligen_Zeitgeber", "median_us");
-    double takteJeS = steht.gut ? steht.takteJeS : 1000.0 / TAKT_PAUSE_MS;
-    printf("      ein Takt ohne fälligen Zeitgeber, ohne Schlaf (direkt gemessen): %s → %s je s bei %.1f Takten/s\n",
-           mm("4_takt/ohne_faelligen_Zeitgeber").c_str(), zahl(takt < 0 ? -1 : takt * takteJeS, "µs").c_str(), takteJeS);
-    if (steht.gut)
-        printf("      Ziel < 1 ms/s (Uhr steht): ganzer Arbeiterfaden %s; eigene Arbeit der Takte %s\n",
-               urteil(steht.fadenUsJeS < 1000), takt < 0 ? "—" : urteil(takt * takteJeS < 1000));
+    zeile("Ein Takt ohne fälligen Zeitgeber, ohne Schlaf", "4_takt/ohne_faelligen_Zeitgeber", 2, "", -1);
+    tafel_drucken();
+    printf("\nPaare: im Takt %zu (%d unvollständig), warm %zu (%d), 1000 Clients %zu (%d) / %zu (%d); "
+           "Lesung der Faden-Uhr %.0f ns, je Probe berichtigt (Ränder und %.1f Lesungspaare um libcurl je Runde).\n",
+           m.takt.eigen.us.size(), m.takt.unvollstaendig, m.warm.eigen.us.size(), m.warm.unvollstaendig,
+           m.vieleTakt.eigen.us.size(), m.vieleTakt.unvollstaendig, m.vieleWarm.eigen.us.size(),
+           m.vieleWarm.unvollstaendig, leerNs,
+           m.takt.eigen.leer() ? 0.0 : double(m.takt.paare) / double(m.takt.eigen.us.size()));
+    printf("Die Rückrufe des Backends (Körper kopieren, Abbruch prüfen) laufen in libcurl und gehen mit ihm ab: "
+           "ein memcpy von 16 KB.\n");
+    if (!m.viele) printf("1000 Clients: der Server nahm die Kennungen mit Vorsilbe nicht an.\n");
     printf("==================================================================\n");
 }
 
@@ -674,10 +808,10 @@ void schalter_lesen(int* argc, char** argv) {
             return true;
         };
         std::string w;
-        if (nach("--farnek-server", &serverAdresse) || nach("--farnek-url", &serverUrl)) continue;
-        if (nach("--farnek-curl-programm-us", &w)) { curlProgrammUs = atof(w.c_str()); continue; }
-        if (nach("--farnek-curl-uebertragung-us", &w)) { curlUebertragungUs = atof(w.c_str()); continue; }
+        if (nach("--farnek-server", &serverAdresse) || nach("--farnek-welt", &weltDatei)) continue;
         if (nach("--farnek-leerlauf-s", &w)) { leerlaufSekunden = atof(w.c_str()); continue; }
+        if (nach("--farnek-takt-paare", &w)) { taktPaare = atoi(w.c_str()); continue; }
+        if (nach("--farnek-warm-paare", &w)) { warmPaare = atoi(w.c_str()); continue; }
         argv[rest++] = argv[i];
     }
     *argc = rest;
@@ -710,18 +844,25 @@ int main(int argc, char** argv) {
     ordner_bereiten();
     plattform_schloss_anlegen();
     sim_faden_verweigern(1);
-    welt_bauen();
     leerNs = leer_messen();
+    if (!serverAdresse.empty() && weltDatei.empty()) {
+        fprintf(stderr, "--farnek-server braucht --farnek-welt (die Messwelt des Servers)\n");
+        return 1;
+    }
+    if (!welt_lesen()) return 1;
+    if (!serverAdresse.empty()) serverUrl = url_fuer(kanalKennungen[0]);
+    if (!antworten_bauen()) {
+        ordner_entfernen();
+        return 1;
+    }
 
-    // Die große Antwort muss so gelesen werden, wie sie gemeint ist.
-    {
-        static UmgebungAntwort probe;
-        umgebung_lesen(grosseAntwort.c_str(), &probe);
-        if (grosseAntwort.size() != GROSSE_ANTWORT_BYTES || !probe.hatSelbst || !probe.hatKarte ||
-            probe.beute != BEUTE_ERLAUBT || probe.nahAnzahl != NAH_ZEILEN) {
-            fprintf(stderr, "die große Antwort liest sich nicht wie gebaut\n");
-            ordner_entfernen();
-            return 1;
+    Mit m;
+    // Kalt: die ersten Runden dieses Prozesses, vor allem anderen.
+    if (!serverAdresse.empty()) {
+        m.kalt = runde_gegen_get(kanalKennungen, serverUrl, 5, 300, false);
+        for (size_t i = 0; i < m.kalt.eigen.us.size(); ++i) {
+            (i == 0 ? m.kalt1 : m.kalt25).dazu(m.kalt.eigen.us[i]);
+            (i == 0 ? m.kalt1Ganz : m.kalt25Ganz).dazu(m.kalt.rundeCpu.us[i]);
         }
     }
 
@@ -729,32 +870,47 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("1_lesen/16383_Bytes_64_nah", lesen, &grosseAntwort)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("1_lesen/16383_Bytes_nur_Fuellzeilen", lesen, &fuellAntwort)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("1_lesen/klein_3_nah", lesen, &kleineAntwort)->UseManualTime()->Unit(us);
-
-    benchmark::RegisterBenchmark("2_runde_cpu/schlanker_Host_ohne_Netz", runde_cpu, Host::schlank, &grosseAntwort, false)
-        ->UseManualTime()->Unit(us);
-    benchmark::RegisterBenchmark("2_runde_cpu/schlanker_Host_Loopback_Abruf_abgezogen", runde_cpu, Host::schlank,
-                                 &grosseAntwort, true)->UseManualTime()->Unit(us);
-    benchmark::RegisterBenchmark("2_runde_cpu/Testhost_ohne_Netz", runde_cpu, Host::testhost, &grosseAntwort, false)
-        ->UseManualTime()->Unit(us);
-    benchmark::RegisterBenchmark("2_runde_cpu/schlanker_Host_kleine_Antwort", runde_cpu, Host::schlank, &kleineAntwort,
-                                 false)->UseManualTime()->Unit(us);
-
-    if (!serverAdresse.empty()) {
-        benchmark::RegisterBenchmark("3_wand/im_Wechsel", referenz_im_wechsel)->UseManualTime()->Unit(us);
-        benchmark::RegisterBenchmark("3_wand/Runde_Testhost", referenz_runde, Host::testhost)->UseManualTime()->Unit(us);
-    }
-
+    benchmark::RegisterBenchmark("2_kern/100_Clients_ohne_Netz", kern_cpu, Host::schlank, &kanalKennungen,
+                                 &grosseAntwort)->UseManualTime()->Unit(us);
+    benchmark::RegisterBenchmark("2_kern/1000_Clients_Vorsilbe_ohne_Netz", kern_cpu, Host::schlank, &vieleKennungen,
+                                 &praefixAntwort)->UseManualTime()->Unit(us);
+    benchmark::RegisterBenchmark("2_kern/Testhost_100_Clients_ohne_Netz", kern_cpu, Host::testhost, &kanalKennungen,
+                                 &grosseAntwort)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("4_takt/ohne_faelligen_Zeitgeber", takt_leer)->UseManualTime()->Unit(us);
+
+    // Die Antwort für 1000 Clients kommt, wenn ein Server da ist, auch von ihm.
+    if (!serverAdresse.empty() && praefix_welt(true)) {
+        std::string a;
+        if (libcurl_holen(url_fuer(vieleKennungen[0]), &a) && a.size() == GROSSE_ANTWORT_BYTES &&
+            nah_zaehlen(a) == NAH_ZEILEN) {
+            praefixAntwort = a;
+            m.viele = true;
+        }
+        praefix_welt(false);
+    }
 
     Sammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
 
-    printf("\n(4) Arbeiter im Leerlauf: zweimal %.0f s ...\n", leerlaufSekunden);
-    fflush(stdout);
-    Leerlauf steht = leerlauf_messen(true);
-    Leerlauf laeuft = leerlauf_messen(false);
+    if (!serverAdresse.empty()) {
+        printf("\n(2)/(3) Runde gegen bloßes GET: %d Paare im Takt, %d warm, je für 100 und 1000 Clients ...\n",
+               taktPaare, warmPaare);
+        fflush(stdout);
+        m.takt = runde_gegen_get(kanalKennungen, serverUrl, taktPaare, 300);
+        m.warm = runde_gegen_get(kanalKennungen, serverUrl, warmPaare, 0);
+        if (m.viele && praefix_welt(true)) {
+            std::string url = url_fuer(vieleKennungen[0]);
+            m.vieleTakt = runde_gegen_get(vieleKennungen, url, taktPaare, 300);
+            m.vieleWarm = runde_gegen_get(vieleKennungen, url, warmPaare, 0);
+            praefix_welt(false);
+        }
+    }
 
-    zusammenfassen(steht, laeuft);
+    printf("\n(4) Arbeiter im Leerlauf: %.0f s ...\n", leerlaufSekunden);
+    fflush(stdout);
+    Leerlauf leer = leerlauf_messen();
+
+    zusammenfassen(m, leer);
     benchmark::Shutdown();
     ordner_entfernen();
     return 0;

@@ -8,7 +8,7 @@
 namespace schlank {
 namespace {
 
-enum { CLIENTS_MAX = 512 };
+enum { CLIENTS_MAX = 1024 };
 
 char kennung[CLIENTS_MAX][64];
 anyID kanalListe[CLIENTS_MAX + 1];

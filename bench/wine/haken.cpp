@@ -1,0 +1,623 @@
+#include "haken.h"
+
+#include <wininet.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "uhren.h"
+
+namespace haken {
+namespace {
+
+// ---------------------------------------------------------------- Zustand
+
+std::atomic<int> uhrArt{0};
+std::atomic<uint32_t> uhrVersatz{0};  // schnell: so weit ist die Uhr des Plugins vor
+std::atomic<uint32_t> uhrStand{0};    // steht: dieser Wert
+std::atomic<int> cpuAn{0};
+std::atomic<int> kernelAn{0};
+std::atomic<int> offen{-1};
+
+std::atomic<int64_t> zHeap{0}, zFrei{0}, zFaeden{0}, zObjekte{0}, zPausen{0}, zWarten{0}, zGelesen{0},
+    zSendungen{0};
+std::atomic<uint64_t> lesenTsc{0}, sendenTsc{0};
+
+enum { FAEDEN_MAX = 16384, LEBENDE_MAX = 8 };
+Faden faedenFeld[FAEDEN_MAX];
+std::atomic<int> faedenZahl{0};
+std::atomic<Faden*> lebende[LEBENDE_MAX];
+DWORD tlsPlatz = TLS_OUT_OF_INDEXES;
+
+SRWLOCK zielSperre = SRWLOCK_INIT;
+Ziel zielWert;
+char verbindungHost[256];
+int verbindungPort = 0;
+
+Faden* neuer_faden() {
+    int i = faedenZahl.fetch_add(1);
+    if (i >= FAEDEN_MAX) {
+        faedenZahl.store(FAEDEN_MAX);
+        return nullptr;
+    }
+    return &faedenFeld[i];
+}
+
+void lebend(Faden* f, bool ja) {
+    for (auto& p : lebende) {
+        Faden* erwartet = ja ? nullptr : f;
+        if (p.compare_exchange_strong(erwartet, ja ? f : nullptr)) return;
+    }
+}
+
+Faden* mein_faden() { return static_cast<Faden*>(TlsGetValue(tlsPlatz)); }
+
+bool ist_arbeiter() {
+    Faden* f = mein_faden();
+    return f && f->arbeiter.load(std::memory_order_relaxed);
+}
+
+// CPU-Zeit eines Aufrufs an WinINet (oder kernel32) dem rufenden Faden anschreiben.
+template <bool WININET>
+struct ImSystem {
+    Faden* f = nullptr;
+    int64_t c0 = 0;
+    ImSystem() {
+        if (!cpuAn.load(std::memory_order_relaxed)) return;
+        if (!WININET && !kernelAn.load(std::memory_order_relaxed)) return;
+        f = eigener_faden();
+        c0 = uhr::cpu_ns();
+    }
+    ~ImSystem() {
+        if (!f) return;
+        int64_t c1 = uhr::cpu_ns();
+        (WININET ? f->wininetNs : f->kernelNs).fetch_add(c1 - c0, std::memory_order_relaxed);
+        (WININET ? f->wininetPaare : f->kernelPaare).fetch_add(1, std::memory_order_relaxed);
+    }
+};
+typedef ImSystem<true> InWininet;
+typedef ImSystem<false> InKernel;
+
+// Die Taktpause des Arbeiters: im schnellen Modus übersprungen.
+bool taktpause(DWORD ms) {
+    if (!ist_arbeiter()) return false;
+    zWarten.fetch_add(1, std::memory_order_relaxed);
+    if (ms != 25) return false;
+    zPausen.fetch_add(1, std::memory_order_relaxed);
+    if (uhrArt.load() == int(Uhrart::schnell)) {
+        uhrVersatz.fetch_add(300);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- Originale
+
+void* (*o_malloc)(size_t);
+void* (*o_calloc)(size_t, size_t);
+void* (*o_realloc)(void*, size_t);
+void (*o_free)(void*);
+char* (*o_strdup)(const char*);
+uintptr_t (*o_beginthreadex)(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*);
+
+decltype(&HeapAlloc) o_HeapAlloc;
+decltype(&HeapReAlloc) o_HeapReAlloc;
+decltype(&HeapFree) o_HeapFree;
+decltype(&LocalAlloc) o_LocalAlloc;
+decltype(&LocalFree) o_LocalFree;
+decltype(&GlobalAlloc) o_GlobalAlloc;
+decltype(&GlobalFree) o_GlobalFree;
+decltype(&CreateThread) o_CreateThread;
+decltype(&CreateEventA) o_CreateEventA;
+decltype(&CreateEventW) o_CreateEventW;
+decltype(&CreateEventExA) o_CreateEventExA;
+decltype(&CreateEventExW) o_CreateEventExW;
+decltype(&CreateSemaphoreA) o_CreateSemaphoreA;
+decltype(&CreateSemaphoreW) o_CreateSemaphoreW;
+decltype(&CreateMutexA) o_CreateMutexA;
+decltype(&CreateMutexW) o_CreateMutexW;
+decltype(&DuplicateHandle) o_DuplicateHandle;
+decltype(&Sleep) o_Sleep;
+decltype(&SleepEx) o_SleepEx;
+decltype(&WaitForSingleObject) o_WaitForSingleObject;
+decltype(&WaitForSingleObjectEx) o_WaitForSingleObjectEx;
+decltype(&WaitForMultipleObjects) o_WaitForMultipleObjects;
+decltype(&MsgWaitForMultipleObjects) o_MsgWaitForMultipleObjects;
+decltype(&MsgWaitForMultipleObjectsEx) o_MsgWaitForMultipleObjectsEx;
+decltype(&GetTickCount) o_GetTickCount;
+decltype(&CloseHandle) o_CloseHandle;
+decltype(&SetEvent) o_SetEvent;
+decltype(&ResetEvent) o_ResetEvent;
+decltype(&GetModuleHandleExA) o_GetModuleHandleExA;
+decltype(&FreeLibrary) o_FreeLibrary;
+decltype(&FreeLibraryAndExitThread) o_FreeLibraryAndExitThread;
+
+decltype(&InternetOpenA) o_InternetOpenA;
+decltype(&InternetConnectA) o_InternetConnectA;
+decltype(&HttpOpenRequestA) o_HttpOpenRequestA;
+decltype(&HttpSendRequestA) o_HttpSendRequestA;
+decltype(&HttpQueryInfoA) o_HttpQueryInfoA;
+decltype(&InternetReadFile) o_InternetReadFile;
+decltype(&InternetReadFileExA) o_InternetReadFileExA;
+decltype(&InternetQueryDataAvailable) o_InternetQueryDataAvailable;
+decltype(&InternetCloseHandle) o_InternetCloseHandle;
+decltype(&InternetSetOptionA) o_InternetSetOptionA;
+decltype(&InternetCrackUrlA) o_InternetCrackUrlA;
+
+// ---------------------------------------------------------------- Speicher
+
+void* h_malloc(size_t n) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_malloc(n);
+}
+void* h_calloc(size_t a, size_t b) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_calloc(a, b);
+}
+void* h_realloc(void* p, size_t n) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_realloc(p, n);
+}
+void h_free(void* p) {
+    if (p) zFrei.fetch_add(1, std::memory_order_relaxed);
+    o_free(p);
+}
+char* h_strdup(const char* s) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_strdup(s);
+}
+LPVOID WINAPI h_HeapAlloc(HANDLE h, DWORD f, SIZE_T n) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_HeapAlloc(h, f, n);
+}
+LPVOID WINAPI h_HeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_HeapReAlloc(h, f, p, n);
+}
+BOOL WINAPI h_HeapFree(HANDLE h, DWORD f, LPVOID p) {
+    zFrei.fetch_add(1, std::memory_order_relaxed);
+    return o_HeapFree(h, f, p);
+}
+HLOCAL WINAPI h_LocalAlloc(UINT f, SIZE_T n) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_LocalAlloc(f, n);
+}
+HLOCAL WINAPI h_LocalFree(HLOCAL p) {
+    zFrei.fetch_add(1, std::memory_order_relaxed);
+    return o_LocalFree(p);
+}
+HGLOBAL WINAPI h_GlobalAlloc(UINT f, SIZE_T n) {
+    zHeap.fetch_add(1, std::memory_order_relaxed);
+    return o_GlobalAlloc(f, n);
+}
+HGLOBAL WINAPI h_GlobalFree(HGLOBAL p) {
+    zFrei.fetch_add(1, std::memory_order_relaxed);
+    return o_GlobalFree(p);
+}
+
+// ---------------------------------------------------------------- Fäden und Kernobjekte
+
+// Jeder Faden der DLL startet hier: er bekommt seinen Eintrag (Linux-Kennung für
+// die Uhr von außen) und meldet sein Ende mit der CPU-Zeit, die er bis dahin hatte.
+DWORD WINAPI trampolin(LPVOID p) {
+    Faden* f = static_cast<Faden*>(p);
+    TlsSetValue(tlsPlatz, f);
+    f->winId = GetCurrentThreadId();
+    f->tid = uhr::linux_faden();
+    lebend(f, true);
+    DWORD r = f->start(f->parameter);
+    f->endeCpu.store(uhr::cpu_ns());
+    lebend(f, false);
+    return r;
+}
+
+HANDLE WINAPI h_CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stapel, LPTHREAD_START_ROUTINE start, LPVOID p,
+                             DWORD flags, LPDWORD id) {
+    zFaeden.fetch_add(1, std::memory_order_relaxed);
+    Faden* f = neuer_faden();
+    if (!f) return o_CreateThread(sa, stapel, start, p, flags, id);
+    f->start = start;
+    f->parameter = p;
+    f->runde = offen.load();
+    InKernel k;
+    return o_CreateThread(sa, stapel, trampolin, f, flags, id);
+}
+
+uintptr_t h_beginthreadex(void* sa, unsigned stapel, unsigned(__stdcall* start)(void*), void* p, unsigned flags,
+                          unsigned* id) {
+    zFaeden.fetch_add(1, std::memory_order_relaxed);
+    return o_beginthreadex(sa, stapel, start, p, flags, id);
+}
+
+void WINAPI h_FreeLibraryAndExitThread(HMODULE m, DWORD code) {
+    Faden* f = mein_faden();
+    if (f) {
+        f->endeCpu.store(uhr::cpu_ns());
+        lebend(f, false);
+    }
+    o_FreeLibraryAndExitThread(m, code);
+}
+
+HANDLE WINAPI h_CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL m, BOOL s, LPCSTR n) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateEventA(sa, m, s, n);
+}
+HANDLE WINAPI h_CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL m, BOOL s, LPCWSTR n) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateEventW(sa, m, s, n);
+}
+HANDLE WINAPI h_CreateEventExA(LPSECURITY_ATTRIBUTES sa, LPCSTR n, DWORD f, DWORD z) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateEventExA(sa, n, f, z);
+}
+HANDLE WINAPI h_CreateEventExW(LPSECURITY_ATTRIBUTES sa, LPCWSTR n, DWORD f, DWORD z) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateEventExW(sa, n, f, z);
+}
+HANDLE WINAPI h_CreateSemaphoreA(LPSECURITY_ATTRIBUTES sa, LONG a, LONG b, LPCSTR n) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateSemaphoreA(sa, a, b, n);
+}
+HANDLE WINAPI h_CreateSemaphoreW(LPSECURITY_ATTRIBUTES sa, LONG a, LONG b, LPCWSTR n) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateSemaphoreW(sa, a, b, n);
+}
+HANDLE WINAPI h_CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL b, LPCSTR n) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateMutexA(sa, b, n);
+}
+HANDLE WINAPI h_CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL b, LPCWSTR n) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_CreateMutexW(sa, b, n);
+}
+BOOL WINAPI h_DuplicateHandle(HANDLE a, HANDLE b, HANDLE c, LPHANDLE d, DWORD e, BOOL f, DWORD g) {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    InKernel k;
+    return o_DuplicateHandle(a, b, c, d, e, f, g);
+}
+
+BOOL WINAPI h_CloseHandle(HANDLE h) {
+    InKernel k;
+    return o_CloseHandle(h);
+}
+BOOL WINAPI h_SetEvent(HANDLE h) {
+    InKernel k;
+    return o_SetEvent(h);
+}
+BOOL WINAPI h_ResetEvent(HANDLE h) {
+    InKernel k;
+    return o_ResetEvent(h);
+}
+BOOL WINAPI h_GetModuleHandleExA(DWORD f, LPCSTR n, HMODULE* m) {
+    InKernel k;
+    return o_GetModuleHandleExA(f, n, m);
+}
+BOOL WINAPI h_FreeLibrary(HMODULE m) {
+    InKernel k;
+    return o_FreeLibrary(m);
+}
+
+// ---------------------------------------------------------------- Schlaf, Warten, Uhr
+
+void WINAPI h_Sleep(DWORD ms) {
+    if (taktpause(ms)) return;
+    o_Sleep(ms);
+}
+DWORD WINAPI h_SleepEx(DWORD ms, BOOL w) {
+    if (taktpause(ms)) return 0;
+    return o_SleepEx(ms, w);
+}
+DWORD WINAPI h_WaitForSingleObject(HANDLE h, DWORD ms) {
+    if (taktpause(ms)) ms = 0;  // ein Stoppsignal bleibt so sichtbar
+    InKernel k;
+    return o_WaitForSingleObject(h, ms);
+}
+DWORD WINAPI h_WaitForSingleObjectEx(HANDLE h, DWORD ms, BOOL w) {
+    if (taktpause(ms)) ms = 0;
+    InKernel k;
+    return o_WaitForSingleObjectEx(h, ms, w);
+}
+DWORD WINAPI h_WaitForMultipleObjects(DWORD n, const HANDLE* h, BOOL alle, DWORD ms) {
+    if (taktpause(ms)) ms = 0;
+    InKernel k;
+    return o_WaitForMultipleObjects(n, h, alle, ms);
+}
+DWORD WINAPI h_MsgWaitForMultipleObjects(DWORD n, const HANDLE* h, BOOL alle, DWORD ms, DWORD maske) {
+    if (taktpause(ms)) ms = 0;
+    InKernel k;
+    return o_MsgWaitForMultipleObjects(n, h, alle, ms, maske);
+}
+DWORD WINAPI h_MsgWaitForMultipleObjectsEx(DWORD n, const HANDLE* h, DWORD ms, DWORD maske, DWORD flags) {
+    if (taktpause(ms)) ms = 0;
+    InKernel k;
+    return o_MsgWaitForMultipleObjectsEx(n, h, ms, maske, flags);
+}
+DWORD WINAPI h_GetTickCount() {
+    if (uhrArt.load(std::memory_order_relaxed) == int(Uhrart::steht)) return uhrStand.load();
+    return o_GetTickCount() + uhrVersatz.load(std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------- WinINet
+
+HINTERNET WINAPI h_InternetOpenA(LPCSTR agent, DWORD art, LPCSTR proxy, LPCSTR ohne, DWORD flags) {
+    if (agent) {
+        AcquireSRWLockExclusive(&zielSperre);
+        snprintf(zielWert.agent, sizeof zielWert.agent, "%s", agent);
+        ReleaseSRWLockExclusive(&zielSperre);
+    }
+    InWininet w;
+    return o_InternetOpenA(agent, art, proxy, ohne, flags);
+}
+HINTERNET WINAPI h_InternetConnectA(HINTERNET n, LPCSTR host, INTERNET_PORT port, LPCSTR b, LPCSTR k, DWORD d,
+                                    DWORD f, DWORD_PTR c) {
+    if (host) {
+        AcquireSRWLockExclusive(&zielSperre);
+        snprintf(verbindungHost, sizeof verbindungHost, "%s", host);
+        verbindungPort = port;
+        ReleaseSRWLockExclusive(&zielSperre);
+    }
+    InWininet w;
+    return o_InternetConnectA(n, host, port, b, k, d, f, c);
+}
+HINTERNET WINAPI h_HttpOpenRequestA(HINTERNET v, LPCSTR verb, LPCSTR objekt, LPCSTR version, LPCSTR herkunft,
+                                    LPCSTR* arten, DWORD flags, DWORD_PTR c) {
+    if (objekt && strncmp(objekt, "/ts/umgebung", 12) == 0) {
+        AcquireSRWLockExclusive(&zielSperre);
+        snprintf(zielWert.objekt, sizeof zielWert.objekt, "%s", objekt);
+        snprintf(zielWert.host, sizeof zielWert.host, "%s", verbindungHost);
+        zielWert.port = verbindungPort;
+        zielWert.flags = flags;
+        zielWert.bekannt = true;
+        ReleaseSRWLockExclusive(&zielSperre);
+    }
+    InWininet w;
+    return o_HttpOpenRequestA(v, verb, objekt, version, herkunft, arten, flags, c);
+}
+BOOL WINAPI h_HttpSendRequestA(HINTERNET a, LPCSTR k, DWORD kl, LPVOID o, DWORD ol) {
+    sendenTsc.store(uhr::tsc());
+    zSendungen.fetch_add(1);
+    InWininet w;
+    return o_HttpSendRequestA(a, k, kl, o, ol);
+}
+BOOL WINAPI h_HttpQueryInfoA(HINTERNET a, DWORD s, LPVOID p, LPDWORD l, LPDWORD i) {
+    InWininet w;
+    return o_HttpQueryInfoA(a, s, p, l, i);
+}
+BOOL WINAPI h_InternetReadFile(HINTERNET a, LPVOID p, DWORD n, LPDWORD gelesen) {
+    BOOL r;
+    {
+        InWininet w;
+        r = o_InternetReadFile(a, p, n, gelesen);
+    }
+    if (r && gelesen && *gelesen > 0) {
+        lesenTsc.store(uhr::tsc());
+        zGelesen.fetch_add(*gelesen);
+    }
+    return r;
+}
+BOOL WINAPI h_InternetReadFileExA(HINTERNET a, LPINTERNET_BUFFERSA p, DWORD f, DWORD_PTR c) {
+    BOOL r;
+    {
+        InWininet w;
+        r = o_InternetReadFileExA(a, p, f, c);
+    }
+    if (r && p && p->dwBufferLength > 0) {
+        lesenTsc.store(uhr::tsc());
+        zGelesen.fetch_add(p->dwBufferLength);
+    }
+    return r;
+}
+BOOL WINAPI h_InternetQueryDataAvailable(HINTERNET a, LPDWORD n, DWORD f, DWORD_PTR c) {
+    InWininet w;
+    return o_InternetQueryDataAvailable(a, n, f, c);
+}
+BOOL WINAPI h_InternetCloseHandle(HINTERNET a) {
+    InWininet w;
+    return o_InternetCloseHandle(a);
+}
+BOOL WINAPI h_InternetSetOptionA(HINTERNET a, DWORD o, LPVOID p, DWORD l) {
+    InWininet w;
+    return o_InternetSetOptionA(a, o, p, l);
+}
+BOOL WINAPI h_InternetCrackUrlA(LPCSTR u, DWORD l, DWORD f, LPURL_COMPONENTSA t) {
+    InWininet w;
+    return o_InternetCrackUrlA(u, l, f, t);
+}
+
+// ---------------------------------------------------------------- die Tafel der Haken
+
+struct Haken {
+    const char* dll;
+    const char* name;
+    void* neu;
+    void** alt;
+};
+
+#define H(dll, name, neu, alt) {dll, name, reinterpret_cast<void*>(&neu), reinterpret_cast<void**>(&alt)}
+const Haken HAKEN[] = {
+    H("msvcrt.dll", "malloc", h_malloc, o_malloc),
+    H("msvcrt.dll", "calloc", h_calloc, o_calloc),
+    H("msvcrt.dll", "realloc", h_realloc, o_realloc),
+    H("msvcrt.dll", "free", h_free, o_free),
+    H("msvcrt.dll", "_strdup", h_strdup, o_strdup),
+    H("msvcrt.dll", "_beginthreadex", h_beginthreadex, o_beginthreadex),
+    H("kernel32.dll", "HeapAlloc", h_HeapAlloc, o_HeapAlloc),
+    H("kernel32.dll", "HeapReAlloc", h_HeapReAlloc, o_HeapReAlloc),
+    H("kernel32.dll", "HeapFree", h_HeapFree, o_HeapFree),
+    H("kernel32.dll", "LocalAlloc", h_LocalAlloc, o_LocalAlloc),
+    H("kernel32.dll", "LocalFree", h_LocalFree, o_LocalFree),
+    H("kernel32.dll", "GlobalAlloc", h_GlobalAlloc, o_GlobalAlloc),
+    H("kernel32.dll", "GlobalFree", h_GlobalFree, o_GlobalFree),
+    H("kernel32.dll", "CreateThread", h_CreateThread, o_CreateThread),
+    H("kernel32.dll", "CreateEventA", h_CreateEventA, o_CreateEventA),
+    H("kernel32.dll", "CreateEventW", h_CreateEventW, o_CreateEventW),
+    H("kernel32.dll", "CreateEventExA", h_CreateEventExA, o_CreateEventExA),
+    H("kernel32.dll", "CreateEventExW", h_CreateEventExW, o_CreateEventExW),
+    H("kernel32.dll", "CreateSemaphoreA", h_CreateSemaphoreA, o_CreateSemaphoreA),
+    H("kernel32.dll", "CreateSemaphoreW", h_CreateSemaphoreW, o_CreateSemaphoreW),
+    H("kernel32.dll", "CreateMutexA", h_CreateMutexA, o_CreateMutexA),
+    H("kernel32.dll", "CreateMutexW", h_CreateMutexW, o_CreateMutexW),
+    H("kernel32.dll", "DuplicateHandle", h_DuplicateHandle, o_DuplicateHandle),
+    H("kernel32.dll", "CloseHandle", h_CloseHandle, o_CloseHandle),
+    H("kernel32.dll", "SetEvent", h_SetEvent, o_SetEvent),
+    H("kernel32.dll", "ResetEvent", h_ResetEvent, o_ResetEvent),
+    H("kernel32.dll", "GetModuleHandleExA", h_GetModuleHandleExA, o_GetModuleHandleExA),
+    H("kernel32.dll", "FreeLibrary", h_FreeLibrary, o_FreeLibrary),
+    H("kernel32.dll", "Sleep", h_Sleep, o_Sleep),
+    H("kernel32.dll", "SleepEx", h_SleepEx, o_SleepEx),
+    H("kernel32.dll", "WaitForSingleObject", h_WaitForSingleObject, o_WaitForSingleObject),
+    H("kernel32.dll", "WaitForSingleObjectEx", h_WaitForSingleObjectEx, o_WaitForSingleObjectEx),
+    H("kernel32.dll", "WaitForMultipleObjects", h_WaitForMultipleObjects, o_WaitForMultipleObjects),
+    H("user32.dll", "MsgWaitForMultipleObjects", h_MsgWaitForMultipleObjects, o_MsgWaitForMultipleObjects),
+    H("user32.dll", "MsgWaitForMultipleObjectsEx", h_MsgWaitForMultipleObjectsEx, o_MsgWaitForMultipleObjectsEx),
+    H("kernel32.dll", "GetTickCount", h_GetTickCount, o_GetTickCount),
+    H("kernel32.dll", "FreeLibraryAndExitThread", h_FreeLibraryAndExitThread, o_FreeLibraryAndExitThread),
+    H("wininet.dll", "InternetOpenA", h_InternetOpenA, o_InternetOpenA),
+    H("wininet.dll", "InternetConnectA", h_InternetConnectA, o_InternetConnectA),
+    H("wininet.dll", "HttpOpenRequestA", h_HttpOpenRequestA, o_HttpOpenRequestA),
+    H("wininet.dll", "HttpSendRequestA", h_HttpSendRequestA, o_HttpSendRequestA),
+    H("wininet.dll", "HttpQueryInfoA", h_HttpQueryInfoA, o_HttpQueryInfoA),
+    H("wininet.dll", "InternetReadFile", h_InternetReadFile, o_InternetReadFile),
+    H("wininet.dll", "InternetReadFileExA", h_InternetReadFileExA, o_InternetReadFileExA),
+    H("wininet.dll", "InternetQueryDataAvailable", h_InternetQueryDataAvailable, o_InternetQueryDataAvailable),
+    H("wininet.dll", "InternetCloseHandle", h_InternetCloseHandle, o_InternetCloseHandle),
+    H("wininet.dll", "InternetSetOptionA", h_InternetSetOptionA, o_InternetSetOptionA),
+    H("wininet.dll", "InternetCrackUrlA", h_InternetCrackUrlA, o_InternetCrackUrlA),
+};
+#undef H
+
+}  // namespace
+
+// ---------------------------------------------------------------- nach außen
+
+bool einhaengen(HMODULE dll, std::string* bericht) {
+    tlsPlatz = TlsAlloc();
+    if (tlsPlatz == TLS_OUT_OF_INDEXES) return false;
+    BYTE* basis = reinterpret_cast<BYTE*>(dll);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(basis);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(basis + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& verz = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!verz.VirtualAddress) return false;
+    std::string gefunden, ohne;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(basis + verz.VirtualAddress); d->Name; ++d) {
+        const char* dllName = reinterpret_cast<const char*>(basis + d->Name);
+        auto* namen = reinterpret_cast<IMAGE_THUNK_DATA*>(basis + (d->OriginalFirstThunk ? d->OriginalFirstThunk
+                                                                                         : d->FirstThunk));
+        auto* tafel = reinterpret_cast<IMAGE_THUNK_DATA*>(basis + d->FirstThunk);
+        for (; namen->u1.AddressOfData; ++namen, ++tafel) {
+            if (IMAGE_SNAP_BY_ORDINAL(namen->u1.Ordinal)) continue;
+            const char* name =
+                reinterpret_cast<const char*>(reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(basis + namen->u1.AddressOfData)->Name);
+            bool getroffen = false;
+            for (const Haken& h : HAKEN) {
+                if (_stricmp(dllName, h.dll) != 0 || strcmp(name, h.name) != 0) continue;
+                DWORD alt;
+                VirtualProtect(&tafel->u1.Function, sizeof(void*), PAGE_READWRITE, &alt);
+                *h.alt = reinterpret_cast<void*>(tafel->u1.Function);
+                tafel->u1.Function = reinterpret_cast<ULONG_PTR>(h.neu);
+                VirtualProtect(&tafel->u1.Function, sizeof(void*), alt, &alt);
+                gefunden += std::string(gefunden.empty() ? "" : " ") + name;
+                getroffen = true;
+                break;
+            }
+            if (!getroffen && _stricmp(dllName, "wininet.dll") == 0) ohne += std::string(ohne.empty() ? "" : " ") + name;
+        }
+    }
+    if (bericht)
+        *bericht = "eingehängt: " + gefunden + "\nWinINet ohne Haken (ihre CPU-Zeit zählte zum Plugin): " +
+                   (ohne.empty() ? "keine" : ohne);
+    // Ohne malloc, free und WinINet-Lesen wäre die Messung blind.
+    return o_malloc && o_free && o_InternetReadFile && o_Sleep && o_GetTickCount;
+}
+
+void uhr_setzen(Uhrart art) {
+    if (art == Uhrart::steht) uhrStand.store(h_GetTickCount());
+    uhrArt.store(int(art));
+}
+
+void cpu_messen(bool an) { cpuAn.store(an ? 1 : 0); }
+bool cpu_wird_gemessen() { return cpuAn.load() != 0; }
+void kernel_messen(bool an) { kernelAn.store(an ? 1 : 0); }
+
+Faden* eigener_faden() {
+    Faden* f = mein_faden();
+    if (f) return f;
+    f = neuer_faden();
+    if (!f) return nullptr;
+    f->winId = GetCurrentThreadId();
+    f->tid = uhr::linux_faden();
+    TlsSetValue(tlsPlatz, f);
+    return f;
+}
+
+int faeden_anzahl() { return faedenZahl.load(); }
+Faden* faden(int i) { return &faedenFeld[i]; }
+
+Zaehler zaehler() {
+    Zaehler z;
+    z.heap = zHeap.load();
+    z.frei = zFrei.load();
+    z.faeden = zFaeden.load();
+    z.objekte = zObjekte.load();
+    z.pausen = zPausen.load();
+    z.warten = zWarten.load();
+    z.gelesen = zGelesen.load();
+    z.sendungen = zSendungen.load();
+    return z;
+}
+
+uint64_t letztes_lesen() { return lesenTsc.load(); }
+uint64_t letztes_senden() { return sendenTsc.load(); }
+
+Ziel ziel() {
+    AcquireSRWLockShared(&zielSperre);
+    Ziel z = zielWert;
+    ReleaseSRWLockShared(&zielSperre);
+    return z;
+}
+
+void aufnehmen(Aufnahme* a, bool anfang) {
+    Faden* ich = eigener_faden();
+    auto eigene = [&] {
+        a->cpu = uhr::cpu_ns();
+        a->wininetNs = ich ? ich->wininetNs.load() : 0;
+        a->wininetPaare = ich ? ich->wininetPaare.load() : 0;
+        a->kernelNs = ich ? ich->kernelNs.load() : 0;
+        a->kernelPaare = ich ? ich->kernelPaare.load() : 0;
+    };
+    auto andere = [&] {
+        a->andere = 0;
+        for (auto& p : lebende) {
+            Faden* f = p.load();
+            if (!f || f == ich || a->andere >= 8) continue;
+            int i = a->andere++;
+            a->anderer[i] = f;
+            a->andererCpu[i] = uhr::cpu_ns_von(f->tid);
+            a->andererWininet[i] = f->wininetNs.load();
+            a->andererPaare[i] = f->wininetPaare.load();
+            a->andererKernelPaare[i] = f->kernelPaare.load();
+        }
+    };
+    if (anfang) {
+        if (cpuAn.load()) andere();
+        a->z = zaehler();
+        a->tsc = uhr::tsc();
+        if (cpuAn.load()) eigene();
+    } else {
+        if (cpuAn.load()) eigene();
+        a->tsc = uhr::tsc();
+        a->z = zaehler();
+        if (cpuAn.load()) andere();
+    }
+}
+
+void offene_runde(int nummer) { offen.store(nummer); }
+
+}  // namespace haken

@@ -1,0 +1,700 @@
+// Geschwindigkeit der ausgelieferten DLL in ihrer eigenen Laufzeit (Wine), jede
+// Größe neben ihrem bloßen Gegenstück aus demselben Lauf. Kein Test; gestartet
+// von bench/laufen.sh wine (baut, startet Xvfb und den Referenzserver).
+//
+// Das Programm lädt farnek_voice_win64.dll mit LoadLibrary, hängt sich in ihre
+// Importtafel (haken.h), gibt ihr eine schlanke Tafel (tafel.h) mit 100 Clients
+// im Kanal und lässt den echten Arbeiter gegen den Referenzserver laufen, dessen
+// Welt spielserver/welten/messung.json 64 Spieler in Hörweite hat; die Störung
+// "riesig" füllt jede Umgebungsantwort auf 16383 Bytes auf (so viel fasst der
+// Puffer der Runde). Gemessen wird, in dieser Folge:
+//   (1) kalt und im Takt: die ersten Runden nach dem Laden, dann Runden im
+//       echten 300-ms-Takt; eigene CPU-Zeit, Heapblöcke, Fäden, Kernobjekte;
+//   (2) Wandzeit: Runden im Takt, dazwischen ein bloßes WinINet-GET derselben
+//       URL aus diesem Prozess; dazu Antwort da → letzter 3D-Aufruf;
+//   (3) warm: die Uhr des Plugins springt je Pause um 300 ms, Runde folgt auf Runde;
+//   (4) Leerlauf: die Uhr steht (kein Zeitgeber fällig), daneben die bloße Schleife;
+//   (5) Stopp: bei antwortendem, schweigendem und nach dem Kopf stillstehendem Server.
+//
+// Eigene CPU-Zeit einer Runde: CPU-Zeit des Arbeiters vom ersten bis zum letzten
+// Aufruf des Hosts, dazu die ganze CPU-Zeit jedes Fadens, den das Plugin in der
+// Runde anlegt, abzüglich der Zeit in WinINet-Aufrufen (die des Systems; ihr
+// Gegenstück ist das bloße GET) und der Kosten der eigenen Lesungen der Uhr.
+// Der Code des Plugins selbst, auch sein Netzteil, zählt ganz.
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "haken.h"
+#include "nackt.h"
+#include "steuerung.h"
+#include "tafel.h"
+#include "uhren.h"
+
+namespace {
+
+// ---------------------------------------------------------------- Einstellungen
+
+struct Optionen {
+    std::string dll, server, welt, appdata;
+    int taktRunden = 40;
+    int warmRunden = 100;
+    int stopps = 7;
+    double leerlaufS = 2.0;
+    int fenster = 5;
+    bool einzeln = false;  // jede Runde mit ihrer Aufschlüsselung ausgeben
+};
+
+const char* const CODE = "messung";
+const int ANTWORT_BYTES = 16383;
+
+typedef void (*Leer)();
+typedef int (*InitFn)();
+typedef void (*IdFn)(const char*);
+typedef int (*BefehlFn)(uint64_t, const char*);
+
+struct Plugin {
+    HMODULE modul = nullptr;
+    void* setFunctionPointers = nullptr;
+    InitFn init = nullptr;
+    Leer shutdown = nullptr;
+    IdFn registerPluginID = nullptr;
+    BefehlFn processCommand = nullptr;
+    bool laeuft = false;
+};
+Plugin plugin;
+
+// ---------------------------------------------------------------- Statistik
+
+struct Reihe {
+    std::vector<double> w;
+    void dazu(double x) { w.push_back(x); }
+    bool leer() const { return w.empty(); }
+    double q(double anteil) const {
+        if (w.empty()) return -1;
+        std::vector<double> s = w;
+        std::sort(s.begin(), s.end());
+        return s[size_t(anteil * double(s.size() - 1) + 0.5)];
+    }
+    double min() const { return q(0); }
+    double median() const { return q(0.5); }
+    double max() const { return q(1); }
+    double summe() const {
+        double s = 0;
+        for (double x : w) s += x;
+        return s;
+    }
+};
+
+// ---------------------------------------------------------------- Auswertung einer Runde
+
+struct Wert {
+    bool fertig = false;
+    double wandUs = 0;
+    bool mitCpu = false;
+    bool helferOffen = false;  // ein Faden der Runde lief bei der Auswertung noch
+    double cpuUs = 0;          // eigene CPU-Zeit (siehe oben)
+    double arbeiterUs = 0, helferUs = 0, wininetUs = 0, kernelUs = 0;
+    int64_t paare = 0;  // Lesungspaare um WinINet- und kernel32-Aufrufe
+    int helfer = 0;
+    double latenzUs = -1;
+    int64_t heap = 0, faeden = 0, objekte = 0, bytes = 0;
+    int nah = 0, dreiD = 0;
+};
+
+Wert auswerten(int i) {
+    Wert w;
+    const tafel::Runde& r = tafel::runde(i);
+    if (!r.fertig) return w;
+    w.fertig = true;
+    w.wandUs = uhr::tsc_us(r.ende.tsc - r.anfang.tsc);
+    w.heap = r.ende.z.heap - r.anfang.z.heap;
+    w.faeden = r.ende.z.faeden - r.anfang.z.faeden;
+    w.objekte = r.ende.z.objekte - r.anfang.z.objekte;
+    w.bytes = r.ende.z.gelesen - r.anfang.z.gelesen;
+    w.nah = r.nah;
+    w.dreiD = r.dreiD;
+    if (r.letztesLesen > r.anfang.tsc && r.letzter3D > r.letztesLesen)
+        w.latenzUs = uhr::tsc_us(r.letzter3D - r.letztesLesen);
+    if (r.anfang.cpu < 0 || r.ende.cpu < 0) return w;
+    w.mitCpu = true;
+    const double lesung = uhr::lesung_ns();
+    // Im Fenster des Arbeiters: die halben Randlesungen, je WinINet-Aufruf eine
+    // ganze (zwei Lesungen, eine davon im abgezogenen Stück), je kernel32-Aufruf
+    // zwei (er bleibt im Fenster).
+    int64_t paare = r.ende.wininetPaare - r.anfang.wininetPaare;
+    int64_t kpaare = r.ende.kernelPaare - r.anfang.kernelPaare;
+    double arbeiter = double(r.ende.cpu - r.anfang.cpu) - double(r.ende.wininetNs - r.anfang.wininetNs) -
+                      double(paare + 1 + 2 * kpaare) * lesung;
+    double wininet = double(r.ende.wininetNs - r.anfang.wininetNs);
+    double kernel = double(r.ende.kernelNs - r.anfang.kernelNs);
+    w.paare = paare + kpaare;
+    double helfer = 0;
+    // Fäden, die in dieser Runde entstanden: ihre ganze CPU-Zeit bis zum Ende.
+    for (int k = 0; k < haken::faeden_anzahl(); ++k) {
+        haken::Faden* f = haken::faden(k);
+        if (f->runde != i) continue;
+        ++w.helfer;
+        int64_t ende = f->endeCpu.load();
+        if (ende < 0) {
+            // Lebt er über die Runde hinaus (ein Helfer, der bleibt): seine Zeit bis zum Ende der Runde.
+            bool gefunden = false;
+            for (int a = 0; a < r.ende.andere; ++a) {
+                if (r.ende.anderer[a] != f || r.ende.andererCpu[a] < 0) continue;
+                gefunden = true;
+                helfer += double(r.ende.andererCpu[a] - r.ende.andererWininet[a]) -
+                          double(r.ende.andererPaare[a] + 2 * r.ende.andererKernelPaare[a]) * lesung;
+                wininet += double(r.ende.andererWininet[a]);
+            }
+            if (!gefunden) w.helferOffen = true;
+            continue;
+        }
+        helfer += double(ende - f->wininetNs.load()) -
+                  (double(f->wininetPaare.load()) + 0.5 + 2.0 * double(f->kernelPaare.load())) * lesung;
+        wininet += double(f->wininetNs.load());
+        kernel += double(f->kernelNs.load());
+        w.paare += f->wininetPaare.load() + f->kernelPaare.load();
+    }
+    // Fäden, die schon vorher lebten und noch leben (ein wiederverwendeter Helfer).
+    for (int a = 0; a < r.ende.andere; ++a) {
+        haken::Faden* f = r.ende.anderer[a];
+        if (f->runde == i) continue;
+        for (int b = 0; b < r.anfang.andere; ++b) {
+            if (r.anfang.anderer[b] != f || r.anfang.andererCpu[b] < 0 || r.ende.andererCpu[a] < 0) continue;
+            ++w.helfer;
+            double win = double(r.ende.andererWininet[a] - r.anfang.andererWininet[b]);
+            helfer += double(r.ende.andererCpu[a] - r.anfang.andererCpu[b]) - win -
+                      double(r.ende.andererPaare[a] - r.anfang.andererPaare[b] +
+                             2 * (r.ende.andererKernelPaare[a] - r.anfang.andererKernelPaare[b])) *
+                          lesung;
+            wininet += win;
+        }
+    }
+    w.arbeiterUs = arbeiter / 1000.0;
+    w.helferUs = helfer / 1000.0;
+    w.wininetUs = wininet / 1000.0;
+    w.kernelUs = kernel / 1000.0;
+    w.cpuUs = (arbeiter + helfer) / 1000.0;
+    return w;
+}
+
+// Eine Runde zählt nur, wenn die Antwort ganz kam und alle 64 Nahen gesetzt wurden.
+bool vollstaendig(const Wert& w) { return w.fertig && w.nah == 64 && w.dreiD == 99; }
+
+// ---------------------------------------------------------------- Warten
+
+bool warten_bis(double sekunden, bool (*bedingung)(int), int wert) {
+    double ende = uhr::qpc_us() + sekunden * 1e6;
+    while (!bedingung(wert)) {
+        if (uhr::qpc_us() > ende) return false;
+        Sleep(2);
+    }
+    return true;
+}
+bool fertig_ab(int n) { return tafel::fertige_runden() >= n; }
+
+// ---------------------------------------------------------------- Plugin
+
+bool plugin_laden(const Optionen& o, std::string* bericht) {
+    plugin.modul = LoadLibraryA(o.dll.c_str());
+    if (!plugin.modul) {
+        fprintf(stderr, "LoadLibrary(%s): Fehler %lu\n", o.dll.c_str(), GetLastError());
+        return false;
+    }
+    if (!haken::einhaengen(plugin.modul, bericht)) {
+        fprintf(stderr, "Importtafel der DLL ließ sich nicht einhängen\n");
+        return false;
+    }
+    auto holen = [](const char* name) { return reinterpret_cast<void*>(GetProcAddress(plugin.modul, name)); };
+    plugin.setFunctionPointers = holen("ts3plugin_setFunctionPointers");
+    plugin.init = reinterpret_cast<InitFn>(holen("ts3plugin_init"));
+    plugin.shutdown = reinterpret_cast<Leer>(holen("ts3plugin_shutdown"));
+    plugin.registerPluginID = reinterpret_cast<IdFn>(holen("ts3plugin_registerPluginID"));
+    plugin.processCommand = reinterpret_cast<BefehlFn>(holen("ts3plugin_processCommand"));
+    if (!plugin.setFunctionPointers || !plugin.init || !plugin.shutdown || !plugin.registerPluginID ||
+        !plugin.processCommand) {
+        fprintf(stderr, "der DLL fehlen Exporte\n");
+        return false;
+    }
+    return true;
+}
+
+void starten() {
+    if (plugin.laeuft) return;
+    tafel::gestoppt(false);
+    plugin.init();
+    plugin.laeuft = true;
+}
+
+double stoppen() {
+    double t0 = uhr::qpc_us();
+    plugin.shutdown();
+    double t1 = uhr::qpc_us();
+    tafel::gestoppt(true);
+    plugin.laeuft = false;
+    return (t1 - t0) / 1000.0;
+}
+
+// Fäden des Plugins, die noch laufen (ihre Linux-Uhr lässt sich noch lesen).
+int lebende_faeden() {
+    int n = 0;
+    for (int k = 0; k < haken::faeden_anzahl(); ++k) {
+        haken::Faden* f = haken::faden(k);
+        if (f->endeCpu.load() < 0 && f->tid > 0 && uhr::cpu_ns_von(f->tid) >= 0) ++n;
+    }
+    return n;
+}
+
+// Der Arbeiter, der zuletzt den Host rief.
+haken::Faden* arbeiter() {
+    for (int k = haken::faeden_anzahl() - 1; k >= 0; --k) {
+        haken::Faden* f = haken::faden(k);
+        if (f->arbeiter.load() && f->endeCpu.load() < 0) return f;
+    }
+    return nullptr;
+}
+
+bool riesig_setzen() {
+    return steuerung::senden("stoerungen/leeren", "{}") &&
+           steuerung::senden("stoerung",
+                             "{\"pfad\": \"/ts/umgebung\", \"genau\": true, \"modus\": \"riesig\", \"anzahl\": -1, "
+                             "\"parameter\": {\"bytes\": 16383}}");
+}
+
+// ---------------------------------------------------------------- Ausgabe
+
+std::string zahl(double v, int stellen = 1) {
+    if (v < 0 && v > -1e-9) v = 0;
+    char t[64];
+    snprintf(t, sizeof t, "%.*f", stellen, v);
+    return t;
+}
+
+struct Zeile {
+    std::string groesse, einheit, min, median, max, gegen, verhaeltnis, ziel, urteil;
+};
+std::vector<Zeile> zeilen;
+
+void zeile(const std::string& groesse, const std::string& einheit, const Reihe& r, int stellen,
+           const std::string& gegen, const std::string& verhaeltnis, const std::string& ziel, int erfuellt) {
+    Zeile z;
+    z.groesse = groesse;
+    z.einheit = einheit;
+    z.min = r.leer() ? "—" : zahl(r.min(), stellen);
+    z.median = r.leer() ? "—" : zahl(r.median(), stellen);
+    z.max = r.leer() ? "—" : zahl(r.max(), stellen);
+    z.gegen = gegen;
+    z.verhaeltnis = verhaeltnis;
+    z.ziel = ziel;
+    z.urteil = r.leer() || erfuellt < 0 ? "—" : erfuellt ? "erfüllt" : "VERFEHLT";
+    zeilen.push_back(z);
+}
+
+// Breite in Zeichen, nicht in Bytes (µ, ä, →, — sind mehrbytig).
+size_t breite(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+std::string auf(const std::string& s, size_t b) { return s + std::string(b > breite(s) ? b - breite(s) : 0, ' '); }
+
+void tafel_drucken() {
+    const char* kopf[] = {"Größe", "Einheit", "min", "Median", "max", "bloßes Gegenstück (Median)", "Verhältnis",
+                          "Ziel", "Urteil"};
+    size_t b[9];
+    for (int i = 0; i < 9; ++i) b[i] = breite(kopf[i]);
+    for (const Zeile& z : zeilen) {
+        const std::string* f[] = {&z.groesse, &z.einheit, &z.min, &z.median, &z.max, &z.gegen, &z.verhaeltnis,
+                                  &z.ziel, &z.urteil};
+        for (int i = 0; i < 9; ++i) b[i] = std::max(b[i], breite(*f[i]));
+    }
+    auto drucken = [&](const std::string* f[]) {
+        printf("|");
+        for (int i = 0; i < 9; ++i) printf(" %s |", auf(*f[i], b[i]).c_str());
+        printf("\n");
+    };
+    std::string k[9];
+    for (int i = 0; i < 9; ++i) k[i] = kopf[i];
+    const std::string* kf[] = {&k[0], &k[1], &k[2], &k[3], &k[4], &k[5], &k[6], &k[7], &k[8]};
+    drucken(kf);
+    printf("|");
+    for (int i = 0; i < 9; ++i) printf("%s|", std::string(b[i] + 2, '-').c_str());
+    printf("\n");
+    for (const Zeile& z : zeilen) {
+        const std::string* f[] = {&z.groesse, &z.einheit, &z.min, &z.median, &z.max, &z.gegen, &z.verhaeltnis,
+                                  &z.ziel, &z.urteil};
+        drucken(f);
+    }
+}
+
+// ---------------------------------------------------------------- Welt
+
+std::vector<std::string> kennungen_lesen(const std::string& pfad) {
+    std::vector<std::string> k;
+    FILE* d = fopen(pfad.c_str(), "rb");
+    if (!d) return k;
+    std::string text;
+    char puffer[4096];
+    size_t n;
+    while ((n = fread(puffer, 1, sizeof puffer, d)) > 0) text.append(puffer, n);
+    fclose(d);
+    const std::string marke = "\"kennung\": \"";
+    for (size_t p = text.find(marke); p != std::string::npos; p = text.find(marke, p)) {
+        p += marke.size();
+        size_t e = text.find('"', p);
+        if (e == std::string::npos) break;
+        k.push_back(text.substr(p, e - p));
+    }
+    return k;
+}
+
+bool optionen_lesen(int argc, char** argv, Optionen* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto wert = [&](const char* name, std::string* ziel) {
+            if (a != name || i + 1 >= argc) return false;
+            *ziel = argv[++i];
+            return true;
+        };
+        std::string w;
+        if (wert("--server", &o->server) || wert("--welt", &o->welt) || wert("--appdata", &o->appdata)) continue;
+        if (wert("--takt-runden", &w)) { o->taktRunden = atoi(w.c_str()); continue; }
+        if (wert("--warm-runden", &w)) { o->warmRunden = atoi(w.c_str()); continue; }
+        if (wert("--stopps", &w)) { o->stopps = atoi(w.c_str()); continue; }
+        if (wert("--leerlauf-s", &w)) { o->leerlaufS = atof(w.c_str()); continue; }
+        if (wert("--fenster", &w)) { o->fenster = atoi(w.c_str()); continue; }
+        if (a == "--einzeln") { o->einzeln = true; continue; }
+        if (a.rfind("--", 0) == 0) return false;
+        o->dll = a;
+    }
+    return !o->dll.empty() && !o->server.empty() && !o->welt.empty() && !o->appdata.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    Optionen o;
+    if (!optionen_lesen(argc, argv, &o)) {
+        fprintf(stderr,
+                "Aufruf: farnek_messen_wine.exe <farnek_voice_win64.dll> --server 127.0.0.1:PORT --welt "
+                "<messung.json> --appdata <ordner>\n"
+                "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n");
+        return 2;
+    }
+    uhr::einrichten();
+    std::vector<std::string> kennungen = kennungen_lesen(o.welt);
+    if (kennungen.size() != 100) {
+        fprintf(stderr, "%s: 100 Kennungen erwartet, %zu gefunden\n", o.welt.c_str(), kennungen.size());
+        return 1;
+    }
+    if (!steuerung::einrichten(o.server) || !riesig_setzen()) {
+        fprintf(stderr, "Referenzserver %s nimmt keine Steuerung an\n", o.server.c_str());
+        return 1;
+    }
+    SetEnvironmentVariableA("APPDATA", o.appdata.c_str());
+    SetEnvironmentVariableA("LOCALAPPDATA", o.appdata.c_str());
+    CreateDirectoryA(o.appdata.c_str(), nullptr);
+    CreateDirectoryA((o.appdata + "\\TS3Client").c_str(), nullptr);
+
+    std::string bericht;
+    if (!plugin_laden(o, &bericht)) return 1;
+    tafel::welt_setzen(kennungen);
+    tafel::uebergeben(plugin.setFunctionPointers);
+    plugin.registerPluginID("farnek-messung");
+    plugin.processCommand(1, (std::string("code ") + CODE).c_str());
+    printf("Messung: %s gegen %s, Uhr: %s (eine Lesung %.0f ns)\n", o.dll.c_str(), o.server.c_str(),
+           uhr::unter_wine() ? "Linux-Faden-Uhr (clock_gettime, ns)" : "GetThreadTimes (grob!)", uhr::lesung_ns());
+    printf("%s\n", bericht.c_str());
+
+    // ---- (1) kalt und im Takt
+    printf("(1) kalt und im 300-ms-Takt: %d Runden ...\n", 5 + o.taktRunden);
+    haken::cpu_messen(true);
+    starten();
+    int taktEnde = 5 + o.taktRunden;
+    bool gut1 = warten_bis(30 + 0.6 * taktEnde, fertig_ab, taktEnde);
+    int n1 = tafel::runden_anzahl();
+    Reihe cpuKalt, cpuTakt, heap, faeden, objekte, heapZwischen, wininetTakt, helferTakt, bytes;
+    int unvollstaendig = 0;
+    double sekunden1 = 0;
+    for (int i = 0; i < n1; ++i) {
+        Wert w = auswerten(i);
+        if (!w.fertig) continue;
+        if (!vollstaendig(w)) ++unvollstaendig;
+        if (i == 0) cpuKalt.dazu(w.cpuUs);
+        if (i >= 1) {
+            heap.dazu(double(w.heap));
+            faeden.dazu(double(w.faeden));
+            objekte.dazu(double(w.objekte));
+            bytes.dazu(double(w.bytes));
+            const tafel::Runde& vor = tafel::runde(i - 1);
+            if (vor.fertig) heapZwischen.dazu(double(tafel::runde(i).anfang.z.heap - vor.ende.z.heap));
+        }
+        if (i >= 5 && w.mitCpu && vollstaendig(w)) {
+            cpuTakt.dazu(w.cpuUs);
+            wininetTakt.dazu(w.wininetUs);
+            helferTakt.dazu(w.helferUs);
+        }
+        if (o.einzeln)
+            printf("    Runde %d: Wand %.0f µs, eigen %.1f (Arbeiter %.1f, Helfer %.1f in %d Fäden), kernel32 %.1f, "
+                   "WinINet %.1f, %lld Lesungspaare, Heap %lld, Bytes %lld, nah %d/%d\n",
+                   i, w.wandUs, w.cpuUs, w.arbeiterUs, w.helferUs, w.helfer, w.kernelUs, w.wininetUs,
+                   (long long)w.paare, (long long)w.heap, (long long)w.bytes, w.nah, w.dreiD);
+    }
+    if (n1 > 1 && tafel::runde(n1 - 1).fertig)
+        sekunden1 = uhr::tsc_us(tafel::runde(n1 - 1).ende.tsc - tafel::runde(0).anfang.tsc) / 1e6;
+    haken::Zaehler z1 = haken::zaehler();
+    printf("    %d Runden, %d unvollständig%s\n", n1, unvollstaendig, gut1 ? "" : " (Zeit lief ab)");
+    Reihe kalt25;
+    for (int i = 1; i < 5 && i < n1; ++i) {
+        Wert w = auswerten(i);
+        if (w.mitCpu) kalt25.dazu(w.cpuUs);
+    }
+
+    // ---- (1b) Aufschlüsselung: dieselben Runden, dazu Lesungen um kernel32
+    int aufAnzahl = std::max(5, o.taktRunden / 4);
+    printf("(1b) Aufschlüsselung im Takt: %d Runden ...\n", aufAnzahl);
+    haken::kernel_messen(true);
+    int anfang1b = tafel::runden_anzahl() + 1;
+    warten_bis(10 + 0.6 * aufAnzahl, fertig_ab, tafel::fertige_runden() + aufAnzahl + 1);
+    haken::kernel_messen(false);
+    int ende1b = tafel::runden_anzahl() - 1;
+    Reihe aufEigen, aufArbeiter, aufHelfer, aufKernel, aufWininet;
+    for (int i = anfang1b; i < ende1b; ++i) {
+        Wert w = auswerten(i);
+        if (!w.mitCpu || !vollstaendig(w)) continue;
+        aufEigen.dazu(w.cpuUs);
+        aufArbeiter.dazu(w.arbeiterUs);
+        aufHelfer.dazu(w.helferUs);
+        aufKernel.dazu(w.kernelUs);
+        aufWininet.dazu(w.wininetUs);
+        if (o.einzeln)
+            printf("    Runde %d: eigen %.1f (Arbeiter %.1f, Helfer %.1f), davon kernel32 %.1f; WinINet %.1f\n", i,
+                   w.cpuUs, w.arbeiterUs, w.helferUs, w.kernelUs, w.wininetUs);
+    }
+
+    // ---- (2) Wandzeit neben dem bloßen GET, im Wechsel
+    printf("(2) Wandzeit im Takt neben dem bloßen GET: %d Paare ...\n", o.taktRunden);
+    haken::cpu_messen(false);
+    Reihe wandRunde, wandGet, cpuGet, latenz, verhaeltnisse;
+    haken::Ziel ziel = haken::ziel();
+    int getFehler = 0;
+    if (!ziel.bekannt) printf("    die DLL fragte /ts/umgebung nie an\n");
+    int erste2 = tafel::runden_anzahl() + 1;  // die laufende Runde hatte noch CPU-Lesungen
+    warten_bis(2, fertig_ab, erste2 + 1);
+    for (int k = 0; k < o.taktRunden && ziel.bekannt; ++k) {
+        int vorher = tafel::fertige_runden();
+        if (!warten_bis(3, fertig_ab, vorher + 1)) break;
+        int i = tafel::runden_anzahl() - 1;
+        Sleep(120);  // mitten zwischen zwei Runden: keine Anfrage des Plugins läuft
+        nackt::Get g = nackt::holen(ziel);
+        Wert w = auswerten(i);
+        if (!g.gut || g.bytes != ANTWORT_BYTES || !g.mitPosition) ++getFehler;
+        if (!vollstaendig(w) || !g.gut) continue;
+        wandRunde.dazu(w.wandUs);
+        wandGet.dazu(g.wandUs);
+        cpuGet.dazu(double(g.cpuNs) / 1000.0);
+        verhaeltnisse.dazu(w.wandUs / g.wandUs);
+        if (w.latenzUs >= 0) latenz.dazu(w.latenzUs);
+    }
+
+    // ---- (3) warm: Runde auf Runde
+    printf("(3) warm, Runde auf Runde: %d Runden ...\n", o.warmRunden);
+    haken::cpu_messen(true);
+    int anfang3 = tafel::runden_anzahl();
+    haken::uhr_setzen(haken::Uhrart::schnell);
+    warten_bis(60, fertig_ab, tafel::fertige_runden() + o.warmRunden + 10);
+    haken::uhr_setzen(haken::Uhrart::echt);
+    Sleep(400);
+    int ende3 = tafel::runden_anzahl();
+    Reihe cpuWarm, wandWarm, wininetWarm, helferWarm;
+    for (int i = anfang3 + 10; i < ende3; ++i) {
+        Wert w = auswerten(i);
+        if (!w.mitCpu || !vollstaendig(w)) continue;
+        cpuWarm.dazu(w.cpuUs);
+        wandWarm.dazu(w.wandUs);
+        wininetWarm.dazu(w.wininetUs);
+        helferWarm.dazu(w.helferUs);
+    }
+
+    // ---- (4) Leerlauf: kein Zeitgeber fällig, daneben die bloße Schleife
+    printf("(4) Leerlauf: %d Fenster zu %.1f s ...\n", o.fenster, o.leerlaufS);
+    haken::cpu_messen(false);
+    haken::uhr_setzen(haken::Uhrart::steht);
+    Sleep(500);
+    nackt::Schleife schleife;
+    schleife.starten();
+    Reihe cpuArbeiter, cpuSchleife, wachArbeiter, wachSchleife, taktArbeiter, taktSchleife, leerVerhaeltnis;
+    int rundenImLeerlauf = 0;
+    haken::Faden* a = arbeiter();
+    for (int f = 0; f < o.fenster && a; ++f) {
+        int r0 = tafel::runden_anzahl();
+        int64_t a0 = uhr::cpu_ns_von(a->tid), s0 = uhr::cpu_ns_von(schleife.faden());
+        int64_t av0 = 0, ae0 = 0, sv0 = 0, se0 = 0;
+        uhr::kontextwechsel(a->tid, &av0, &ae0);
+        uhr::kontextwechsel(schleife.faden(), &sv0, &se0);
+        int64_t p0 = haken::zaehler().pausen, l0 = schleife.runden();
+        double t0 = uhr::qpc_us();
+        Sleep(DWORD(o.leerlaufS * 1000));
+        int64_t a1 = uhr::cpu_ns_von(a->tid), s1 = uhr::cpu_ns_von(schleife.faden());
+        int64_t av1 = 0, ae1 = 0, sv1 = 0, se1 = 0;
+        bool kw = uhr::kontextwechsel(a->tid, &av1, &ae1) && uhr::kontextwechsel(schleife.faden(), &sv1, &se1);
+        int64_t p1 = haken::zaehler().pausen, l1 = schleife.runden();
+        double s = (uhr::qpc_us() - t0) / 1e6;
+        rundenImLeerlauf += tafel::runden_anzahl() - r0;
+        if (a0 < 0 || a1 < 0 || s0 < 0 || s1 < 0) continue;
+        cpuArbeiter.dazu(double(a1 - a0) / 1000.0 / s);
+        cpuSchleife.dazu(double(s1 - s0) / 1000.0 / s);
+        leerVerhaeltnis.dazu(double(a1 - a0) / double(s1 - s0));
+        if (kw) {
+            wachArbeiter.dazu(double(av1 - av0) / s);
+            wachSchleife.dazu(double(sv1 - sv0) / s);
+        }
+        taktArbeiter.dazu(double(p1 - p0) / s);
+        taktSchleife.dazu(double(l1 - l0) / s);
+    }
+    schleife.beenden();
+    haken::uhr_setzen(haken::Uhrart::echt);
+
+    // ---- (5) Stopp
+    printf("(5) Stopp: je %d Mal bei antwortendem, schweigendem, nach dem Kopf stillstehendem Server ...\n",
+           o.stopps);
+    haken::cpu_messen(true);
+    const char* modi[3] = {nullptr, "schweigen", "kopf_dann_stillstand"};
+    Reihe stopp[3], cpuStart;
+    int spaet = 0, faedenDanach = 0, stoppFehler = 0;
+    for (int m = 0; m < 3; ++m) {
+        for (int k = 0; k < o.stopps; ++k) {
+            // Verteilt über die Zeit, die eine stillstehende Anfrage höchstens wartet.
+            int verzug = 20 + (o.stopps > 1 ? k * 840 / (o.stopps - 1) : 0);
+            if (!plugin.laeuft) {
+                int erste = tafel::runden_anzahl();
+                starten();
+                if (warten_bis(5, fertig_ab, tafel::fertige_runden() + 2)) {
+                    Wert w = auswerten(erste);
+                    if (w.mitCpu && vollstaendig(w)) cpuStart.dazu(w.cpuUs);
+                }
+            }
+            if (modi[m]) {
+                char s[256];
+                snprintf(s, sizeof s,
+                         "{\"pfad\": \"/ts/umgebung\", \"genau\": true, \"modus\": \"%s\", \"anzahl\": -1, "
+                         "\"parameter\": {\"ms\": 5000}}",
+                         modi[m]);
+                int64_t s0 = haken::zaehler().sendungen;
+                steuerung::senden("stoerungen/leeren", "{}");
+                steuerung::senden("stoerung", s);
+                double ende = uhr::qpc_us() + 3e6;
+                while (haken::zaehler().sendungen <= s0 + 1 && uhr::qpc_us() < ende) Sleep(1);
+                uint64_t gesendet = haken::letztes_senden();
+                while (uhr::tsc_us(uhr::tsc() - gesendet) < verzug * 1000.0) Sleep(1);
+            } else {
+                warten_bis(3, fertig_ab, tafel::fertige_runden() + 1);
+                Sleep(DWORD(verzug % 300));
+            }
+            int spaet0 = tafel::spaete_aufrufe();
+            double seitSenden = uhr::tsc_us(uhr::tsc() - haken::letztes_senden()) / 1000.0;
+            double ms = stoppen();
+            if (o.einzeln)
+                printf("    Stopp %s, Verzug %d ms: %.0f ms nach dem letzten Senden, Stopp %.1f ms, %lld Sendungen\n",
+                       modi[m] ? modi[m] : "antwortet", verzug, seitSenden, ms, (long long)haken::zaehler().sendungen);
+            int lebend = lebende_faeden();
+            Sleep(1300);  // kommt danach noch ein Aufruf beim Host an?
+            spaet += tafel::spaete_aufrufe() - spaet0;
+            faedenDanach += lebend;
+            stopp[m].dazu(ms);
+            if (!riesig_setzen()) ++stoppFehler;
+        }
+    }
+
+    // ---- Schluss
+    int64_t hostNs[101];
+    for (int64_t& h : hostNs) h = tafel::host_allein_ns();
+    std::sort(hostNs, hostNs + 101);
+    double hostUs = double(hostNs[50]) / 1000.0;
+    haken::Zaehler zEnde = haken::zaehler();
+    FreeLibrary(plugin.modul);
+
+    // ---- die Tafel
+    printf("\n==================== Farnek-Voice unter Wine: die ausgelieferte DLL ====================\n");
+    printf("100 Clients im Kanal, Umgebungsantwort vom Referenzserver: %s Bytes, 64 \"nah \"-Zeilen.\n",
+           bytes.leer() ? "—" : zahl(bytes.median(), 0).c_str());
+    printf("min / Median / max über die Proben eines Laufs; Verhältnis = Median / Median des Gegenstücks.\n\n");
+    auto ganz = [](const Reihe& r) { return r.leer() ? std::string("—") : zahl(r.max(), 0); };
+    zeile("Heapblöcke je Runde (ab der 2.)", "Stück", heap, 0, "", "", "0", heap.leer() ? -1 : heap.max() == 0);
+    zeile("Fäden je Runde (ab der 2.)", "Stück", faeden, 0, "", "", "0", faeden.leer() ? -1 : faeden.max() == 0);
+    zeile("Kernobjekte je Runde (ab der 2.)", "Stück", objekte, 0, "", "", "0",
+          objekte.leer() ? -1 : objekte.max() == 0);
+    zeile("Eigene CPU je Runde, im 300-ms-Takt", "µs", cpuTakt, 1, "Host allein " + zahl(hostUs, 1) + " µs", "",
+          "< 30", cpuTakt.leer() ? -1 : cpuTakt.median() < 30);
+    zeile("Eigene CPU je Runde, warm (Runde auf Runde)", "µs", cpuWarm, 1, "Host allein " + zahl(hostUs, 1) + " µs",
+          "", "< 15", cpuWarm.leer() ? -1 : cpuWarm.median() < 15);
+    zeile("Eigene CPU, 1. Runde nach dem Laden", "µs", cpuKalt, 1, "", "", "", -1);
+    zeile("Eigene CPU, 2.–5. Runde nach dem Laden", "µs", kalt25, 1, "", "", "", -1);
+    zeile("Eigene CPU, 1. Runde nach jedem neuen Start", "µs", cpuStart, 1, "", "", "", -1);
+    double v = (!wandRunde.leer() && !wandGet.leer()) ? wandRunde.median() / wandGet.median() : -1;
+    zeile("Wandzeit Runde (1. bis letzter Host-Aufruf)", "µs", wandRunde, 0,
+          "bloßes WinINet-GET " + (wandGet.leer() ? std::string("—") : zahl(wandGet.median(), 0)) + " µs",
+          v < 0 ? "—" : zahl(v, 2) + " (paarweise " + zahl(verhaeltnisse.min(), 2) + "–" +
+                            zahl(verhaeltnisse.max(), 2) + ")",
+          "≤ 1,1×", v < 0 ? -1 : v <= 1.1);
+    double lv = cpuArbeiter.leer() ? -1 : cpuArbeiter.median() / cpuSchleife.median();
+    zeile("Leerlauf: CPU des Arbeiters je s, kein Zeitgeber fällig", "µs/s", cpuArbeiter, 0,
+          "bloße Schleife " + (cpuSchleife.leer() ? std::string("—") : zahl(cpuSchleife.median(), 0)) + " µs/s",
+          lv < 0 ? "—" : zahl(lv, 2), "≤ 1,2×", lv < 0 ? -1 : lv <= 1.2);
+    zeile("Leerlauf: Aufwachen je s (freiwillige Kontextwechsel)", "1/s", wachArbeiter, 1,
+          "bloße Schleife " + (wachSchleife.leer() ? std::string("—") : zahl(wachSchleife.median(), 1)) + "/s",
+          wachArbeiter.leer() || wachSchleife.median() <= 0 ? "—" : zahl(wachArbeiter.median() / wachSchleife.median(), 2),
+          "≤ 41", wachArbeiter.leer() ? -1 : wachArbeiter.median() <= 41);
+    zeile("Leerlauf: Takte je s (Pausen von 25 ms)", "1/s", taktArbeiter, 1,
+          "bloße Schleife " + (taktSchleife.leer() ? std::string("—") : zahl(taktSchleife.median(), 1)) + "/s", "", "",
+          -1);
+    std::string stoppGegen =
+        "Server antwortet: " + (stopp[0].leer() ? std::string("—") : zahl(stopp[0].median(), 1)) + " ms";
+    zeile("Stopp, Server schweigt", "ms", stopp[1], 1, stoppGegen, "", "Median < 100, max < 300",
+          stopp[1].leer() ? -1 : stopp[1].median() < 100 && stopp[1].max() < 300);
+    zeile("Stopp, Kopf dann Stillstand", "ms", stopp[2], 1, stoppGegen, "", "Median < 100, max < 300",
+          stopp[2].leer() ? -1 : stopp[2].median() < 100 && stopp[2].max() < 300);
+    zeile("Antwort da → letzter 3D-Aufruf", "µs", latenz, 1, "", "", "max < 100",
+          latenz.leer() ? -1 : latenz.max() < 100);
+    tafel_drucken();
+
+    printf("\nAufschlüsselung und Gegenproben:\n");
+    printf("  Runden: %d im Takt (%d unvollständig), %zu mit CPU im Takt, %zu warm, %zu Paare Runde/GET (%d GET "
+           "fehlerhaft)\n",
+           n1, unvollstaendig, cpuTakt.w.size(), cpuWarm.w.size(), wandRunde.w.size(), getFehler);
+    printf("  je Runde ohne eigene Zeit: WinINet-CPU im Takt Median %s µs, warm %s µs (abgezogen)\n",
+           wininetTakt.leer() ? "—" : zahl(wininetTakt.median()).c_str(),
+           wininetWarm.leer() ? "—" : zahl(wininetWarm.median()).c_str());
+    printf("  davon in Fäden, die die Runde anlegt (ohne WinINet): im Takt Median %s µs, warm %s µs\n",
+           helferTakt.leer() ? "—" : zahl(helferTakt.median()).c_str(),
+           helferWarm.leer() ? "—" : zahl(helferWarm.median()).c_str());
+    auto med = [](const Reihe& r) { return r.leer() ? std::string("—") : zahl(r.median()); };
+    printf("  Aufschlüsselung (%zu Runden im Takt, mit Lesungen auch um kernel32): eigen %s µs = Arbeiter %s + "
+           "Fäden der Runde %s; darin kernel32 (Fäden anlegen, Ereignisse, Warten, Griffe) %s µs; WinINet %s µs\n",
+           aufEigen.w.size(), med(aufEigen).c_str(), med(aufArbeiter).c_str(), med(aufHelfer).c_str(),
+           med(aufKernel).c_str(), med(aufWininet).c_str());
+    printf("  bloßes GET: CPU dieses Fadens Median %s µs (mit WinINet; zum Vergleich mit WinINet-CPU oben)\n",
+           cpuGet.leer() ? "—" : zahl(cpuGet.median()).c_str());
+    printf("  Wandzeit warm (Runde auf Runde): Median %s µs\n", wandWarm.leer() ? "—" : zahl(wandWarm.median(), 0).c_str());
+    printf("  Heapblöcke zwischen zwei Runden im Takt (Takte ohne Runde): max %s\n", ganz(heapZwischen).c_str());
+    printf("  ganzer Lauf: %lld Heapblöcke, %lld Freigaben, %lld Fäden, %lld Kernobjekte von der DLL; "
+           "im Takt-Teil (%.1f s) %lld Heapblöcke\n",
+           (long long)zEnde.heap, (long long)zEnde.frei, (long long)zEnde.faeden, (long long)zEnde.objekte,
+           sekunden1, (long long)z1.heap);
+    printf("  Leerlauf: %d Runden in den Fenstern (0 = kein Zeitgeber war fällig); Takte der Schleife je s %s\n",
+           rundenImLeerlauf, taktSchleife.leer() ? "—" : zahl(taktSchleife.median()).c_str());
+    printf("  Stopp: %d Aufrufe beim Host nach der Rückkehr des Stopps, %d Fäden des Plugins liefen danach noch "
+           "(über alle %d Stopps)%s\n",
+           spaet, faedenDanach, 3 * o.stopps, stoppFehler ? "; Steuerung des Servers scheiterte" : "");
+    printf("  Host allein (dasselbe Aufrufmuster ohne Plugin): %.1f µs CPU je Runde, nicht abgezogen\n", hostUs);
+    printf("  Uhr: eine Lesung %.0f ns; je Probe berichtigt um die Lesungen in ihrem Fenster\n", uhr::lesung_ns());
+    return 0;
+}
