@@ -13,6 +13,9 @@
 
 FensterGriff overlayFenster = nullptr;
 uint32_t overlayBis = 0;
+// 1, seit reichweite_zeigen die Plakette zeigte, bis sie wieder verborgen ist:
+// so fragt der Takt nicht jedes Mal das Fenstersystem, ob sie sichtbar ist.
+static int32_t plaketteGezeigt = 0;
 
 int reichweite_anlegen(ModulGriff modul) {
     if (!plattform_klasse_anmelden(FENSTER_OVERLAY, KLASSE_OVERLAY, modul)) return 0;
@@ -28,6 +31,7 @@ int reichweite_anlegen(ModulGriff modul) {
 }
 
 void reichweite_abbauen() {
+    plaketteGezeigt = 0;
     if (!overlayFenster) return;
     plattform_fenster_zerstoeren(overlayFenster);
     overlayFenster = nullptr;
@@ -35,7 +39,10 @@ void reichweite_abbauen() {
 
 void reichweite_klasse_abmelden(ModulGriff modul) { plattform_klasse_abmelden(KLASSE_OVERLAY, modul); }
 
-void reichweite_zuruecksetzen() { overlayBis = 0; }
+void reichweite_zuruecksetzen() {
+    overlayBis = 0;
+    plaketteGezeigt = 0;
+}
 
 void reichweite_wechseln() {
     int32_t neu = (sprachmodus.load() + 1) % SPRACHWEITEN;
@@ -71,11 +78,13 @@ void reichweite_zeigen() {
     plattform_fenster_zeigen(overlayFenster, x, y, PLAKETTE_GROESSE, PLAKETTE_GROESSE);
     plattform_fenster_sofort_malen(overlayFenster);
     overlayBis = plattform_ticks() + PLAKETTE_DAUER_MS;
+    plaketteGezeigt = 1;
 }
 
 void reichweite_verbergen_wenn_faellig(uint32_t jetzt) {
-    if (overlayFenster && plattform_fenster_sichtbar(overlayFenster) && frist_faellig(jetzt, overlayBis)) {
-        plattform_fenster_verbergen(overlayFenster);
+    if (plaketteGezeigt && frist_faellig(jetzt, overlayBis)) {
+        plaketteGezeigt = 0;
+        if (overlayFenster && plattform_fenster_sichtbar(overlayFenster)) plattform_fenster_verbergen(overlayFenster);
     }
 }
 
