@@ -10,6 +10,9 @@ import time
 from http import HTTPStatus
 
 stopp = threading.Event()
+# Je Verbindung (jede hat ihren Faden): wem die gesendeten Bytes gemeldet werden.
+_zaehler = threading.local()
+STUECK = 65536
 
 KOPF_WARTEZEIT_S = 10.0
 
@@ -28,11 +31,24 @@ def kopf_bauen(status, typ, laenge):
             "Connection: close\r\n\r\n").encode("ascii")
 
 
+def zaehler_setzen(melden):
+    """Ab jetzt meldet senden() auf diesem Faden jede Zahl angenommener Bytes an
+    melden(n): so sieht das Protokoll, wie viel einer Antwort hinausging, auch
+    wenn der Client mittendrin geht."""
+    _zaehler.melden = melden
+
+
 def senden(sock, daten):
     """Schickt alles; False, wenn die Gegenseite weg ist."""
+    melden = getattr(_zaehler, "melden", None)
     try:
         sock.settimeout(30.0)
-        sock.sendall(daten)
+        ansicht = memoryview(daten)
+        while len(ansicht):
+            n = sock.send(ansicht[:STUECK])
+            if melden:
+                melden(n)
+            ansicht = ansicht[n:]
         return True
     except OSError:
         return False

@@ -1,10 +1,12 @@
 """Das Anfrageprotokoll: jede Anfrage an Spiel-Endpunkte und Karte, in
-Reihenfolge, mit Zeit. Die Steuerung selbst wird nicht protokolliert."""
+Reihenfolge, mit Zeit und den Bytes der Antwort, die der Server losgeworden
+ist. Die Steuerung selbst wird nicht protokolliert."""
 
 import sys
 import threading
 import time
 
+import leitung
 from anfrage import parameter_zerlegen
 
 schloss = threading.Lock()
@@ -25,15 +27,22 @@ def eintragen(anfrage, stoerung):
         "parameter": [list(p) for p in parameter_zerlegen(anfrage["abfrage_bytes"])],
         "user_agent": anfrage["kopfzeilen"].get("user-agent", ""),
         "stoerung": stoerung["modus"] if stoerung else None,
+        "gesendet": 0,
     }
     with schloss:
         letzte_nr += 1
         eintrag["nr"] = letzte_nr
         eintraege.append(eintrag)
+    leitung.zaehler_setzen(lambda n: _gesendet(eintrag, n))
     if ausgeben:
         ziel = pfad + ("?" + anfrage["abfrage"] if anfrage["abfrage"] else "")
         print(f"{anfrage['methode']} {ziel}" + (f" [{stoerung['modus']}]" if stoerung else ""),
               file=sys.stderr, flush=True)
+
+
+def _gesendet(eintrag, n):
+    with schloss:
+        eintrag["gesendet"] += n
 
 
 def lesen(ab):

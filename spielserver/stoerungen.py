@@ -15,7 +15,7 @@ liste = []
 naechste_nr = 1
 
 MODI = ("verweigern", "schweigen", "kopf_dann_stillstand", "teilkoerper",
-        "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen")
+        "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen", "tropfen")
 
 UNGUELTIG = b"\xc3\x28\xff\xfe\xed\xa0\x80"
 
@@ -53,7 +53,7 @@ def setzen(daten):
 def _parameter_pruefen(modus, p):
     ganze = {"verzoegert": ("ms",), "schweigen": ("ms",), "kopf_dann_stillstand": ("ms",),
              "teilkoerper": ("bytes",), "status": ("code",), "riesig": ("bytes",),
-             "lange_zeilen": ("laenge",)}
+             "lange_zeilen": ("laenge",), "tropfen": ("bytes", "ms")}
     for name in ganze.get(modus, ()):
         if name in p and (not isinstance(p[name], int) or isinstance(p[name], bool)
                           or p[name] < 0):
@@ -147,6 +147,20 @@ def ausfuehren(sock, s, status, typ, koerper):
             leitung.halten(sock, p.get("ms"))
         else:
             leitung.hart_schliessen(sock)
+        return
+    if modus == "tropfen":
+        # Der Kopf mit der vollen Content-Length, dann der Körper in kleinen
+        # Stücken mit Pausen: hält jede Stillstandsgrenze ein und dauert doch ewig.
+        schritt = max(1, p.get("bytes", 10))
+        pause = p.get("ms", 100)
+        if not leitung.senden(sock, leitung.kopf_bauen(status, typ, len(koerper))):
+            leitung.hart_schliessen(sock)
+            return
+        for anfang in range(0, len(koerper), schritt):
+            if not leitung.warten(pause) or not leitung.senden(sock, koerper[anfang:anfang + schritt]):
+                leitung.hart_schliessen(sock)
+                return
+        leitung.sauber_schliessen(sock)
         return
     if modus == "teilkoerper":
         teil = p.get("bytes", len(koerper) // 2)

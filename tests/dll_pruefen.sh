@@ -45,6 +45,9 @@ erlaubt=" kernel32.dll user32.dll gdi32.dll wininet.dll msvcrt.dll ucrtbase.dll 
  winmm.dll version.dll imm32.dll msimg32.dll uxtheme.dll dwmapi.dll ntdll.dll
  crypt32.dll bcrypt.dll secur32.dll winhttp.dll "
 
+# Zeilenenden zählen als Trenner wie die Leerzeichen.
+erlaubt=" $(tr '\n' ' ' <<<"$erlaubt") "
+
 importe=$(sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p' <<<"$ausgabe" | tr -d '\r')
 if [ -z "$importe" ]; then
   echo "FEHLER: keine Importtabelle gefunden" >&2

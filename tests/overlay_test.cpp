@@ -13,6 +13,7 @@
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "map/kartenbild.h"
+#include "plattform/bmp_pruefen.h"
 #include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
@@ -328,6 +329,141 @@ INSTANTIATE_TEST_SUITE_P(
                       BildFall{"abgeschnitten", bmp_24(8, 8).substr(0, 100)},
                       BildFall{"bits_unsinn", bmp_kopf(2, 2, 7, 64)}),
     [](const ::testing::TestParamInfo<BildFall>& i) { return std::string(i.param.name); });
+
+// Ein Abruf, der kein ladbares Bild bringt, verdrängt das gute aus dem
+// Zwischenspeicher nicht: Datei und Bild bleiben, kein ".neu", keine Warnung.
+class OverlayGutesBildBleibt : public OverlayTest, public ::testing::WithParamInterface<BildFall> {};
+
+TEST_P(OverlayGutesBildBleibt, DateiUndBildBleiben) {
+    mkdir((ordner + "/FarnekVoice").c_str(), 0700);
+    const std::string gut = bmp_24(6, 6);
+    ASSERT_TRUE(datei_schreiben(bild_datei(), gut));
+    bild_anbieten(GetParam().inhalt);
+    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(server.anfragen_zahl(), 1u);
+    int b = 0, h = 0;
+    ASSERT_TRUE(sim_bild_groesse(kartenBild, &b, &h));
+    EXPECT_EQ(b, 6);
+    EXPECT_EQ(h, 6);
+    EXPECT_TRUE(datei_lesen(bild_datei()) == gut);
+    EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
+    EXPECT_EQ(warnungen(WARNUNG_KARTE), 0);
+    EXPECT_EQ(sim_bilder_lebend(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, OverlayGutesBildBleibt,
+    ::testing::Values(BildFall{"wartungsseite", "<html>Wartung</html>\n"}, BildFall{"leer", ""},
+                      BildFall{"riesig_angegeben", bmp_kopf(30000, 30000, 24, 64)},
+                      BildFall{"abgeschnitten", bmp_24(8, 8).substr(0, 100)}),
+    [](const ::testing::TestParamInfo<BildFall>& i) { return std::string(i.param.name); });
+
+// Die Datei darf nicht größer werden als das, was der Lader annimmt: ein Körper
+// über BMP_DATEI_MAX (hier ein gültiges Bild mit Anhang, ohne angekündigte Länge)
+// beendet den Abruf, und das alte Bild bleibt.
+TEST_F(OverlayTest, AbrufEndetAnDerGrenzeDesLaders) {
+    mkdir((ordner + "/FarnekVoice").c_str(), 0700);
+    const std::string gut = bmp_24(6, 6);
+    ASSERT_TRUE(datei_schreiben(bild_datei(), gut));
+    std::string riesig = bmp_24(4, 3);
+    riesig.resize((size_t)BMP_DATEI_MAX + 1, '\0');
+    server.antwort_setzen("/download/gateway-map.bmp", TestAntwort::mit_art(TestArt::ohne_laenge, 200, riesig));
+    ASSERT_EQ(overlay_starten(), 1);
+    int b = 0, h = 0;
+    ASSERT_TRUE(sim_bild_groesse(kartenBild, &b, &h));
+    EXPECT_EQ(b, 6);
+    EXPECT_TRUE(datei_lesen(bild_datei()) == gut);
+    EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
+}
+
+// Mit eigenem Faden für den Abruf (die übrigen Fenster-Tests lassen keine Fäden
+// zu; dann holt der Start selbst, in seiner Frist).
+class OverlayAbruf : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        sim_faden_verweigern(0);
+        sim_uhr_echt();
+        mkdir((ordner + "/FarnekVoice").c_str(), 0700);
+        ASSERT_TRUE(datei_schreiben(bild_datei(), alt));
+    }
+    void TearDown() override {
+        plattform_netz_abbrechen(1);
+        OverlayTest::TearDown();
+        plattform_netz_abbrechen(0);
+    }
+    // Die Karte des Servers, ein Byte je tropfen_ms: länger als der Start wartet.
+    void langsam_anbieten(int tropfen_ms) {
+        TestAntwort t = TestAntwort::mit_art(TestArt::tropfen, 200, neu);
+        t.tropfen_ms = tropfen_ms;
+        server.antwort_setzen("/download/gateway-map.bmp", t);
+    }
+    int breite_des_bilds() {
+        int b = 0, h = 0;
+        return sim_bild_groesse(kartenBild, &b, &h) ? b : 0;
+    }
+    const std::string alt = bmp_24(6, 6);
+    const std::string neu = bmp_24(4, 3);  // 90 Bytes
+};
+
+TEST_F(OverlayAbruf, SchnellerServerBildStehtVorDerErstenRunde) {
+    bild_anbieten(neu);
+    ASSERT_EQ(overlay_starten(), 1);
+    EXPECT_EQ(breite_des_bilds(), 4);
+    EXPECT_TRUE(datei_lesen(bild_datei()) == neu);
+    EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
+    EXPECT_EQ(sim_bilder_lebend(), 1);
+}
+
+// Ein langsamer Server hält den Start nicht auf: er endet mit dem alten Bild,
+// während der Abruf noch läuft; der Takt übernimmt das neue, sobald es da ist,
+// und die gezeigte Karte zeichnet es.
+TEST_F(OverlayAbruf, LangsamerServerHaeltDenStartNichtAuf) {
+    langsam_anbieten(35);  // 90 Bytes: mehr als drei Sekunden
+    ASSERT_EQ(overlay_starten(), 1);
+    EXPECT_EQ(breite_des_bilds(), 6);
+    EXPECT_TRUE(datei_lesen(bild_datei()) == alt);
+    karte_umschalten();
+    uint32_t t = 2000;
+    for (int i = 0; i < 600 && breite_des_bilds() != 4; ++i) {
+        plattform_schlafen(25);
+        takt(t += 25);
+    }
+    ASSERT_EQ(breite_des_bilds(), 4);
+    EXPECT_TRUE(datei_lesen(bild_datei()) == neu);
+    EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
+    EXPECT_EQ(sim_bilder_lebend(), 1);
+    std::vector<SimOp> bilder = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_BILD);
+    ASSERT_EQ(bilder.size(), 1u);
+    EXPECT_EQ(bilder[0].bildBreite, 4);
+    EXPECT_EQ(warnungen(WARNUNG_KARTE), 0);
+}
+
+// Der Stopp mitten im langsamen Abruf: das Ende des Arbeiters wartet nicht auf
+// dessen Frist, und weder ".neu" noch ein halbes Bild bleibt.
+TEST_F(OverlayAbruf, StoppImAbrufLaesstNichtsLiegen) {
+    langsam_anbieten(200);
+    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
+    plattform_netz_abbrechen(1);
+    overlay_beenden();
+    EXPECT_TRUE(datei_lesen(bild_datei()) == alt);
+    EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
+    EXPECT_EQ(sim_bilder_lebend(), 0);
+}
+
+// Ohne Bild im Zwischenspeicher und mit gescheitertem Abruf kommt die Warnung
+// genau einmal, sobald der Abruf zu Ende ist.
+TEST_F(OverlayAbruf, GescheiterterAbrufOhneAltesBildWarntEinmal) {
+    ASSERT_EQ(unlink(bild_datei().c_str()), 0);
+    server.antwort_setzen("/download/gateway-map.bmp", TestAntwort::text(404, "nicht gefunden\n"));
+    ASSERT_EQ(overlay_starten(), 1);
+    for (uint32_t t = 2000; t < 2100; t += 25) takt(t);
+    EXPECT_EQ(kartenBild, nullptr);
+    EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);
+    EXPECT_FALSE(datei_da(bild_datei()));
+    EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
+}
 
 TEST_F(OverlayTest, OhneDateiUndOhneServerWarnung) {
     sim_netz_ziel_setzen("127.0.0.1:9");

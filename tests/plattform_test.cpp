@@ -1,6 +1,7 @@
 // Tests des simulierten Backends der Naht: Textanfrage und Dateiabruf gegen den
 // Testserver (echtes HTTP über libcurl), Abbrechen, Dateien und Ordner, der Faden,
 // die Tasten und die Uhr.
+#include "net/http.h"
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/dateien.h"
@@ -77,6 +78,12 @@ std::string muster(size_t laenge) {
     std::string s(laenge, '\0');
     for (size_t i = 0; i < laenge; ++i) s[i] = (char)((i * 7 + i / 251) & 0xFF);
     return s;
+}
+
+// Dateiabruf mit der gewöhnlichen Gesamtgrenze und einer Größengrenze weit über
+// allem, was diese Tests schicken.
+int datei_holen(const std::string& url, FILE* ziel, int64_t hoechstens = (int64_t)1 << 30) {
+    return plattform_http_datei(url.c_str(), ziel, hoechstens, NETZ_DATEI_GESAMT_MS);
 }
 
 class Netz : public ::testing::Test {
@@ -171,16 +178,23 @@ TEST_F(Netz, TextOhneAntwortGibtMinusEinsUndLaesstDenPufferStehen) {
     EXPECT_EQ(sim_netz_anfragen(), 4);
 }
 
-TEST_F(Netz, TextNachDemKopfZaehltWasAnkam) {
+// Nach dem Kopf: was der Server schickte, zählt, auch ein leerer Körper. Hielt
+// erst unsere Stillstandsgrenze die Anfrage an, ehe ein Byte des Körpers kam, ist
+// das keine Antwort (−1): eine leere läse die Runde als "keine Position" und
+// schickte alle weit weg. Der Puffer bleibt dann unberührt.
+TEST_F(Netz, TextNachDemKopfZaehltWasDerServerSchickte) {
     const std::string koerper = muster(100);
     TestAntwort teil = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, koerper);
     teil.teil_bytes = 40;
+    TestAntwort ohneKoerper = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, koerper);
+    ohneKoerper.teil_bytes = 0;
     TestAntwort spaet = TestAntwort::mit_art(TestArt::verzoegert, 200, "spät\n");
     spaet.verzoegerung_ms = 300;
     const TextFall faelle[] = {
         {"Kopf, dann Stillstand", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, koerper),
-         256, 0},
+         256, -1},
         {"halber Körper, dann Schluss", teil, 256, 40},
+        {"Kopf, dann Schluss ohne ein Byte", ohneKoerper, 256, 0},
         {"Antwort nach kurzer Pause", spaet, 256, (int32_t)strlen("spät\n")},
     };
     for (const TextFall& f : faelle) {
@@ -193,6 +207,10 @@ TEST_F(Netz, TextNachDemKopfZaehltWasAnkam) {
             [&] { n = plattform_http_text((HOST + "/ts/lager?code=a").c_str(), puffer, f.kapazitaet); },
             15000));
         ASSERT_EQ(n, f.erwartet);
+        if (n < 0) {
+            EXPECT_EQ(std::string(puffer, sizeof(puffer)), std::string(sizeof(puffer), 'x'));
+            continue;
+        }
         EXPECT_EQ(std::string(puffer, n), f.antwort.koerper.substr(0, n));
         EXPECT_EQ(puffer[n], '\0');
     }
@@ -242,7 +260,7 @@ TEST_F(Netz, AbbruchLaesstNeueAnfragenSofortScheitern) {
     const std::string pfad = "/tmp/farnek_plattform_abbruch_" + std::to_string(getpid());
     FILE* ziel = fopen(pfad.c_str(), "wb");
     ASSERT_NE(ziel, nullptr);
-    EXPECT_EQ(plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel), 0);
+    EXPECT_EQ(datei_holen(HOST + "/download/gateway-map.bmp", ziel), 0);
     fclose(ziel);
     unlink(pfad.c_str());
     EXPECT_EQ(server.anfragen_zahl(), 0u);
@@ -294,7 +312,7 @@ TEST_F(Netz, AbbruchBeendetEinenLaufendenDownload) {
     std::condition_variable cv;
     bool fertig = false;
     std::thread abruf([&] {
-        ergebnis = plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel);
+        ergebnis = datei_holen(HOST + "/download/gateway-map.bmp", ziel);
         std::lock_guard<std::mutex> s(m);
         fertig = true;
         cv.notify_all();
@@ -366,7 +384,7 @@ TEST_F(Netz, DateiNurVollstaendigMitStatus200) {
         ASSERT_NE(ziel, nullptr);
         int ergebnis = -1;
         ASSERT_TRUE(endet_binnen(
-            [&] { ergebnis = plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel); },
+            [&] { ergebnis = datei_holen(HOST + "/download/gateway-map.bmp", ziel); },
             30000));
         fclose(ziel);
         EXPECT_EQ(ergebnis, f.erwartet);
@@ -385,7 +403,7 @@ TEST_F(Netz, DateiSendetIhreKennungOhneCachePragma) {
     const std::string pfad = "/tmp/farnek_plattform_kennung_" + std::to_string(getpid());
     FILE* ziel = fopen(pfad.c_str(), "wb");
     ASSERT_NE(ziel, nullptr);
-    EXPECT_EQ(plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel), 1);
+    EXPECT_EQ(datei_holen(HOST + "/download/gateway-map.bmp", ziel), 1);
     fclose(ziel);
     unlink(pfad.c_str());
     ASSERT_EQ(server.anfragen_zahl(), 1u);
@@ -396,6 +414,80 @@ TEST_F(Netz, DateiSendetIhreKennungOhneCachePragma) {
     EXPECT_FALSE(a.hat_kopf("Pragma"));
 }
 
+// Die Grenze des Dateiabrufs: eine angekündigte Länge darüber beendet ihn am
+// Kopf, ohne ein Byte zu schreiben; ohne Ankündigung endet er, sobald mehr kommt,
+// und auf der Platte steht nie mehr als die Grenze.
+TEST_F(Netz, DateiEndetAnIhrerGrenze) {
+    const std::string bild = muster(5000);
+    const std::string gross = muster(5 * 1024 * 1024);
+    struct Fall {
+        const char* name;
+        TestAntwort antwort;
+        int64_t hoechstens;
+        int erwartet;
+        size_t hoechstensInDatei;
+    };
+    const Fall faelle[] = {
+        {"angekündigt genau die Grenze", TestAntwort::text(200, bild), 5000, 1, 5000},
+        {"angekündigt ein Byte zu viel", TestAntwort::text(200, bild), 4999, 0, 0},
+        {"angekündigt weit zu viel", TestAntwort::text(200, gross), 1000, 0, 0},
+        {"ohne Länge genau die Grenze", TestAntwort::mit_art(TestArt::ohne_laenge, 200, bild), 5000, 1, 5000},
+        {"ohne Länge zu viel", TestAntwort::mit_art(TestArt::ohne_laenge, 200, gross), 1000, 0, 1000},
+    };
+    const std::string pfad = "/tmp/farnek_plattform_grenze_" + std::to_string(getpid());
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        server.antwort_setzen("/download/", f.antwort);
+        FILE* ziel = fopen(pfad.c_str(), "wb");
+        ASSERT_NE(ziel, nullptr);
+        int ergebnis = -1;
+        ASSERT_TRUE(endet_binnen(
+            [&] { ergebnis = datei_holen(HOST + "/download/gateway-map.bmp", ziel, f.hoechstens); }, 30000));
+        fclose(ziel);
+        EXPECT_EQ(ergebnis, f.erwartet);
+        std::string inhalt = datei_lesen(pfad);
+        EXPECT_LE(inhalt.size(), f.hoechstensInDatei);
+        if (f.erwartet) {
+            EXPECT_TRUE(inhalt == f.antwort.koerper);
+        }
+    }
+    unlink(pfad.c_str());
+}
+
+// herunterladen lässt nach einem Fehlschlag nichts liegen, auch keinen Rest eines
+// früheren Versuchs; nach einem Erfolg steht die ganze Antwort unter dem Namen.
+TEST_F(Netz, HerunterladenLaesstNurEineVollstaendigeDateiStehen) {
+    const std::string bild = muster(3000);
+    TestAntwort teil = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, bild);
+    teil.teil_bytes = 100;
+    struct Fall {
+        const char* name;
+        TestAntwort antwort;
+        int64_t hoechstens;
+        int erwartet;
+    };
+    const Fall faelle[] = {
+        {"vollständig", TestAntwort::text(200, bild), 3000, 1},
+        {"zu groß", TestAntwort::text(200, bild), 2999, 0},
+        {"abgebrochen", teil, 3000, 0},
+        {"404", TestAntwort::text(404, "nicht gefunden\n"), 3000, 0},
+    };
+    const std::string pfad = "/tmp/farnek_plattform_neu_" + std::to_string(getpid());
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        server.antwort_setzen("/download/", f.antwort);
+        ASSERT_TRUE(datei_schreiben(pfad, "Rest eines alten Versuchs"));
+        int ergebnis = herunterladen((HOST + "/download/gateway-map.bmp").c_str(), pfad.c_str(), f.hoechstens,
+                                     NETZ_DATEI_GESAMT_MS);
+        EXPECT_EQ(ergebnis, f.erwartet);
+        EXPECT_EQ(datei_da(pfad), f.erwartet == 1);
+        if (f.erwartet) {
+            EXPECT_TRUE(datei_lesen(pfad) == bild);
+        }
+    }
+    unlink(pfad.c_str());
+}
+
 // Was nicht auf die Platte kommt, ist nicht geschrieben: /dev/full nimmt jedes
 // fwrite an, bis der Puffer der Datei voll ist, und scheitert dann.
 TEST_F(Netz, DateiMitScheiterndemSchreibenIstUnvollstaendig) {
@@ -404,7 +496,7 @@ TEST_F(Netz, DateiMitScheiterndemSchreibenIstUnvollstaendig) {
         server.antwort_setzen("/", TestAntwort::text(200, muster(laenge)));
         FILE* ziel = fopen("/dev/full", "wb");
         ASSERT_NE(ziel, nullptr);
-        EXPECT_EQ(plattform_http_datei((HOST + "/download/gateway-map.bmp").c_str(), ziel), 0);
+        EXPECT_EQ(datei_holen(HOST + "/download/gateway-map.bmp", ziel), 0);
         fclose(ziel);
     }
 }

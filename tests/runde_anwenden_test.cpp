@@ -274,8 +274,8 @@ TEST_F(RundeAnwenden, OhneEinGliedDerTafelAendertSichNichts) {
 
 // ---------------------------------------------------------------- viele ähnliche Kennungen
 
-// 300 Clients, deren Kennungen die ersten 20 Bytes teilen, 64 davon nah, eine
-// Kennung doppelt in der Nahliste: jeder bekommt genau seine Position, der
+// 300 Clients, deren Kennungen die ersten 20 Bytes teilen, 63 davon nah, dazu
+// eine Kennung doppelt in der vollen Nahliste (64 Zeilen): jeder bekommt genau seine Position, der
 // doppelte die seiner ersten Zeile, alle übrigen den fernen Platz.
 TEST_F(PluginTest, VieleKennungenMitGleichemAnfangFindenIhrePosition) {
     const std::string anfang = "GleicherAnfang-20Byt";
@@ -290,18 +290,18 @@ TEST_F(PluginTest, VieleKennungenMitGleichemAnfangFindenIhrePosition) {
     starten(false);
     UmgebungAntwort a = leere_antwort();
     a.hatSelbst = 1;
-    for (anyID c = 2; c < 66; ++c) {
+    for (anyID c = 2; c < 65; ++c) {
         std::string k = anfang + std::to_string(c * 7919 % 1000);
         nah_dazu(&a, k.c_str(), {(float)c, (float)(c * 2), (float)(c * 3)});
     }
     // Die Kennung von Client 2 noch einmal, mit anderer Position.
     nah_dazu(&a, (anfang + std::to_string(2 * 7919 % 1000)).c_str(), {-1.0f, -1.0f, -1.0f});
-    ASSERT_EQ(a.nahAnzahl, 65);
+    ASSERT_EQ(a.nahAnzahl, NAH_MAX);
     testhost::aufzeichnung_leeren();
     runde_anwenden(1, &a);
     for (anyID c = 2; c < 302; ++c) {
         char soll[96];
-        if (c < 66)
+        if (c < 65)
             snprintf(soll, sizeof soll, "(%.9g, %.9g, %.9g)", (double)c, (double)(c * 2), (double)(c * 3));
         else
             snprintf(soll, sizeof soll, "(%.9g, %.9g, %.9g)", 100000.0, 0.0, 0.0);

@@ -1,6 +1,7 @@
 """Jede Störungsart, wie ein Client sie auf der Leitung sieht."""
 
 import socket
+import time
 import unittest
 
 from tests.hilfen import Server, alles_lesen, antwort_zerlegen, kopf_zerlegen
@@ -102,6 +103,25 @@ class Verbindung(unittest.TestCase):
         sock.close()
 
 
+    def test_tropfen_schickt_den_koerper_in_stuecken(self):
+        stoeren("/ts/punkte", "tropfen", parameter={"bytes": 4, "ms": 50})
+        sock = server.anfrage_senden(PUNKTE, zeitlimit=5)
+        status, kopfzeilen, rest = kopf_lesen(sock)
+        self.assertEqual(status, 200)
+        self.assertEqual(int(kopfzeilen["content-length"]), len(NORMAL))
+        stuecke = [rest] if rest else []
+        while True:
+            stueck = sock.recv(4096)
+            if not stueck:
+                break
+            stuecke.append(stueck)
+        sock.close()
+        self.assertEqual(b"".join(stuecke), NORMAL)
+        # Die Pausen trennen die Stücke (die ersten 4 Bytes kommen nie mit dem Kopf).
+        self.assertGreater(len(stuecke), 1, stuecke)
+        self.assertTrue(all(len(s) <= len(NORMAL) - 4 for s in stuecke), stuecke)
+
+
 class Inhalt(unittest.TestCase):
     def setUp(self):
         server.steuern("zuruecksetzen")
@@ -126,6 +146,20 @@ class Inhalt(unittest.TestCase):
         self.assertEqual(int(kopfzeilen["content-length"]), len(koerper))
         normal = server.holen("/ts/beute?code=test-wasser")[2]
         self.assertTrue(koerper.startswith(normal))
+
+    def test_gesendet_zaehlt_was_hinausging(self):
+        stoeren("/ts/beute", "riesig", anzahl=2, parameter={"bytes": 20_000_000})
+        _, kopfzeilen, koerper = server.holen("/ts/beute?code=test-wasser", zeitlimit=30)
+        ganz = server.steuern("protokoll")["anfragen"][-1]
+        self.assertGreater(ganz["gesendet"], len(koerper))
+        # Ein Client, der nach dem Kopf geht, bekommt bei weitem nicht alles.
+        sock = server.anfrage_senden("/ts/beute?code=test-wasser")
+        kopf_lesen(sock)
+        sock.close()
+        time.sleep(1.0)  # der Server merkt es beim nächsten Senden
+        teil = server.steuern("protokoll")["anfragen"][-1]
+        self.assertGreater(teil["gesendet"], 0)
+        self.assertLess(teil["gesendet"], 20_000_000 // 2)
 
     def test_ungueltiges_utf8(self):
         stoeren("/ts/lager", "ungueltiges_utf8", genau=True)

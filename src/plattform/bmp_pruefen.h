@@ -20,6 +20,10 @@ enum {
 
 // Größte Pixelmenge in Bytes, die noch geladen wird (4096 × 4096 mit 32 Bit).
 #define BMP_DATEN_MAX ((int64_t)64 * 1024 * 1024)
+// Größte Datei, die noch geladen wird: die Pixel und Platz für die größten Köpfe
+// (Dateikopf, V5-Kopf, Farbmasken, 256 Farben). Zugleich die Grenze des Abrufs:
+// was länger ist, lädt ohnehin nicht und soll die Platte nicht füllen.
+#define BMP_DATEI_MAX (BMP_DATEN_MAX + 14 + 124 + 12 + 256 * 4)
 
 inline uint32_t bmp_lies16(const unsigned char* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
 inline uint32_t bmp_lies32(const unsigned char* p) {
@@ -30,7 +34,7 @@ inline uint32_t bmp_lies32(const unsigned char* p) {
 // ganze Länge. 1 mit Breite und Höhe (ohne Vorzeichen), wenn das Bild brauchbar ist.
 inline int bmp_pruefen(const unsigned char* kopf, size_t gelesen, int64_t dateiLaenge, int32_t* breite,
                        int32_t* hoehe) {
-    if (!kopf || gelesen < 14 + 12 || dateiLaenge < (int64_t)gelesen) return 0;
+    if (!kopf || gelesen < 14 + 12 || dateiLaenge < (int64_t)gelesen || dateiLaenge > BMP_DATEI_MAX) return 0;
     if (kopf[0] != 'B' || kopf[1] != 'M') return 0;
     int64_t pixelAb = bmp_lies32(kopf + 10);
     uint32_t infoGroesse = bmp_lies32(kopf + 14);

@@ -96,27 +96,37 @@ enum {
 };
 
 // Textanfrage: GET ohne Cache, mit dem System-Proxy, ohne Rückfragen an den
-// Benutzer. −1: keine Antwort (Verbindung oder Anfrage nicht möglich, Abbruch
-// oder Zeitgrenze, bevor der Kopf der Antwort ankam); der Puffer bleibt
-// unberührt. n ≥ 0: die ersten n Bytes des Körpers stehen im Puffer, gefolgt von
-// einer 0; n ≤ kapazitaet − 1. Reißt die Verbindung nach dem Kopf ab, steht sie
-// still, läuft die Gesamtzeit ab oder kommt der Abbruch, zählt, was bis dahin
-// ankam (auch 0). Der HTTP-Status wird nicht angesehen. kapazitaet ≥ 1.
+// Benutzer. −1: keine Antwort: Verbindung oder Anfrage nicht möglich, oder eine
+// unserer eigenen Schranken (Zeitgrenze, Stillstand nach dem Kopf, Abbruch) kam,
+// bevor das erste Byte des Körpers da war; der Puffer bleibt dann unberührt.
+// n ≥ 0: die ersten n Bytes des Körpers stehen im Puffer, gefolgt von einer 0;
+// n ≤ kapazitaet − 1. Beendet der Server die Verbindung vorzeitig, zählt, was bis
+// dahin ankam (ein leerer Körper ist 0); ebenso, wenn eine unserer Schranken erst
+// nach dem ersten Byte des Körpers kam. Der HTTP-Status wird nicht angesehen.
+// kapazitaet ≥ 1. Kein Aufruf hält länger als NETZ_TEXT_GESAMT_MS, auch nicht
+// mit einer riesigen Antwort (unter Windows ohne Wine kann das letzte Lesen bis
+// zu einer Stillstandsgrenze darüber hinaus warten).
 int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
 
-// Dateiabruf in eine schon geöffnete Datei (binär). 1 nur, wenn der Status 200
-// war, der Körper vollständig ankam (Content-Length verglichen, wo es eine gibt)
-// und jedes Byte geschrieben wurde; sonst 0.
-int plattform_http_datei(const char* url, FILE* ziel);
+// Dateiabruf in eine schon geöffnete Datei (binär), höchstens hoechstens Bytes
+// und höchstens gesamtMs lang. 1 nur, wenn der Status 200 war, der Körper
+// vollständig ankam (Content-Length verglichen, wo es eine gibt) und jedes Byte
+// geschrieben wurde; sonst 0. Kündigt der Server mehr als hoechstens Bytes an oder
+// schickt er mehr, endet der Abruf sofort mit 0, ohne den Rest zu lesen.
+int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32_t gesamtMs);
 
 // Schaltet das Abbrechen ein (1) oder aus (0). Eingeschaltet schlagen neue
-// Anfragen sofort fehl (−1 bzw. 0), und eine laufende endet so bald wie möglich:
-// im simulierten Bau binnen etwa 50 ms; unter WinINet, solange sie noch verbindet
-// oder auf den Kopf der Antwort wartet, nach höchstens gut einer Stillstandsgrenze
-// (ein Helferfaden, der dann noch in WinINet steckt, hält das Modul fest, ruft
-// nichts mehr und endet allein), beim Lesen spätestens nach der Stillstandsgrenze.
-// Darf von jedem Faden gerufen werden.
+// Anfragen sofort fehl (−1 bzw. 0), und laufende enden so bald wie möglich: im
+// simulierten Bau binnen etwa 50 ms; unter WinINet sofort, wo die Verbindung
+// schon steht (unter Wine wird sie dazu gekappt), sonst nach höchstens einer
+// Stillstandsgrenze. Die Helferfäden des Netzes enden dabei: ein untätiger
+// sofort, einer, der noch in WinINet steckt, sobald er zurückkehrt (er hält das
+// Modul fest und ruft nichts mehr). Darf von jedem Faden gerufen werden.
 void plattform_netz_abbrechen(int an);
+
+// Wartet höchstens ms Millisekunden, bis kein Helferfaden des Netzes mehr läuft;
+// 1, wenn keiner mehr läuft (im simulierten Bau gibt es keine).
+int plattform_netz_helfer_abwarten(uint32_t ms);
 
 // ---------------------------------------------------------------- Dateien
 

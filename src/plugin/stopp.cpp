@@ -1,11 +1,13 @@
 // Sicherer Stopp des Arbeiters.
 //
 // Der Arbeiter kann gerade in einer Anfrage an einen Server stecken, der nie
-// antwortet. Der Abbruch-Schalter beendet sie (libcurl: binnen etwa 50 ms; WinINet:
-// zwischen zwei Lesevorgängen, beim Verbinden und Warten auf den Antwortkopf nach
-// höchstens gut einer Sekunde) und lässt jede weitere Anfrage des Takts sofort
-// scheitern. So endet der Arbeiter weit innerhalb der Wartezeit; die Nachfrist ist
-// Reserve.
+// antwortet. Der Abbruch-Schalter beendet sie (libcurl: binnen etwa 50 ms; WinINet
+// unter Wine: sofort, die stehende Verbindung wird gekappt; ein Verbindungsaufbau
+// zu einem stummen Host wird verlassen) und lässt jede weitere Anfrage des Takts
+// sofort scheitern. So endet der Arbeiter weit innerhalb der Wartezeit; die
+// Nachfrist ist Reserve. Danach wartet der Stopp noch kurz auf die Helferfäden des
+// Netzes, damit nach ihm gewöhnlich kein Faden des Plugins mehr läuft; einer, der
+// noch in WinINet steckt, hält das Modul selbst fest.
 #include "plugin/stopp.h"
 
 #include "kern/ts3_aufrufe.h"
@@ -21,8 +23,9 @@ int stopp_alten_arbeiter_abwarten() {
 
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden) {
     plattform_netz_abbrechen(1);
-    if (plattform_faden_warten(faden, STOPP_WARTEN_MS)) return 1;
-    return plattform_faden_warten(faden, STOPP_NACHFRIST_MS);
+    int beendet = plattform_faden_warten(faden, STOPP_WARTEN_MS) || plattform_faden_warten(faden, STOPP_NACHFRIST_MS);
+    if (beendet) plattform_netz_helfer_abwarten(STOPP_HELFER_MS);
+    return beendet;
 }
 
 void stopp_stimmen_zuruecksetzen() {

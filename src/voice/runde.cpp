@@ -59,7 +59,8 @@ static uint32_t kennung_streuwert(const char* k) {
 // Eine doppelte Kennung behält ihren ersten Platz, wie die Suche von vorn.
 static void nah_tafel_bauen(const UmgebungAntwort* a) {
     for (int i = 0; i < NAH_TAFEL; ++i) nahTafel[i] = -1;
-    for (int32_t i = 0; i < a->nahAnzahl; ++i) {
+    int32_t anzahl = a->nahAnzahl < NAH_MAX ? a->nahAnzahl : NAH_MAX;
+    for (int32_t i = 0; i < anzahl; ++i) {
         uint32_t h = kennung_streuwert(a->nah[i].kennung) & (NAH_TAFEL - 1);
         while (nahTafel[h] >= 0 && strcmp(a->nah[nahTafel[h]].kennung, a->nah[i].kennung) != 0)
             h = (h + 1) & (NAH_TAFEL - 1);

@@ -10,6 +10,7 @@
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
+#include "map/kartenbild.h"
 #include "plattform/plattform.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_menu.h"
@@ -75,6 +76,7 @@ static int takt_nach_abtasten(uint32_t jetzt) {
         lief |= TAKT_LIEF_RUNDE;
     }
     reichweite_verbergen_wenn_faellig(jetzt);
+    kartenbild_takt();
     plattform_nachrichten_pumpen();
     return lief;
 }

@@ -1,7 +1,8 @@
 // Start und Ende der Overlay-Fenster.
 //
 // Plakette und Karte sind Pflicht: fehlt eines, bleibt von beiden nichts übrig.
-// Das Kartenbild wird zwischen der Karte und den Lagerfenstern geholt.
+// Das Kartenbild wird zwischen der Karte und den Lagerfenstern geholt (der Start
+// wartet darauf höchstens KARTE_START_MS, den Rest übernimmt der Takt).
 #include "worker/overlay_start.h"
 
 #include "map/karte.h"
@@ -31,6 +32,7 @@ int overlay_starten() {
 
 void overlay_beenden() {
     lager_fenster_abbauen();
+    kartenbild_beenden();
     karte_abbauen();
     reichweite_abbauen();
     if (overlayInstanz) {

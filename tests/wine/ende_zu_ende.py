@@ -12,12 +12,13 @@ und hinterlässt das Plugin in einem bekannten Zustand. Tasten kommen über
 SendInput im Host, Fenster werden nach Klassennamen gesucht, Bildschirmfotos
 macht `import -window root`; geprüft wird an Bildpunkten, die aus der Lage und
 den Farben der Fenster von Hand ausgerechnet sind. Werkzeuge dafür:
-Lauf.host.taste(), .fenster(), Lauf.foto().
+Lauf.host.taste(), .klick(), .fenster(), Lauf.foto().
 
 Aufruf (ctest macht das):
     ende_zu_ende.py --win-bau build/win --adresse 127.0.0.1:47811 --quellen .
 Mit --behalten bleibt der Temp-Ordner (Präfix, Protokolle, Karte, Fotos) stehen;
---bilder-nach docs legt die Ausschnitte plakette.png und karte.png dort ab.
+--bilder-nach docs legt die Ausschnitte plakette.png, karte.png, lager_menu.png
+und lager_streifen.png dort ab.
 
 Rückgabe 0, wenn jede Prüfung gelang; 1 sonst; 2 bei falschem Aufruf.
 """
@@ -280,6 +281,10 @@ class Host:
 
     def fenster(self, klasse):
         return self.rufen(f"fenster {klasse}")
+
+    def klick(self, x, y):
+        """Linksklick über SendInput auf den Bildschirmpunkt (x, y)."""
+        return self.rufen(f"klick {x} {y}")
 
     def auffrischen(self):
         """Bringt Gemaltes auf den X-Bildschirm, auch wenn der Arbeiter angehalten ist."""
@@ -1098,6 +1103,590 @@ def schritt_ende(l):
     l.gleich("host_rueckgabe", rc, 0)
 
 
+# ---------------------------------------------------------------- Dino-Lager
+
+# Menü und Streifen auf dem Bildschirm 1920 x 1080 bei (0, 0): Breite 1920 * 46 / 100
+# = 883 (zwischen 720 und 1150), links am Rand; der Streifen oben bei
+# 1080 * 30 / 100 = 324 und 96 hoch, das Menü 110 tiefer bei 434 und 332 hoch.
+LAGER_STREIFEN = (0, 324, 883, 96)
+LAGER_MENU = (0, 434, 883, 332)
+LAGER_GRUND = (8, 10, 10)
+LAGER_LINIE = (58, 66, 62)
+LAGER_UNTERKANTE = (150, 160, 155)  # Schlusslinie des Menüs, Schiene des Streifens
+LAGER_HELL = (228, 234, 228)
+LAGER_KNOPF = (165, 220, 230)
+LAGER_KNOPF_AUS = (105, 116, 112)
+LAGER_PUNKTE = (240, 195, 106)
+LAGER_ZWEITE_ZEILE = (165, 178, 170)
+BALKEN_COUNTDOWN = (240, 150, 60)
+BALKEN_ARBEITET = (210, 175, 60)
+BALKEN_GELUNGEN = (140, 200, 120)
+
+# Menü in Fensterkoordinaten, W = 883, H = 332. Grund links von x = 48, rechts ab
+# W - 24 und in den Lücken zwischen den Zeilen; die drei Linien (48 bis W - 24, ein
+# Pixel hoch) bei y = 92, 190 und 288; die Schlusslinie über die ganze Breite bei
+# H - 9 = 323.
+MENU_W = LAGER_MENU[2]
+MENU_GRUNDPUNKTE = [(4, 4), (24, 150), (24, 250), (870, 20), (870, 200), (870, 310), (441, 95), (441, 193),
+                    (441, 291), (47, 92), (MENU_W - 24, 190), (441, 91), (441, 322), (441, 324)]
+MENU_LINIEN = [(x, y) for y in (92, 190, 288) for x in (48, 441, MENU_W - 25)]
+MENU_UNTERKANTE = [(0, 323), (441, 323), (MENU_W - 1, 323)]
+# Rechtecke (links, oben, rechts, unten) der Texte, die gesucht werden.
+MENU_TITEL = (48, 10, MENU_W - 260, 40)
+MENU_PUNKTE = (MENU_W - 340, 10, MENU_W - 24, 40)
+MENU_EINLAGERN = (MENU_W - 260, 44, MENU_W - 24, 66)
+MENU_HILFE = (48, 296, 258, 320)
+
+
+def menu_zeile(i):
+    """Platzzeile i (ab 0): Bezeichnung, Löschen [3] und Rausholen [2]."""
+    y = 196 + 30 * i
+    return (48, y, 158, y + 26), (MENU_W - 280, y, MENU_W - 170, y + 26), (MENU_W - 160, y, MENU_W - 24, y + 26)
+
+
+# Streifen in Fensterkoordinaten, H = 96: der Balken füllt y = 86 bis 88 von x = 0
+# bis W * Anteil, die Schiene y = 87 über die ganze Breite; links von x = 48 und
+# außerhalb der Texte nur Grund. Der Haupttext steht in (48, 14, W - 24, H - 40),
+# die zweite Zeile in (48, H - 38, W - 24, H - 16).
+STREIFEN_HAUPTTEXT = (48, 14, 883 - 24, 96 - 40)
+STREIFEN_ZWEITE_ZEILE = (48, 96 - 38, 883 - 24, 96 - 16)
+
+# Die Test-Welt des Lagers: zwei Plätze, der erste passt zum Tier im Spiel.
+LAGER_PLAETZE = [{"nr": 1, "art": "Sarcosuchus", "wachstum": 70, "zustand": "eingeparkt"},
+                 {"nr": 2, "art": "Tyrannosaurus", "wachstum": 33, "zustand": "eingeparkt"}]
+EINLAGERN_TEXT = "[Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0"
+ABGEBROCHEN_TEXT = "[Farnek-Voice] Abgebrochen - es bleibt alles, wie es ist."
+
+
+def loeschen_text(nr):
+    return f"[Farnek-Voice] Platz {nr} wird in 5 s GELÖSCHT! Abbrechen: F4 oder Numpad 0"
+
+
+def farbpunkte(bild, ursprung, rechteck, farbe):
+    """Alle Punkte genau dieser Farbe im Rechteck (Fensterkoordinaten)."""
+    links, oben, rechts, unten = rechteck
+    return [(x, y) for y in range(oben, unten) for x in range(links, rechts)
+            if bild.punkt(ursprung[0] + x, ursprung[1] + y) == farbe]
+
+
+def text_da(l, name, bild, ursprung, rechteck, farbe, rechtsbuendig=False):
+    """Ein Text dieser Farbe steht im Rechteck; rechtsbündig endet er nah an dessen
+    rechtem Rand (unter Wine, mit ersetzter Schrift, 4 bis 6 Pixel davor: Rand der
+    Glyphe und Rundung; linksbündig endete er weit davor). Gezählt werden nur
+    Punkte genau in der Textfarbe."""
+    punkte = farbpunkte(bild, ursprung, rechteck, farbe)
+    if l.pruefen(name, len(punkte) >= 10, f"{len(punkte)} Punkte in {farbe} in {rechteck}") and rechtsbuendig:
+        rechts = max(x for x, _ in punkte)
+        l.pruefen(f"{name}_rechtsbuendig", rechteck[2] - 8 <= rechts < rechteck[2],
+                  f"rechtester Punkt bei x = {rechts}, Rand {rechteck[2]}")
+
+
+def zeilen_sammeln(l, name, soll):
+    """Holt Chat- und Logzeilen, bis der Chattext soll darunter ist; gibt alle
+    gesammelten Chat- und Logzeilen zurück."""
+    chat, log = [], []
+    ende = time.monotonic() + WARTEN_S
+    while True:
+        z = l.host.rufen("zeilen")
+        chat += z["chat"]
+        log += z["log"]
+        if soll in chat:
+            return chat, log
+        if time.monotonic() > ende:
+            l.pruefen(name, False, f"nie im Chat: {soll!r}; kam {chat}")
+            return chat, log
+        time.sleep(0.05)
+
+
+def streifen_einblenden(l, name, angehalten=False):
+    """Der Streifen erscheint an seinem Platz und blendet bis zur Deckkraft 180 ein.
+    angehalten: der Arbeiter soll an der Chatzeile stehen, die er gleich nach dem
+    Zeigen schreibt (vorher "anhalten printMessageToCurrentTab"); dann steht der
+    Streifen da und ist noch unsichtbar (Deckkraft 0), erst "freigeben" lässt ihn
+    einblenden. Sonst wird ohne Pause gefragt, bis er erscheint."""
+    ende = time.monotonic() + WARTEN_S
+    if angehalten:
+        l.warten_bis(f"{name}_arbeiter_an_chatzeile", lambda x: x["wartend"] == ["printMessageToCurrentTab"],
+                     "Arbeiter an der Chatzeile nach dem Zeigen")
+        f = l.host.fenster(KLASSEN[2])
+    else:
+        f = l.host.fenster(KLASSEN[2])
+        while not f.get("sichtbar") and time.monotonic() < ende:
+            f = l.host.fenster(KLASSEN[2])
+        # Wine setzt beim Zeigen erst den Sichtbar-Stil, dann den Platz; ein
+        # anderer Faden kann dazwischen noch (0, 0) lesen. Der Platz zählt, wenn
+        # er steht.
+        time.sleep(0.1)
+        f = l.host.fenster(KLASSEN[2])
+    gezeigt = l.pruefen(f"{name}_streifen_gezeigt", f.get("sichtbar"), f"{f}")
+    if gezeigt:
+        l.gleich(f"{name}_streifen_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")],
+                 list(LAGER_STREIFEN))
+    if angehalten:
+        l.gleich(f"{name}_streifen_erst_unsichtbar", [f.get("deckart"), f.get("alpha")], [LWA_ALPHA, 0])
+        l.host.rufen("freigeben")
+    if not gezeigt:
+        return f
+    werte = [f.get("alpha")]
+    while werte[-1] != 180 and f.get("sichtbar") and time.monotonic() < ende:
+        f = l.host.fenster(KLASSEN[2])
+        werte.append(f.get("alpha"))
+    werte = [w for i, w in enumerate(werte) if i == 0 or w != werte[i - 1]]
+    print(f"Deckkraft des Streifens ({name}): {werte}", flush=True)
+    l.pruefen(f"{name}_streifen_blendet_ein", werte == sorted(werte), f"Deckkraft {werte}")
+    l.gleich(f"{name}_streifen_eingeblendet", [f.get("sichtbar"), f.get("deckart"), f.get("alpha")],
+             [True, LWA_ALPHA, 180])
+    return f
+
+
+def balken_pruefen(l, name, bild, farbe, bis_rechts=False):
+    """Balken ganz links (und mit bis_rechts ganz rechts) in seiner Farbe, drei Pixel
+    hoch, darüber und darunter Grund; ohne bis_rechts rechts nur die Schiene."""
+    ursprung = LAGER_STREIFEN[:2]
+    l.gleich(f"{name}_balken_links", farben_an(bild, ursprung, [(2, 86), (2, 87), (2, 88)]), [farbe] * 3)
+    l.gleich(f"{name}_balken_rand", farben_an(bild, ursprung, [(2, 85), (2, 89), (880, 85), (880, 89), (20, 50)]),
+             [LAGER_GRUND] * 5)
+    rechts = farben_an(bild, ursprung, [(880, 86), (880, 87), (880, 88)])
+    if bis_rechts:
+        l.gleich(f"{name}_balken_voll", rechts, [farbe] * 3)
+    else:
+        l.gleich(f"{name}_schiene_rechts", rechts, [LAGER_GRUND, LAGER_UNTERKANTE, LAGER_GRUND])
+
+
+def lager_menu_pruefen(l, name, bild):
+    """Grund, Linien und Schlusslinie des offenen Menüs, Titel und Hilfe-Knopf."""
+    ursprung = LAGER_MENU[:2]
+    l.gleich(f"{name}_grund", farben_an(bild, ursprung, MENU_GRUNDPUNKTE), [LAGER_GRUND] * len(MENU_GRUNDPUNKTE))
+    l.gleich(f"{name}_linien", farben_an(bild, ursprung, MENU_LINIEN), [LAGER_LINIE] * len(MENU_LINIEN))
+    l.gleich(f"{name}_unterkante", farben_an(bild, ursprung, MENU_UNTERKANTE),
+             [LAGER_UNTERKANTE] * len(MENU_UNTERKANTE))
+    text_da(l, f"{name}_titel", bild, ursprung, MENU_TITEL, LAGER_HELL)
+    text_da(l, f"{name}_hilfe_knopf", bild, ursprung, MENU_HILFE, LAGER_KNOPF)
+
+
+LAGER_SPIELERFELDER = ("im_spiel", "art", "wassertier", "wachstum", "leben", "punkte", "rang", "respawn_schritte",
+                       "plaetze")
+
+
+def lager_spieler_setzen(l):
+    """Der Spieler, wie die Lager-Schritte ihn brauchen: im Spiel als Sarcosuchus
+    mit 50 %, zwei belegte Plätze, 10 Punkte. Gibt die Felder von vorher zurück."""
+    vorher = next(s for s in l.server.steuern("zustand")["spieler"] if s["code"] == CODE)
+    felder = {k: vorher[k] for k in LAGER_SPIELERFELDER}
+    felder["rest_s"] = vorher["rest_ms"] / 1000
+    l.server.steuern("spieler", code=CODE, im_spiel=True, art="Sarcosuchus", wassertier=True, wachstum=50,
+                     leben=80, punkte=10, rest_s=30, rang="Standard", respawn_schritte=0, plaetze=LAGER_PLAETZE)
+    return felder
+
+
+def schritt_lager_start(l):
+    """Ein neuer Host für das Lager: das Plugin startet mit dem gespeicherten Code."""
+    l.server.steuern("stoerungen/leeren")
+    l.lager = {"spieler_vorher": lager_spieler_setzen(l), "nr": l.letzte_anfrage()}
+    l.host_starten()
+    l.gleich("lager_exporte_geladen", l.host.rufen("laden", darf_scheitern=True).get("exporte"), 17)
+    l.lager["start"] = time.time()
+    l.gleich("lager_init_ergebnis", l.host.rufen("starten")["ergebnis"], 0)
+    l.host.rufen("verbinden")
+    # Erst wenn der Arbeiter Runden dreht (nach dem Kartenabruf), sieht er Tasten.
+    l.runden_abwarten("lager_arbeiter_laeuft", l.lager["nr"], anzahl=1)
+
+
+def schritt_lager_menu(l):
+    """F4 öffnet das Menü nach der Regel für Lage und Größe, mit den Plätzen des Servers."""
+    nr = l.letzte_anfrage()
+    l.host.rufen("zeilen")
+    l.host.taste("F4")
+    f = l.warten_auf_fenster("lager_f4_menu_gezeigt", KLASSEN[3], True)
+    l.gleich("lager_menu_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(LAGER_MENU))
+    l.gleich("lager_menu_deckkraft", [f.get("deckart"), f.get("alpha")], [LWA_ALPHA, 190])
+    l.gleich("lager_streifen_bleibt_verborgen", l.host.fenster(KLASSEN[2]).get("sichtbar"), False)
+    # Vor dem Zeigen holt das Öffnen Punkte und Lager.
+    abrufe = [(e["pfad_klar"], e["abfrage"]) for e in l.anfragen_nach(nr)
+              if e["pfad_klar"] in ("/ts/punkte", "/ts/lager")]
+    l.gleich("lager_menu_abrufe", abrufe[:2], [("/ts/punkte", f"code={CODE}"), ("/ts/lager", f"code={CODE}")])
+
+    bild = l.foto("lager_menu_f4")
+    ursprung = LAGER_MENU[:2]
+    lager_menu_pruefen(l, "lager_menu", bild)
+    text_da(l, "lager_menu_punkte", bild, ursprung, MENU_PUNKTE, LAGER_PUNKTE, rechtsbuendig=True)
+    # Ein Platz ist frei und der Spieler im Spiel: Einlagern geht, der Knopf leuchtet.
+    text_da(l, "lager_menu_einlagern_knopf", bild, ursprung, MENU_EINLAGERN, LAGER_KNOPF, rechtsbuendig=True)
+    for i, platz in enumerate(LAGER_PLAETZE):
+        bezeichnung, loeschen, rausholen = menu_zeile(i)
+        text_da(l, f"lager_menu_platz_{i + 1}_bezeichnung", bild, ursprung, bezeichnung, LAGER_KNOPF)
+        text_da(l, f"lager_menu_platz_{i + 1}_loeschen", bild, ursprung, loeschen, LAGER_KNOPF, rechtsbuendig=True)
+        # Rausholen geht nur für die Art, die der Spieler gerade spielt.
+        farbe = LAGER_KNOPF if platz["art"] == "Sarcosuchus" else LAGER_KNOPF_AUS
+        text_da(l, f"lager_menu_platz_{i + 1}_rausholen", bild, ursprung, rausholen, farbe, rechtsbuendig=True)
+    # Nur die Plätze des Servers: in der dritten Zeile steht nichts.
+    oben = 196 + 30 * len(LAGER_PLAETZE)
+    leer = [(x, y) for y in range(oben, oben + 26) for x in range(48, MENU_W - 24)]
+    anders = [p for p, farbe in zip(leer, farben_an(bild, ursprung, leer)) if farbe != LAGER_GRUND]
+    l.pruefen("lager_menu_dritte_zeile_leer", not anders, f"{len(anders)} Punkte nicht Grund, etwa {anders[:3]}")
+    l.bild_behalten(bild.ausschnitt(*LAGER_MENU, os.path.join(l.ordner, "lager_menu_ausschnitt.png")),
+                    "lager_menu.png")
+
+
+def schritt_lager_ereignis(l):
+    """Die erste Abfrage der Ereignisse kommt 4 s nach dem Start und lernt nur den
+    Startpunkt; ein Ereignis danach (hier aus Discord) zeigt der Streifen 8 s lang."""
+    erste = l.warten_auf_anfrage("lager_erste_ereignisabfrage",
+                                 lambda e: e["nr"] > l.lager["nr"] and e["pfad_klar"] == "/ts/lager/ereignisse")
+    if erste is None:
+        return
+    l.gleich("lager_erste_ereignisabfrage_seit_null", erste["abfrage"], f"code={CODE}&seit=0")
+    l.pruefen("lager_erste_ereignisabfrage_nach_4_s", erste["zeit"] - l.lager["start"] >= 3.5,
+              f"{erste['zeit'] - l.lager['start']:.2f} s nach dem Start")
+    # Der Startpunkt der ersten Antwort: seither gab es kein Ereignis.
+    startpunkt = l.server.steuern("zustand")["letzte_ereignis_id"]
+    l.host.rufen("zeilen")
+    e = l.server.steuern("ereignis", code=CODE, aktion="ausparken", nr=1, quelle="discord")["ereignis"]
+    if not l.pruefen("lager_ereignis_angelegt", e, "der Server legte kein Ereignis an"):
+        return
+    l.lager["ereignis"] = e["id"]
+    streifen_einblenden(l, "lager_ereignis")
+    gezeigt = time.monotonic()
+    l.pruefen("lager_ereignis_mit_startpunkt_geholt",
+              any(a["abfrage"] == f"code={CODE}&seit={startpunkt}" for a in l.anfragen_nach(erste["nr"])),
+              f"keine Abfrage mit seit={startpunkt}")
+    # Das erste Bild malt den vollen Balken; eine der Wiederholungen alle 200 ms
+    # soll ihn schon gekürzt haben.
+    time.sleep(0.4)
+    bild = l.foto("lager_ereignis")
+    balken_pruefen(l, "lager_ereignis", bild, BALKEN_GELUNGEN)
+    text_da(l, "lager_ereignis_text", bild, LAGER_STREIFEN[:2], STREIFEN_HAUPTTEXT, LAGER_HELL)
+    l.gleich("lager_ereignis_nicht_im_chat", l.host.rufen("zeilen")["chat"], [])
+    # Das Menü blieb offen; in der Anzeigezeit der Klick auf die Bitte ans Team.
+    lager_hilfe_klicken(l)
+    f = l.warten_auf_fenster("lager_ereignis_verborgen", KLASSEN[2], False)
+    l.pruefen("lager_ereignis_8_s_gezeigt", time.monotonic() - gezeigt >= 7.5,
+              f"nach {time.monotonic() - gezeigt:.1f} s verborgen")
+    l.gleich("lager_ereignis_deckkraft_danach", f.get("alpha"), 0)
+
+
+def lager_hilfe_klicken(l):
+    """Ein Klick auf „Team um Hilfe bitten“: eine Anfrage mit nr=0, die Antwort im
+    Chat und im Log, das Menü bleibt offen."""
+    l.server.steuern("hilfe/erledigen")
+    soll = (f"[Farnek-Voice] Deine Hilfe-Anfrage Nr. {len(l.server.steuern('zustand')['hilfe_anfragen']) + 1} "
+            "ist beim Team angekommen - jemand meldet sich bald im TeamSpeak.")
+    nr = l.letzte_anfrage()
+    links, oben, rechts, unten = MENU_HILFE
+    l.host.klick(LAGER_MENU[0] + (links + rechts) // 2, LAGER_MENU[1] + (oben + unten) // 2)
+    chat, log = zeilen_sammeln(l, "lager_hilfe_chat", soll)
+    l.gleich("lager_hilfe_chat", chat, [soll])
+    l.pruefen("lager_hilfe_log", {"text": soll, "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log, f"{log}")
+    l.gleich("lager_hilfe_anfrage", [e["abfrage"] for e in l.anfragen_nach(nr, "/ts/lager/hilfe")],
+             [f"code={CODE}&nr=0"])
+    l.gleich("lager_hilfe_menu_bleibt", l.host.fenster(KLASSEN[3]).get("sichtbar"), True)
+
+
+def schritt_lager_einlagern(l):
+    """Ziffernblock 1 im offenen Menü: Countdown 5 s, erst dann die Anfrage; der
+    Streifen zeigt Countdown, Anfrage und Ergebnis."""
+    l.gleich("lager_menu_vor_num1_offen", l.host.fenster(KLASSEN[3]).get("sichtbar"), True)
+    l.host.rufen("zeilen")
+    nr = l.letzte_anfrage()
+    l.host.rufen("anhalten printMessageToCurrentTab")
+    vor_taste = time.time()
+    l.host.taste("NUM1")
+    streifen_einblenden(l, "lager_countdown", angehalten=True)
+    # Das Menü schloss, bevor der Countdown begann.
+    l.gleich("lager_num1_menu_verborgen", l.host.fenster(KLASSEN[3]).get("sichtbar"), False)
+    chat, _ = zeilen_sammeln(l, "lager_countdown_chat", EINLAGERN_TEXT)
+    l.gleich("lager_countdown_chat", chat, [EINLAGERN_TEXT])
+    # Die nächste Chatzeile des Arbeiters ist die Antwort auf die Anfrage: an ihr
+    # bleibt er stehen, während der Streifen "läuft" zeigt.
+    l.host.rufen("anhalten printMessageToCurrentTab")
+
+    # Anderthalb Sekunden nach der Taste: der Balken ist kürzer als der Streifen breit.
+    time.sleep(max(0.0, vor_taste + 1.5 - time.time()))
+    bild = l.foto("lager_countdown")
+    balken_pruefen(l, "lager_countdown", bild, BALKEN_COUNTDOWN)
+    text_da(l, "lager_countdown_text", bild, LAGER_STREIFEN[:2], STREIFEN_HAUPTTEXT, LAGER_HELL)
+    text_da(l, "lager_countdown_zweite_zeile", bild, LAGER_STREIFEN[:2], STREIFEN_ZWEITE_ZEILE, LAGER_ZWEITE_ZEILE)
+    countdown = bild.ausschnitt(*LAGER_STREIFEN, os.path.join(l.ordner, "lager_countdown_ausschnitt.png"))
+    time.sleep(max(0.0, vor_taste + 4.0 - time.time()))
+    l.gleich("lager_countdown_noch_keine_anfrage", l.anfragen_nach(nr, "/ts/lager/einlagern"), [])
+
+    lage = l.warten_bis("lager_einlagern_beantwortet", lambda x: x["wartend"] == ["printMessageToCurrentTab"],
+                        "Arbeiter an der Chatzeile der Antwort")
+    anfragen = l.anfragen_nach(nr, "/ts/lager/einlagern")
+    if l.gleich("lager_einlagern_eine_anfrage", len(anfragen), 1):
+        l.gleich("lager_einlagern_abfrage", anfragen[0]["abfrage"], f"code={CODE}")
+        l.pruefen("lager_einlagern_nach_countdown", anfragen[0]["zeit"] - vor_taste >= 4.5,
+                  f"{anfragen[0]['zeit'] - vor_taste:.2f} s nach der Taste")
+    if lage["wartend"] == ["printMessageToCurrentTab"]:
+        bild = l.foto("lager_arbeitet")
+        balken_pruefen(l, "lager_arbeitet", bild, BALKEN_ARBEITET, bis_rechts=True)
+        text_da(l, "lager_arbeitet_text", bild, LAGER_STREIFEN[:2], STREIFEN_HAUPTTEXT, LAGER_HELL)
+    l.lager["ergebnis"] = time.monotonic()
+    l.host.rufen("freigeben")
+
+    soll = ("[Farnek-Voice] Einlagern: ok Sarcosuchus mit 70 % in Platz 1 eingelagert - jetzt im Spawn-Menü "
+            "ein neues Tier wählen.")
+    chat, log = zeilen_sammeln(l, "lager_einlagern_chat", soll)
+    l.gleich("lager_einlagern_chat", chat, [soll])
+    l.pruefen("lager_einlagern_log", {"text": soll, "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log,
+              f"{log}")
+    # Zwei Runden später ist das Ergebnis gemalt.
+    l.runden_abwarten("lager_ergebnis_gemalt", l.letzte_anfrage())
+    f = l.host.fenster(KLASSEN[2])
+    l.gleich("lager_ergebnis_streifen", [f.get("sichtbar"), f.get("x"), f.get("y"), f.get("alpha")],
+             [True, LAGER_STREIFEN[0], LAGER_STREIFEN[1], 180])
+    bild = l.foto("lager_ergebnis")
+    balken_pruefen(l, "lager_ergebnis", bild, BALKEN_GELUNGEN)
+    text_da(l, "lager_ergebnis_text", bild, LAGER_STREIFEN[:2], STREIFEN_HAUPTTEXT, LAGER_HELL)
+    ergebnis = bild.ausschnitt(*LAGER_STREIFEN, os.path.join(l.ordner, "lager_ergebnis_ausschnitt.png"))
+    uebereinander = os.path.join(l.ordner, "lager_streifen_beide.png")
+    subprocess.check_call(["convert", countdown, ergebnis, "-append", "-strip", uebereinander], timeout=60)
+    l.bild_behalten(uebereinander, "lager_streifen.png")
+
+
+def schritt_lager_ausblenden_und_klick(l):
+    """Während das Ergebnis steht, öffnet F4 das Menü mit dem neuen Stand; nach 8 s
+    verschwindet der Streifen. Dann ein Mausklick auf „Löschen [3]“ von Platz 2 und
+    F4 als Abbruch: keine Anfrage."""
+    l.host.taste("F4")
+    l.warten_auf_fenster("lager_menu_nach_einlagern_gezeigt", KLASSEN[3], True)
+    bild = l.foto("lager_menu_danach")
+    ursprung = LAGER_MENU[:2]
+    lager_menu_pruefen(l, "lager_menu_danach", bild)
+    # Die Figur ist tot: Einlagern und Rausholen grau, beide Plätze löschbar.
+    text_da(l, "lager_menu_danach_einlagern_grau", bild, ursprung, MENU_EINLAGERN, LAGER_KNOPF_AUS)
+    for i in range(2):
+        _, loeschen, rausholen = menu_zeile(i)
+        text_da(l, f"lager_menu_danach_platz_{i + 1}_loeschen", bild, ursprung, loeschen, LAGER_KNOPF)
+        text_da(l, f"lager_menu_danach_platz_{i + 1}_rausholen_grau", bild, ursprung, rausholen, LAGER_KNOPF_AUS)
+
+    f = l.host.fenster(KLASSEN[2])
+    l.gleich("lager_ergebnis_steht_noch", [f.get("sichtbar"), f.get("alpha")], [True, 180])
+    f = l.warten_auf_fenster("lager_ergebnis_verborgen", KLASSEN[2], False)
+    l.pruefen("lager_ergebnis_8_s_gezeigt", time.monotonic() - l.lager["ergebnis"] >= 7.5,
+              f"nach {time.monotonic() - l.lager['ergebnis']:.1f} s verborgen")
+    l.gleich("lager_ergebnis_deckkraft_danach", f.get("alpha"), 0)
+    l.gleich("lager_menu_bleibt_offen", l.host.fenster(KLASSEN[3]).get("sichtbar"), True)
+
+    l.host.rufen("zeilen")
+    l.lager["klick_nr"] = l.letzte_anfrage()
+    l.lager["klick"] = time.monotonic()
+    _, (links, oben, rechts, unten), _ = menu_zeile(1)
+    l.host.rufen("anhalten printMessageToCurrentTab")
+    l.host.klick(LAGER_MENU[0] + (links + rechts) // 2, LAGER_MENU[1] + (oben + unten) // 2)
+    streifen_einblenden(l, "lager_klick_countdown", angehalten=True)
+    l.gleich("lager_klick_menu_verborgen", l.host.fenster(KLASSEN[3]).get("sichtbar"), False)
+    chat, _ = zeilen_sammeln(l, "lager_klick_chat", loeschen_text(2))
+    l.gleich("lager_klick_chat", chat, [loeschen_text(2)])
+    bild = l.foto("lager_klick_countdown")
+    l.gleich("lager_klick_balken", farben_an(bild, LAGER_STREIFEN[:2], [(2, 86), (2, 87), (2, 88)]),
+             [BALKEN_COUNTDOWN] * 3)
+
+    l.host.taste("F4")
+    f = l.warten_auf_fenster("lager_abbruch_verborgen", KLASSEN[2], False)
+    chat, _ = zeilen_sammeln(l, "lager_abbruch_chat", ABGEBROCHEN_TEXT)
+    l.gleich("lager_abbruch_chat", chat, [ABGEBROCHEN_TEXT])
+    l.gleich("lager_abbruch_deckkraft", f.get("alpha"), 0)
+    # F4 brach nur ab; das Menü bleibt zu.
+    l.gleich("lager_abbruch_menu_zu", l.host.fenster(KLASSEN[3]).get("sichtbar"), False)
+
+
+def schritt_lager_ereignis_verschwiegen(l):
+    """Ein Ereignis binnen 45 s nach dem Start eines eigenen Countdowns wird abgeholt
+    (die nächste Abfrage fragt ab seiner Nummer), aber nicht gezeigt; das Echo des
+    eigenen Einlagerns ebenso. Der abgebrochene Countdown schickte nichts."""
+    e = l.server.steuern("ereignis", code=CODE, aktion="loeschen", nr=1, quelle="spielchat")["ereignis"]
+    if not l.pruefen("lager_ereignis_2_angelegt", e, "der Server legte kein Ereignis an"):
+        return
+    gezeigt = []
+    ende = time.monotonic() + WARTEN_S
+    abgeholt = None
+    while abgeholt is None and time.monotonic() < ende:
+        if l.host.fenster(KLASSEN[2]).get("sichtbar"):
+            gezeigt.append(time.monotonic())
+        abgeholt = next((a for a in l.anfragen_nach(l.lager["klick_nr"], "/ts/lager/ereignisse")
+                         if a["abfrage"] == f"code={CODE}&seit={e['id']}"), None)
+        time.sleep(0.05)
+    l.pruefen("lager_ereignis_2_abgeholt", abgeholt, f"keine Abfrage mit seit={e['id']}")
+    l.pruefen("lager_ereignis_2_in_45_s", time.monotonic() - l.lager["klick"] < 45.0,
+              f"{time.monotonic() - l.lager['klick']:.0f} s nach dem Countdown: die Probe gilt nicht")
+    l.gleich("lager_ereignis_2_nicht_gezeigt", gezeigt, [])
+    # Das Echo des eigenen Einlagerns kam vor dem Klick und wurde ebenso abgeholt.
+    eigene = [x for x in l.server.steuern("zustand")["ereignisse"]
+              if x["code"] == CODE and x["typ"] == "stored" and x["quelle"] == "plugin"]
+    if l.pruefen("lager_echo_da", eigene, "kein Ereignis des Einlagerns"):
+        l.pruefen("lager_echo_abgeholt",
+                  any(a["abfrage"] == f"code={CODE}&seit={eigene[-1]['id']}"
+                      for a in l.anfragen_nach(l.lager["nr"], "/ts/lager/ereignisse")),
+                  f"keine Abfrage mit seit={eigene[-1]['id']}")
+    # Der Countdown des Klicks wäre 5 s danach abgelaufen.
+    time.sleep(max(0.0, l.lager["klick"] + 5.5 - time.monotonic()))
+    l.gleich("lager_abbruch_keine_anfrage", l.anfragen_nach(l.lager["klick_nr"], "/ts/lager/löschen"), [])
+
+
+def schritt_lager_ende(l):
+    l.stoppen_und_pruefen("lager")
+    bilanz, rc = l.host.beenden()
+    l.host = None
+    l.pruefen("lager_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+    l.gleich("lager_host_rueckgabe", rc, 0)
+    # Der Spieler wieder, wie er vor den Lager-Schritten war: lebendig, mit seinen Plätzen.
+    l.server.steuern("spieler", code=CODE, **l.lager["spieler_vorher"])
+
+
+# ---------------------------------------------------------------- Anfragen und Kartenabruf
+
+KARTE_PFAD = "/download/gateway-map.bmp"
+KARTE_WARNUNG = "Farnek-Voice: Kartenbild nicht geladen, nutze Koordinatenansicht"
+# Punkte der Kartenfläche (Fensterkoordinaten) fern von Gitter und eigenem Punkt.
+KARTE_ECKEN = [(20, 64), (340, 64), (20, 384), (340, 384)]
+
+
+RIESIG = 50_000_000
+
+
+def nicht_gelesen(l, name, anfragen):
+    """Keine dieser riesigen Antworten wurde zu Ende gelesen, auch nicht beim
+    Schließen: der Server wurde weniger als die Hälfte los (er zählt, was das
+    Betriebssystem ihm abnahm)."""
+    gesendet = [e["gesendet"] for e in anfragen]
+    l.pruefen(f"{name}_nicht_zu_ende_gelesen", gesendet and max(gesendet) < RIESIG // 2, f"gesendet: {gesendet}")
+
+
+def gute_karte_anlegen(l, farbe):
+    """Ein gutes Bild im Zwischenspeicher, kein Rest eines früheren Abrufs."""
+    gut = bmp(3, 2, farbe)
+    os.makedirs(os.path.dirname(l.karten_datei), exist_ok=True)
+    with open(l.karten_datei, "wb") as f:
+        f.write(gut)
+    if os.path.exists(l.karten_datei + ".neu"):
+        os.remove(l.karten_datei + ".neu")
+    return gut
+
+
+def netz_starten(l, name):
+    """Laden, starten, verbinden; wartet, bis die Runde läuft."""
+    l.server.steuern("protokoll/leeren")
+    l.laden_und_starten()
+    l.host.rufen("verbinden")
+    l.warten_bis(f"{name}_runde_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
+
+
+def ohne_kartenwarnung(l, name):
+    texte = [z["text"] for z in l.host.rufen("zeilen")["log"]]
+    l.pruefen(f"{name}_ohne_kartenwarnung", KARTE_WARNUNG not in texte, f"{texte}")
+
+
+def schritt_netz_start(l):
+    """Ein neuer Host für die Schritte der Anfragen und des Kartenabrufs."""
+    l.server.steuern("stoerungen/leeren")
+    welt_einrichten(l)
+    l.server.steuern("spieler", code=CODE, im_spiel=True, karte=None)
+    l.host_starten()
+
+
+def schritt_netz_riesige_umgebung(l):
+    """50 MB auf /ts/umgebung: gelesen wird nur die Aufnahme der Runde; weder die
+    Runden noch der Stopp warten darauf, dass der Rest ankommt, und nach dem Stopp
+    kommt kein Aufruf mehr beim Client an."""
+    netz_starten(l, "riesig_umgebung")
+    nr = l.letzte_anfrage()
+    l.server.steuern("stoerung", pfad="/ts/umgebung", modus="riesig", anzahl=-1, parameter={"bytes": RIESIG})
+    l.warten_auf_anfrage("riesig_umgebung_angekommen", lambda e: e["nr"] > nr and e["stoerung"] == "riesig")
+    naechste = l.letzte_anfrage()
+    l.warten_auf_anfrage("riesig_umgebung_naechste_runde", lambda e: e["nr"] > naechste and e["stoerung"] == "riesig")
+    l.stoppen_und_pruefen("riesig_umgebung")
+    nicht_gelesen(l, "riesig_umgebung", [e for e in l.anfragen_nach(nr, "/ts/umgebung") if e["stoerung"] == "riesig"])
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_kopf_dann_stillstand(l):
+    """Kopf, dann nichts: die Stillstandsgrenze beendet die Runde ohne Antwort,
+    "Server nicht erreichbar", und niemand wird weit weg gesetzt."""
+    netz_starten(l, "stillstand_runde")
+    l.server.steuern("stoerung", pfad="/ts/umgebung", modus="kopf_dann_stillstand", anzahl=-1)
+    unveraendert_bei_ausfall(l, "stillstand_runde", 3)
+    l.server.steuern("stoerungen/leeren")
+    l.warten_bis("stillstand_runde_erholt", lambda x: x["status"].startswith("läuft"), "wieder eine Antwort")
+    l.stoppen_und_pruefen("stillstand_runde")
+
+
+def schritt_netz_riesige_karte(l):
+    """Eine Karte über der Grenze des Laders (70 MB) wird nicht gelesen, das alte
+    Bild bleibt; der Stopp mitten in einer 50-MB-Karte lässt nichts liegen."""
+    gut = gute_karte_anlegen(l, (0, 128, 255))
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="riesig",
+                     parameter={"bytes": 70_000_000})
+    netz_starten(l, "karte_zu_gross")
+    l.gleich("karte_zu_gross_abruf", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], ["riesig"])
+    l.karte_pruefen("karte_zu_gross", gut, "das alte Bild")
+    ohne_kartenwarnung(l, "karte_zu_gross")
+    l.stoppen_und_pruefen("karte_zu_gross")
+
+    l.server.steuern("protokoll/leeren")
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="riesig",
+                     parameter={"bytes": RIESIG})
+    l.laden_und_starten()
+    l.warten_auf_anfrage("karte_riesig_abruf", lambda e: e["pfad_klar"] == KARTE_PFAD)
+    l.stoppen_und_pruefen("karte_riesig")
+    l.pruefen("karte_riesig_kein_neu", not os.path.exists(l.karten_datei + ".neu"), "das .neu liegt noch da")
+    nicht_gelesen(l, "karte_riesig", l.anfragen_nach(0, KARTE_PFAD))
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_kaputte_karte(l):
+    """Ein 200 mit einer Wartungsseite statt eines Bilds: das gute Bild bleibt im
+    Zwischenspeicher und wird gezeigt."""
+    gut = gute_karte_anlegen(l, (40, 200, 90))
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="status",
+                     parameter={"code": 200, "koerper": "<html>Wartung</html>\n", "typ": "text/html"})
+    netz_starten(l, "karte_kaputt")
+    l.gleich("karte_kaputt_abruf", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], ["status"])
+    l.karte_pruefen("karte_kaputt", gut, "das gute Bild")
+    ohne_kartenwarnung(l, "karte_kaputt")
+    l.host.taste("F2")
+    l.warten_auf_fenster("karte_kaputt_gezeigt", KLASSEN[1], True)
+    l.runden_abwarten("karte_kaputt_gemalt", l.letzte_anfrage())
+    bild = l.foto("karte_kaputt")
+    farbe = bmp_lesen(gut)(0, 0)
+    l.gleich("karte_kaputt_gutes_bild_gezeigt", farben_an(bild, KARTE[:2], KARTE_ECKEN), [farbe] * len(KARTE_ECKEN))
+    l.host.taste("F2")
+    l.warten_auf_fenster("karte_kaputt_verborgen", KLASSEN[1], False)
+    l.stoppen_und_pruefen("karte_kaputt")
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_tropfende_karte(l):
+    """Eine Karte in 10-Byte-Tropfen hält den Abstandston nicht auf: die erste
+    Runde fragt binnen 5 s nach dem Start; bis dahin gilt das Bild aus dem
+    Zwischenspeicher, und der Stopp mitten im Tropfen lässt nichts liegen."""
+    gut = gute_karte_anlegen(l, (200, 60, 160))
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="tropfen",
+                     parameter={"bytes": 10, "ms": 100})
+    l.server.steuern("protokoll/leeren")
+    anfang = time.time()
+    l.laden_und_starten()
+    l.host.rufen("verbinden")
+    runde = l.warten_auf_anfrage("karte_tropfen_runde", lambda e: e["pfad_klar"] == "/ts/umgebung")
+    if runde:
+        l.pruefen("karte_tropfen_runde_binnen_5_s", runde["zeit"] - anfang < 5.0,
+                  f"{runde['zeit'] - anfang:.1f} s nach dem Start")
+    abruf = [e for e in l.anfragen_nach(0, KARTE_PFAD)]
+    l.gleich("karte_tropfen_abruf", [e["stoerung"] for e in abruf], ["tropfen"])
+    with open(l.karten_datei, "rb") as f:
+        l.pruefen("karte_tropfen_altes_bild_bleibt", f.read() == gut, "die Datei ist nicht mehr das alte Bild")
+    ohne_kartenwarnung(l, "karte_tropfen")
+    l.stoppen_und_pruefen("karte_tropfen")
+    l.karte_pruefen("karte_tropfen_nach_dem_stopp", gut, "das alte Bild")
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_ende(l):
+    bilanz, rc = l.host.beenden()
+    l.host = None
+    l.pruefen("netz_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+    l.gleich("netz_host_rueckgabe", rc, 0)
+
 SCHRITTE = [
     schritt_exporte,
     schritt_start_ohne_code,
@@ -1115,6 +1704,20 @@ SCHRITTE = [
     schritt_stopp_schweigen,
     schritt_stopp_kopf_dann_stillstand,
     schritt_ende,
+    schritt_lager_start,
+    schritt_lager_menu,
+    schritt_lager_ereignis,
+    schritt_lager_einlagern,
+    schritt_lager_ausblenden_und_klick,
+    schritt_lager_ereignis_verschwiegen,
+    schritt_lager_ende,
+    schritt_netz_start,
+    schritt_netz_riesige_umgebung,
+    schritt_netz_kopf_dann_stillstand,
+    schritt_netz_riesige_karte,
+    schritt_netz_kaputte_karte,
+    schritt_netz_tropfende_karte,
+    schritt_netz_ende,
 ]
 
 
@@ -1127,7 +1730,8 @@ def main():
     p.add_argument("--quellen", required=True, help="Wurzel des Repositorys (für den Spielserver)")
     p.add_argument("--behalten", action="store_true", help="Temp-Ordner nicht löschen")
     p.add_argument("--bilder-nach", metavar="ORDNER",
-                   help="die Ausschnitte plakette.png und karte.png auch hierhin schreiben (etwa docs)")
+                   help="die Ausschnitte plakette.png, karte.png, lager_menu.png und "
+                        "lager_streifen.png auch hierhin schreiben (etwa docs)")
     args = p.parse_args()
     host_teil, _, port = args.adresse.rpartition(":")
     if host_teil not in ("127.0.0.1", "localhost") or not port.isdigit():

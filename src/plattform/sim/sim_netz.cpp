@@ -87,7 +87,8 @@ int anfrage_einstellen(CURL* e, const char* url, const char* agent, long stillst
 
 // Führt die Übertragung aus. Die Schleife wartet nie länger als ABBRUCH_TAKT_MS
 // auf den Sockel, damit ein Abbruch auch eine schweigende Verbindung schnell beendet
-// (der Fortschrittsruf allein käme im Leerlauf nur etwa einmal je Sekunde).
+// (der Fortschrittsruf allein käme im Leerlauf nur etwa einmal je Sekunde). Ein
+// Abbruch endet mit CURLE_ABORTED_BY_CALLBACK, auch wenn ihn die Schleife sah.
 CURLcode uebertragen(CURL* e) {
     CURLM* m = curl_multi_init();
     if (!m) return CURLE_OUT_OF_MEMORY;
@@ -137,10 +138,16 @@ size_t text_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
     return kopie;
 }
 
+// Eigene Schranken, an denen curl eine Übertragung beendet: die Zeitgrenzen
+// (Verbinden, Stillstand, gesamt) und der Abbruch. Anderes (Reset, vorzeitiges
+// Ende, der Schnitt an der Kapazität) kommt vom Server oder ist gewollt.
+int eigene_schranke(CURLcode r) { return r == CURLE_OPERATION_TIMEDOUT || r == CURLE_ABORTED_BY_CALLBACK; }
+
 struct DateiEmpfang {
     CURL* e;
     FILE* ziel;
     curl_off_t geschrieben;
+    curl_off_t hoechstens;
 };
 
 size_t datei_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
@@ -150,6 +157,8 @@ size_t datei_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
     // Der Körper einer Fehlerantwort gehört nicht in die Datei.
     if (curl_easy_getinfo(d->e, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
         return 0;
+    // Über der Grenze wird nichts mehr geschrieben: die kurze Rückgabe beendet den Abruf.
+    if ((curl_off_t)laenge > d->hoechstens - d->geschrieben) return 0;
     if (fwrite(daten, 1, laenge, d->ziel) != laenge) return 0;
     d->geschrieben += (curl_off_t)laenge;
     return laenge;
@@ -157,8 +166,9 @@ size_t datei_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
 
 }  // namespace
 
-// −1 genau dann, wenn keine Antwort begann (keine Statuszeile kam an); sonst steht,
-// was ankam, im Puffer, auch wenn die Verbindung danach riss oder stillstand.
+// −1, wenn keine Antwort begann (keine Statuszeile kam an) oder eine eigene
+// Schranke sie vor dem ersten Byte des Körpers beendete; sonst steht, was ankam,
+// im Puffer, auch wenn der Server die Verbindung danach beendete.
 int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     if (!url || !puffer || kapazitaet < 1) return -1;
     char ziel[2048];
@@ -175,10 +185,11 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
                                NETZ_TEXT_GESAMT_MS, koepfe) &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, text_empfangen) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
-            uebertragen(e);
+            CURLcode r = uebertragen(e);
             long status = 0;
-            // Abgebrochen, bevor ein Byte kam: keine Antwort, statt einer leeren.
-            int ohneAntwort = netzAbbrechen.load() && empfang.n == 0;
+            // Von uns beendet, bevor ein Byte kam: keine Antwort, statt einer leeren,
+            // die die Runde als "keine Position" läse.
+            int ohneAntwort = empfang.n == 0 && (eigene_schranke(r) || netzAbbrechen.load());
             if (!ohneAntwort && curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
                 status != 0) {
                 puffer[empfang.n] = 0;
@@ -191,17 +202,19 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     return ergebnis;
 }
 
-int plattform_http_datei(const char* url, FILE* ziel) {
-    if (!url || !ziel) return 0;
+int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32_t gesamtMs) {
+    if (!url || !ziel || hoechstens < 0) return 0;
     char adresse[2048];
     if (!anfrage_vermerken(url, adresse, sizeof(adresse))) return 0;
     if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return 0;
     CURL* e = curl_easy_init();
     if (!e) return 0;
-    DateiEmpfang empfang = {e, ziel, 0};
+    DateiEmpfang empfang = {e, ziel, 0, (curl_off_t)hoechstens};
     int gut = 0;
-    if (anfrage_einstellen(e, adresse, PLATTFORM_AGENT_DATEI, NETZ_DATEI_STILLSTAND_MS,
-                           NETZ_DATEI_GESAMT_MS, nullptr) &&
+    // Eine angekündigte Länge über der Grenze beendet den Abruf schon am Kopf.
+    if (anfrage_einstellen(e, adresse, PLATTFORM_AGENT_DATEI, NETZ_DATEI_STILLSTAND_MS, (long)gesamtMs,
+                           nullptr) &&
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)hoechstens) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, datei_empfangen) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
         // Nur ein fehlerfreies Ende ist vollständig: ein Körper, der vor seiner
@@ -221,6 +234,9 @@ int plattform_http_datei(const char* url, FILE* ziel) {
 }
 
 void plattform_netz_abbrechen(int an) { netzAbbrechen.store(an ? 1 : 0); }
+
+// libcurl braucht keinen Helferfaden: der Abbruch sieht in die Übertragungsschleife.
+int plattform_netz_helfer_abwarten(uint32_t) { return 1; }
 
 // ---------------------------------------------------------------- Steuerung
 
