@@ -6,6 +6,8 @@
 // Aufrufe geben ihn frei, solange sie warten.
 #include "testhost.h"
 
+#include <chrono>
+#include <thread>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -596,6 +598,16 @@ void fremde_faeden_anhalten(bool an) {
         if (!an) z().angehaltenesGlied.clear();
     }
     z().tor.notify_all();
+    if (an) return;
+    // Erst zurück, wenn die Wartenden durch das Tor sind: sie zeichnen unter der
+    // Sperre auf, also ist ihr Aufruf danach in den Listen.
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard<std::mutex> sperre(z().m);
+            if (z().wartend.empty()) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void glied_anhalten(const std::string& glied) {

@@ -99,6 +99,12 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
         }
         n += (int32_t)gelesen;
     }
+    // Genau voll: war das der ganze angekündigte Körper, ist nichts ungelesen und
+    // nichts zu kappen (das Kappen sucht den Socket unter allen Griffen).
+    unsigned long long angekuendigt = 0;
+    if (!ende && !eigeneSchranke && n == kapazitaet - 1 && netz::angekuendigte_laenge(g.anfrage, &angekuendigt) &&
+        angekuendigt == (unsigned long long)n)
+        ende = 1;
     // Eine gekappte Leitung sieht aus wie das Ende des Körpers.
     if (abbruch_an()) eigeneSchranke = 1;
     // Nicht zu Ende gelesen (voll, Frist, Abbruch): kappen, sonst läse das
