@@ -1681,6 +1681,30 @@ def schritt_netz_tropfende_karte(l):
     l.server.steuern("stoerungen/leeren")
 
 
+def schritt_netz_haengender_aufruf(l):
+    """Der Client hält getConnectionStatus fest, während der Stopp läuft: der Stopp
+    kehrt trotzdem zurück, und kommt der Aufruf danach frei, erreicht kein weiterer
+    Aufruf des Arbeiters den Client (das Tor ist zu)."""
+    netz_starten(l, "haengt")
+    l.host.rufen("verhalten getConnectionStatus haengt")
+    l.warten_bis("haengt_aufruf_haengt", lambda x: "getConnectionStatus" in x.get("haengend", []),
+                 "ein Aufruf der Runde hängt im Client")
+    antwort = l.host.rufen("stoppen")
+    dauer = antwort["dauer_ms"]
+    print(f"shutdown (haengt): {dauer:.0f} ms", flush=True)
+    l.pruefen("haengt_stopp_schranke", dauer < STOPP_GRENZE_MS + 500, f"{dauer:.0f} ms")
+    l.pruefen("haengt_beim_stopp_gehalten", "getConnectionStatus" in antwort.get("haengend", []), f"{antwort}")
+    # Jetzt frei: der Arbeiter läuft weiter, darf aber nichts mehr beim Client ablegen.
+    geloest = l.host.rufen("loesen getConnectionStatus")["geloest"]
+    l.pruefen("haengt_freigegeben", int(geloest) >= 1, f"{geloest}")
+    l.host.rufen("verhalten getConnectionStatus normal")
+    time.sleep(STILLE_S)
+    bilanz = l.host.rufen("bilanz")
+    l.gleich("haengt_keine_aufrufe_nach_stopp", bilanz["nachStopp"], [])
+    l.gleich("haengt_keine_speicherfehler", bilanz["speicherfehler"], [])
+    l.pruefen("haengt_entladen", l.host.rufen("entladen", darf_scheitern=True).get("ok"), "Aufrufe nach dem Stopp")
+
+
 def schritt_netz_ende(l):
     bilanz, rc = l.host.beenden()
     l.host = None
@@ -1717,6 +1741,7 @@ SCHRITTE = [
     schritt_netz_riesige_karte,
     schritt_netz_kaputte_karte,
     schritt_netz_tropfende_karte,
+    schritt_netz_haengender_aufruf,
     schritt_netz_ende,
 ]
 
