@@ -2,6 +2,7 @@
 #include "kern/text.h"
 
 #include <stdint.h>
+#include <string.h>
 
 // Länge der gültigen UTF-8-Folge bei p (1 bis 4), 0 wenn keine; *zeichen ist
 // ihr Codepunkt. Überlange Formen, Ersatzzeichen-Hälften (Surrogate) und Werte
@@ -62,4 +63,16 @@ size_t text_saeubern(const char* ein, char* aus, size_t groesse) {
     }
     aus[o] = 0;
     return o;
+}
+
+void text_kopieren(char* ziel, size_t groesse, const char* text) {
+    if (groesse == 0) return;
+    size_t n = text ? strnlen(text, groesse - 1) : 0;
+    if (n) memcpy(ziel, text, n);
+    ziel[n] = 0;
+}
+
+void zeilenende_entfernen(char* text) {
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
 }

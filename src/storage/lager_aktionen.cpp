@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "kern/text.h"
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "net/endpunkte.h"
@@ -18,22 +19,16 @@
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"
 
-static void grund_setzen(const char* text) {
-    strncpy(stallGrund, text, STALL_GRUND_GROESSE - 1);
-    stallGrund[STALL_GRUND_GROESSE - 1] = 0;
-}
-
 void lager_ergebnis_zeigen(const char* antwort, int32_t erfolg) {
     static LagerErgebnis e;
     lager_ergebnis_lesen(antwort ? antwort : "", &e);
     stallArt[0] = 0;
     if (e.hatWerte) {
-        strncpy(stallArt, e.art, STALL_ART_GROESSE - 1);
-        stallArt[STALL_ART_GROESSE - 1] = 0;
+        text_kopieren(stallArt, sizeof stallArt, e.art);
         stallWachstum.exchange(e.wachstum);
         stallPlatz = e.platz;
     }
-    grund_setzen(e.grund);
+    text_kopieren(stallGrund, sizeof stallGrund, e.grund);
     stallModus.exchange(e.erfolg ? erfolg : STALL_FEHLER);
     stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
     stall_zeigen();
@@ -42,7 +37,7 @@ void lager_ergebnis_zeigen(const char* antwort, int32_t erfolg) {
 static void ohne_code_zeigen() {
     ts3_chat(KEIN_CODE_TEXT);
     stallArt[0] = 0;
-    grund_setzen("Kein Zugangscode");
+    text_kopieren(stallGrund, sizeof stallGrund, "Kein Zugangscode");
     stallModus.exchange(STALL_FEHLER);
     stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
     stall_zeigen();
@@ -73,8 +68,7 @@ static void anfragen(const LagerAnfrage& a, int32_t nr, int mitNr, char* antwort
         lager_ergebnis_zeigen("nein Server nicht erreichbar - bitte gleich noch einmal.", a.erfolg);
         return;
     }
-    size_t n = strlen(antwort);
-    while (n > 0 && (antwort[n - 1] == '\n' || antwort[n - 1] == '\r')) antwort[--n] = 0;
+    zeilenende_entfernen(antwort);
     int erste = (int)strcspn(antwort, "\n");
     snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %.*s", a.wort, erste, antwort);
     zeile[sizeof zeile - 1] = 0;

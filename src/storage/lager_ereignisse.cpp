@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "kern/frist.h"
+#include "kern/text.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
@@ -18,8 +19,7 @@ static int eigene_aktion_offen(uint32_t jetzt) {
 }
 
 static void ereignis_zeigen(const LagerEreignis& e) {
-    strncpy(stallArt, e.spezies, STALL_ART_GROESSE - 1);
-    stallArt[STALL_ART_GROESSE - 1] = 0;
+    text_kopieren(stallArt, sizeof stallArt, e.spezies);
     stallWachstum.exchange(e.wachstum);
     stallGrund[0] = 0;
     stallPlatz = e.platz;

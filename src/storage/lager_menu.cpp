@@ -4,8 +4,7 @@
 // Plätze werden bei jeder gültigen Antwort vom ersten an neu geschrieben.
 #include "storage/lager_menu.h"
 
-#include <string.h>
-
+#include "kern/text.h"
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "net/endpunkte.h"
@@ -17,12 +16,6 @@
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"
 
-static void text_setzen(char* ziel, size_t groesse, const char* text) {
-    size_t n = strnlen(text, groesse - 1);
-    memcpy(ziel, text, n);
-    ziel[n] = 0;
-}
-
 static void punkte_holen() {
     char url[URL_GROESSE];
     if (!anfrage_url(url, sizeof url, PFAD_PUNKTE, nullptr)) return;
@@ -33,7 +26,7 @@ static void punkte_holen() {
     if (!punkte_lesen(antwort, &stand, &rest, rang)) return;
     punkteStand = stand;
     punkteRest = rest;
-    text_setzen(punkteRang, sizeof punkteRang, rang);
+    text_kopieren(punkteRang, sizeof punkteRang, rang);
 }
 
 void stall_menu_aktualisieren() {
@@ -54,11 +47,11 @@ void stall_menu_aktualisieren() {
     if (!d.ok) return;
 
     if (d.hatFigur) {
-        text_setzen(stallMenuFigurArt, sizeof stallMenuFigurArt, d.figurArt);
+        text_kopieren(stallMenuFigurArt, sizeof stallMenuFigurArt, d.figurArt);
         stallMenuFigurWachstum = d.figurWachstum;
         stallMenuFigurLeben = d.figurLeben;
         stallMenuEinparkenMoeglich = d.einparkenMoeglich;
-        text_setzen(stallMenuEinparkenGrund, sizeof stallMenuEinparkenGrund, d.einparkenGrund);
+        text_kopieren(stallMenuEinparkenGrund, sizeof stallMenuEinparkenGrund, d.einparkenGrund);
     }
     int32_t anzahl = d.anzahl < 0 ? 0 : (d.anzahl > STALL_PLAETZE ? STALL_PLAETZE : d.anzahl);
     for (int32_t i = 0; i < anzahl; ++i) stallMenuPlaetze[i] = d.plaetze[i];

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "kern/text.h"
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "net/endpunkte.h"
@@ -29,8 +30,7 @@ static void team_hilfe() {
         ts3_chat("[Farnek-Voice] Hilfe: Server nicht erreichbar");
         return;
     }
-    size_t n = strlen(antwort);
-    while (n > 0 && (antwort[n - 1] == '\n' || antwort[n - 1] == '\r')) antwort[--n] = 0;
+    zeilenende_entfernen(antwort);
     char zeile[340];
     snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s", antwort);
     zeile[sizeof zeile - 1] = 0;

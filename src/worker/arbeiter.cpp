@@ -88,6 +88,7 @@ int arbeiter_takt(uint32_t jetzt) {
 
 uint32_t arbeiter() {
     arbeiter_beginnen(plattform_ticks());
+    // Die Uhr ein zweites Mal gelesen: die erste Ereignisabfrage zählt ab jetzt.
     ereignisFrist = plattform_ticks() + EREIGNIS_ERSTE_MS;
     // Ohne Fenster laufen Abstandston, Tasten und Lager trotzdem weiter; jeder
     // Nutzer eines Fensters prüft seinen Griff.
