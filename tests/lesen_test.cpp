@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "kern/lesen.h"
 
@@ -60,6 +63,54 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatFall{"zu_gross", "1e39", 1, UNENDLICH, 4}, FloatFall{"leer", "   ", 0, 0, 0},
                       FloatFall{"tab_und_cr", "\t\r\v\f 7", 1, 7.0f, 6}),
     [](const ::testing::TestParamInfo<FloatFall>& i) { return std::string(i.param.name); });
+
+// Die schnelle Wandlung gewöhnlicher Dezimalzahlen muss bitgleich mit sscanf
+// runden, auch genau auf der Mitte zwischen zwei floats (dort gerade) und knapp
+// daneben, an den Grenzen von double und float und mit vielen Ziffern.
+TEST(LesenFloat, BitgleichMitSscanf) {
+    std::vector<std::string> texte = {
+        "8388608.5",  "8388609.5",  "-8388608.5", "8388608.50000001", "8388608.49999999", "16777217",
+        "16777219",   "16777218",   "33554434",   "33554438",         "167772170e-1",     "1.6777217e7",
+        "0.1",        "0.2",        "0.3",        "3.4028235e38",     "3.4028236e38",     "3.40282357e38",
+        "1.1754944e-38", "1.1754942e-38", "1e-38", "1e-45", "7e-46", "123456.78", "-312345.67",
+        "9007199254740993", "9007199254740992", "9999999999999999999", "99999999999999999999",
+        "0.000000000000000000000001", "1e22", "1e23", "1e-22", "1e-23", "4.5e15", "-0.00", "0.00",
+        "00000000000000000000000000012.5", "1.00000000000000000000", "2.5000000000000000000001",
+        // Knapp neben einer Mitte, so nah, dass schon double genau auf die Mitte rundet:
+        // gerade gerundet wäre falsch (mit Brüchen ausgerechnet).
+        "0.5000000298023224", "0.8114508688449860", "0.8708935081958771", "0.6792677342891693",
+        "0.8975968062877655", "0.8699493110179901", "0.5145026147365570"};
+    std::mt19937_64 zufall(20261224);
+    char text[64];
+    for (int i = 0; i < 20000; ++i) {
+        // Wie der Server: zwei Nachkommastellen im Bereich der Karte.
+        std::uniform_real_distribution<double> ort(-1e6, 1e6);
+        snprintf(text, sizeof text, "%.2f", ort(zufall));
+        texte.push_back(text);
+        // Zufällige Ziffernfolgen mit Punkt und Exponent.
+        int ziffern = 1 + static_cast<int>(zufall() % 21);
+        std::string z;
+        for (int k = 0; k < ziffern; ++k) z += static_cast<char>('0' + zufall() % 10);
+        z.insert(zufall() % (z.size() + 1), ".");
+        if (zufall() % 2) z += "e" + std::to_string(static_cast<int>(zufall() % 61) - 30);
+        if (zufall() % 2) z = "-" + z;
+        texte.push_back(z);
+        // Ganze Zahlen zwischen 2^24 und 2^26: jede ungerade bzw. jede zweite ist eine Mitte.
+        texte.push_back(std::to_string((1u << 24) + zufall() % (3u << 24)));
+        // Mitten als Dezimalbruch: k + 0,5 oberhalb von 2^23.
+        snprintf(text, sizeof text, "%u.5", (1u << 23) + static_cast<unsigned>(zufall() % (1u << 23)));
+        texte.push_back(text);
+    }
+    for (const std::string& t : texte) {
+        float erwartet = 0;
+        ASSERT_EQ(sscanf(t.c_str(), "%f", &erwartet), 1) << t;
+        const char* p = t.c_str();
+        float w = 0;
+        ASSERT_EQ(lesen_float(&p, &w), 1) << t;
+        EXPECT_EQ(p, t.c_str() + t.size()) << t;
+        EXPECT_EQ(std::memcmp(&w, &erwartet, sizeof w), 0) << t << ": " << w << " statt " << erwartet;
+    }
+}
 
 TEST(LesenWort, BreiteWieProzentS) {
     const char* text = "  abcdefgh 12";

@@ -1,10 +1,16 @@
 // Scanner mit der Bedeutung von sscanf.
 //
 // Eine Zahl wird erst so gesammelt, wie sscanf sie sammelt (gierig, auch ein
-// Exponent ohne Ziffern wie in "1e+"), und dann aus einer Kopie genau dieser
-// Zeichen mit strtof gewandelt: so stimmen Wert und Ende überein.
+// Exponent ohne Ziffern wie in "1e+"), und dann gewandelt: gewöhnliche
+// Dezimalzahlen, wie der Server sie schickt, mit einer einzigen gerundeten
+// Rechnung in double (schnell_wandeln), alles andere aus einer Kopie genau dieser
+// Zeichen mit strtof. So stimmen Wert und Ende überein. strtof der mingw-Laufzeit
+// (gdtoa) nimmt je Aufruf eine Sperre und rechnet mit großen Zahlen: eine Runde
+// mit 64 Nahen kostete das unter Wine den größten Teil ihrer Lesezeit.
 #include "kern/lesen.h"
 
+#include <float.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -50,11 +56,77 @@ static size_t zahl_laenge(const char* s) {
     return i;
 }
 
+// Die Zehnerpotenzen, die double genau darstellt.
+static const double ZEHN_HOCH[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Wandelt die n Zeichen einer Dezimalzahl (ohne Hex, "inf", "nan") genau wie
+// strtof, wenn das ohne strtof sicher geht; 0 sonst, dann wandelt strtof.
+//
+// Warum das stimmt: Ziffern m ≤ 2^53 und eine Zehnerpotenz 10^k mit |k| ≤ 22
+// sind in double genau, also ist d = m·10^k (oder m/10^k) der richtig gerundete
+// double-Wert. Die Grenzen, an denen float rundet (die Mitten zwischen zwei
+// benachbarten floats), sind selbst doubles; Runden ist monoton, darum liegt d
+// auf derselben Seite jeder Grenze wie der genaue Wert, außer d fällt genau auf
+// eine. Dieser Fall (und alles außerhalb des normalen float-Bereichs) geht an strtof.
+static int schnell_wandeln(const char* s, size_t n, float* wert) {
+    size_t i = 0;
+    int negativ = 0;
+    if (s[i] == '+' || s[i] == '-') negativ = s[i++] == '-';
+    uint64_t m = 0;
+    int ziffern = 0;  // gültige Ziffern in m (ohne führende Nullen)
+    int exponent = 0;
+    for (int nachPunkt = 0;; ++i) {
+        if (i < n && s[i] == '.' && !nachPunkt) {
+            nachPunkt = 1;
+            continue;
+        }
+        if (i >= n || !ziffer(s[i])) break;
+        if (m != 0 || s[i] != '0') {
+            if (ziffern == 19) return 0;
+            m = m * 10 + static_cast<uint64_t>(s[i] - '0');
+            ++ziffern;
+        }
+        if (nachPunkt) --exponent;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        int minus = 0;
+        if (i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        int e = 0;
+        // Ein Exponent ohne Ziffern ("1e+") zählt als 0, wie bei strtof.
+        for (; i < n && ziffer(s[i]); ++i) {
+            if (e > 1000) return 0;
+            e = e * 10 + (s[i] - '0');
+        }
+        exponent += minus ? -e : e;
+    }
+    if (i != n) return 0;
+    if (m == 0) {
+        *wert = negativ ? -0.0f : 0.0f;
+        return 1;
+    }
+    if (m > (static_cast<uint64_t>(1) << 53) || exponent < -22 || exponent > 22) return 0;
+    double d = exponent < 0 ? static_cast<double>(m) / ZEHN_HOCH[-exponent] : static_cast<double>(m) * ZEHN_HOCH[exponent];
+    if (!(d > static_cast<double>(FLT_MIN) && d < static_cast<double>(FLT_MAX))) return 0;
+    // Genau auf einer Mitte: die 29 Bits, die float nicht hat, sind 1000…0.
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    if ((bits & 0x1FFFFFFFu) == 0x10000000u) return 0;
+    float f = static_cast<float>(d);
+    *wert = negativ ? -f : f;
+    return 1;
+}
+
 int lesen_float(const char** p, float* wert) {
     const char* s = *p;
     while (leer(*s)) ++s;
     size_t n = zahl_laenge(s);
     if (n == 0) return 0;
+    if (schnell_wandeln(s, n, wert)) {
+        *p = s + n;
+        return 1;
+    }
     // Eine Zeile hat höchstens 255 Bytes; längere Zahlen gibt es nicht.
     char kopie[256];
     if (n >= sizeof kopie) return 0;

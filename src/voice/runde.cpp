@@ -56,13 +56,20 @@ static uint32_t kennung_streuwert(const char* k) {
     return h;
 }
 
+// Ohne strcmp: unter Wine ein Aufruf in die Laufzeit-DLL je Vergleich.
+static int gleiche_kennung(const char* a, const char* b) {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
 // Eine doppelte Kennung behält ihren ersten Platz, wie die Suche von vorn.
 static void nah_tafel_bauen(const UmgebungAntwort* a) {
     for (int i = 0; i < NAH_TAFEL; ++i) nahTafel[i] = -1;
     int32_t anzahl = a->nahAnzahl < NAH_MAX ? a->nahAnzahl : NAH_MAX;
     for (int32_t i = 0; i < anzahl; ++i) {
         uint32_t h = kennung_streuwert(a->nah[i].kennung) & (NAH_TAFEL - 1);
-        while (nahTafel[h] >= 0 && strcmp(a->nah[nahTafel[h]].kennung, a->nah[i].kennung) != 0)
+        while (nahTafel[h] >= 0 && !gleiche_kennung(a->nah[nahTafel[h]].kennung, a->nah[i].kennung))
             h = (h + 1) & (NAH_TAFEL - 1);
         if (nahTafel[h] < 0) nahTafel[h] = static_cast<int16_t>(i);
     }
@@ -71,7 +78,7 @@ static void nah_tafel_bauen(const UmgebungAntwort* a) {
 static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
     uint32_t h = kennung_streuwert(kennung) & (NAH_TAFEL - 1);
     while (nahTafel[h] >= 0) {
-        if (strcmp(a->nah[nahTafel[h]].kennung, kennung) == 0) return &a->nah[nahTafel[h]].position;
+        if (gleiche_kennung(a->nah[nahTafel[h]].kennung, kennung)) return &a->nah[nahTafel[h]].position;
         h = (h + 1) & (NAH_TAFEL - 1);
     }
     return &FERN;

@@ -12,8 +12,14 @@
 #include "kern/lesen.h"
 
 static int beginnt_mit(const char* zeile, const char* wort, size_t laenge) {
-    return strncmp(zeile, wort, laenge) == 0;
+    for (size_t i = 0; i < laenge; ++i)
+        if (zeile[i] != wort[i]) return 0;
+    return 1;
 }
+
+// Nur Zeilen, die so beginnen, können etwas bedeuten; alle anderen überspringt
+// der Leser, ohne sie zu kopieren (eine Antwort kann 16 KB Füllzeilen tragen).
+static int bedeutsamer_anfang(char c) { return c == 's' || c == 'k' || c == 'b' || c == 'n' || c == 'a'; }
 
 // NaN, Unendlich und Zahlen jenseits von float (1e39 liest sich als Unendlich)
 // dürfen nie an den 3D-Klang: eine solche Zeile gilt als kaputt.
@@ -68,14 +74,20 @@ void umgebung_lesen(const char* antwort, UmgebungAntwort* e) {
     const char* p = antwort;
     char zeile[UMGEBUNG_ZEILE_MAX + 1];
     for (;;) {
-        const char* lf = strchr(p, '\n');
-        size_t laenge = lf ? static_cast<size_t>(lf - p) : strlen(p);
-        if (laenge > UMGEBUNG_ZEILE_MAX) laenge = UMGEBUNG_ZEILE_MAX;
-        memcpy(zeile, p, laenge);
-        zeile[laenge] = 0;
-        while (laenge > 0 && (zeile[laenge - 1] == '\r' || zeile[laenge - 1] == ' ')) zeile[--laenge] = 0;
-        zeile_auswerten(zeile, e);
-        if (!lf || lf[1] == 0) break;
-        p = lf + 1;
+        // Eine Schleife statt strchr und strlen: die der Wine-Laufzeit gehen Byte
+        // für Byte durch einen Aufruf in eine andere DLL.
+        size_t laenge = 0;
+        const char* q = p;
+        if (bedeutsamer_anfang(*p)) {
+            for (; *q && *q != '\n'; ++q)
+                if (laenge < UMGEBUNG_ZEILE_MAX) zeile[laenge++] = *q;
+            zeile[laenge] = 0;
+            while (laenge > 0 && (zeile[laenge - 1] == '\r' || zeile[laenge - 1] == ' ')) zeile[--laenge] = 0;
+            zeile_auswerten(zeile, e);
+        } else {
+            while (*q && *q != '\n') ++q;
+        }
+        if (!*q || q[1] == 0) break;
+        p = q + 1;
     }
 }
