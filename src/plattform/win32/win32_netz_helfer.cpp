@@ -6,7 +6,11 @@
 // Aufruf beendet auch InternetCloseHandle nicht. Darum verbindet und sendet ein
 // Helferfaden, und der Rufer wartet mit eigener Frist. Ein Helfer lebt lange:
 // angelegt beim ersten Bedarf, dann für jede weitere Anfrage wiederverwendet, ohne
-// neuen Faden, neues Ereignis oder neuen Speicherblock; er endet beim Abbruch.
+// neuen Faden, neues Objekt oder neuen Speicherblock; er endet beim Abbruch.
+// Auftrag und Fertigmeldung gehen über Bedingungsvariablen, nicht über Ereignisse:
+// ein Ereignis setzen oder darauf warten ist unter Wine je eine Anfrage an den
+// wineserver, eine Bedingungsvariable nur ein Futex im Linux-Kern (und gar kein
+// Systemaufruf, wenn keiner wartet).
 // Zwei sind gewöhnlich im Gebrauch, weil der Kartenabruf auf seinem eigenen Faden
 // neben den Textanfragen des Arbeiters läuft. Wartet ein Rufer nicht mehr auf
 // seinen Helfer (Frist um, Abbruch), ist der verlassen: er räumt seine Griffe
@@ -70,8 +74,9 @@ const int VORHER_MAX = 16;
 
 struct Helfer {
     volatile LONG halter;   // der Faden und, solange er ihn nutzt, der Rufer
-    HANDLE auftragDa;       // Auto-Reset: ein Auftrag oder das Ende
-    HANDLE fertig;          // Auto-Reset: der Auftrag ist durch, oder der Abbruch weckt
+    SRWLOCK warten;                // unter ihr prüfen die Wartenden stand und beenden
+    CONDITION_VARIABLE auftragDa;  // ein Auftrag oder das Ende
+    CONDITION_VARIABLE fertig;     // der Auftrag ist durch, oder der Abbruch weckt
     HMODULE modul;
     volatile LONG stand;
     volatile LONG beenden;
@@ -130,9 +135,39 @@ void griffe_schliessen(Griffe* g) {
 
 void helfer_loslassen(Helfer* h) {
     if (InterlockedDecrement(&h->halter) != 0) return;
-    CloseHandle(h->auftragDa);
-    CloseHandle(h->fertig);
     delete h;
+}
+
+// Weckt, wer auf bedingung wartet, nachdem stand oder beenden geändert wurde. Die
+// leere Sperre dazwischen: ein Wartender prüft unter ihr und schläft mit ihr ein,
+// so verpasst keiner eine Änderung, die vor dem Wecken geschah.
+void wecken(Helfer* h, CONDITION_VARIABLE* bedingung) {
+    AcquireSRWLockExclusive(&h->warten);
+    ReleaseSRWLockExclusive(&h->warten);
+    WakeAllConditionVariable(bedingung);
+}
+
+// Wartet unter h->warten, bis ein Auftrag da ist oder der Helfer enden soll,
+// höchstens ms (INFINITE: ohne Grenze). 0, wenn die Zeit um ist.
+int auf_auftrag_warten(Helfer* h, DWORD ms) {
+    DWORD beginn = GetTickCount();
+    int da = 1;
+    AcquireSRWLockExclusive(&h->warten);
+    while (InterlockedCompareExchange(&h->stand, 0, 0) != STAND_AUFTRAG &&
+           !InterlockedCompareExchange(&h->beenden, 0, 0)) {
+        DWORD rest = INFINITE;
+        if (ms != INFINITE) {
+            DWORD vergangen = GetTickCount() - beginn;
+            if (vergangen >= ms) {
+                da = 0;
+                break;
+            }
+            rest = ms - vergangen;
+        }
+        SleepConditionVariableSRW(&h->auftragDa, &h->warten, rest, 0);
+    }
+    ReleaseSRWLockExclusive(&h->warten);
+    return da;
 }
 
 // ---------------------------------------------------------------- Kappen
@@ -336,7 +371,7 @@ DWORD WINAPI helfer_faden(LPVOID arg) {
     DWORD warten = INFINITE;
     LONG wacheFuer = 0;
     for (;;) {
-        if (WaitForSingleObject(h->auftragDa, warten) == WAIT_TIMEOUT) {
+        if (!auf_auftrag_warten(h, warten)) {
             // Die Gesamtgrenze ist um, und der Rufer liest womöglich noch.
             AcquireSRWLockExclusive(&sperre);
             if (h->nummer == wacheFuer) kappen_unter_sperre(h);
@@ -353,7 +388,7 @@ DWORD WINAPI helfer_faden(LPVOID arg) {
             DWORD vergangen = GetTickCount() - h->beginn;
             if (InterlockedCompareExchange(&h->stand, STAND_FERTIG, STAND_LAEUFT) == STAND_LAEUFT) {
                 if (h->gesendet && unter_wine()) warten = vergangen < h->gesamtMs ? h->gesamtMs - vergangen : 0;
-                SetEvent(h->fertig);
+                wecken(h, &h->fertig);
             } else {
                 // Verlassen: niemand übernimmt die Griffe und liest den Körper. Kam
                 // der Kopf nach dem Kappen des Abbruchs, liest Wine sonst beim
@@ -387,12 +422,10 @@ Helfer* helfer_anlegen() {
     if (!h) return NULL;
     memset(h, 0, sizeof(*h));
     h->sockel = INVALID_SOCKET;
-    h->auftragDa = CreateEventA(NULL, FALSE, FALSE, NULL);
-    h->fertig = CreateEventA(NULL, FALSE, FALSE, NULL);
-    if (!h->auftragDa || !h->fertig ||
-        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &netzAnker, &h->modul)) {
-        if (h->auftragDa) CloseHandle(h->auftragDa);
-        if (h->fertig) CloseHandle(h->fertig);
+    InitializeSRWLock(&h->warten);
+    InitializeConditionVariable(&h->auftragDa);
+    InitializeConditionVariable(&h->fertig);
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &netzAnker, &h->modul)) {
         delete h;
         return NULL;
     }
@@ -402,8 +435,6 @@ Helfer* helfer_anlegen() {
     if (!faden) {
         InterlockedDecrement(&laufend);
         FreeLibrary(h->modul);
-        CloseHandle(h->auftragDa);
-        CloseHandle(h->fertig);
         delete h;
         return NULL;
     }
@@ -443,7 +474,7 @@ void helfer_verlassen(Helfer* h) {
     h->belegt = 0;
     ReleaseSRWLockExclusive(&sperre);
     InterlockedExchange(&h->beenden, 1);
-    SetEvent(h->auftragDa);
+    wecken(h, &h->auftragDa);
     helfer_loslassen(h);
 }
 
@@ -474,17 +505,19 @@ int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stills
         return 0;
     }
     InterlockedExchange(&h->stand, STAND_AUFTRAG);
-    SetEvent(h->auftragDa);
+    wecken(h, &h->auftragDa);
 
     DWORD frist = NETZ_VERBINDEN_MS + stillstandMs + SPIELRAUM_MS;
     if (frist > gesamtMs) frist = gesamtMs;
+    AcquireSRWLockExclusive(&h->warten);
     for (;;) {
         if (InterlockedCompareExchange(&h->stand, STAND_FERTIG, STAND_FERTIG) == STAND_FERTIG) break;
         DWORD vergangen = GetTickCount() - beginn;
         if (abbruch_an() || vergangen >= frist) break;
         DWORD rest = frist - vergangen;
-        WaitForSingleObject(h->fertig, rest < ABBRUCH_TAKT_MS ? rest : ABBRUCH_TAKT_MS);
+        SleepConditionVariableSRW(&h->fertig, &h->warten, rest < ABBRUCH_TAKT_MS ? rest : ABBRUCH_TAKT_MS, 0);
     }
+    ReleaseSRWLockExclusive(&h->warten);
     // Noch nicht durch: verlassen, wenn das noch geht; sonst kam er gerade noch.
     LONG vorher = InterlockedCompareExchange(&h->stand, STAND_VERLASSEN, STAND_LAEUFT);
     if (vorher == STAND_AUFTRAG) vorher = InterlockedCompareExchange(&h->stand, STAND_VERLASSEN, STAND_AUFTRAG);
@@ -523,8 +556,8 @@ void helfer_abbrechen() {
         if (!h) continue;
         h->imPool = 0;
         InterlockedExchange(&h->beenden, 1);
-        SetEvent(h->auftragDa);
-        SetEvent(h->fertig);
+        wecken(h, &h->auftragDa);
+        wecken(h, &h->fertig);
     }
     kappen_unter_sperre(NULL);
     ReleaseSRWLockExclusive(&sperre);
