@@ -244,7 +244,7 @@ bool steuern(const std::string& befehl, const std::string& json) {
 
 int nah_zaehlen(const std::string& antwort) {
     static UmgebungAntwort a;
-    umgebung_lesen(antwort.c_str(), &a);
+    umgebung_lesen(antwort.c_str(), antwort.size(), &a);
     return a.hatSelbst ? a.nahAnzahl : -1;
 }
 
@@ -392,7 +392,7 @@ void lesen(benchmark::State& state, const std::string* antwort) {
     for (auto _ : state) {
         int64_t t0 = faden_cpu_ns();
         for (int i = 0; i < stapel; ++i) {
-            umgebung_lesen(antwort->c_str(), &e);
+            umgebung_lesen(antwort->c_str(), antwort->size(), &e);
             benchmark::DoNotOptimize(&e);
             benchmark::ClobberMemory();
         }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static char antwort[16384];
     antwort_setzen(antwort, sizeof antwort, daten, groesse);
     static UmgebungAntwort a;
-    umgebung_lesen(antwort, &a);
+    // Wie die Runde: die Länge, die http_holen meldet (eine 0 darin beendet den Text).
+    umgebung_lesen(antwort, groesse < sizeof antwort ? groesse : sizeof antwort - 1, &a);
     // Was der Leser verspricht: höchstens 64 Nahe, jede Kennung und der Grund terminiert.
     if (a.nahAnzahl < 0 || a.nahAnzahl > NAH_MAX) __builtin_trap();
     for (int32_t i = 0; i < a.nahAnzahl; ++i) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -110,6 +111,28 @@ TEST(LesenFloat, BitgleichMitSscanf) {
         EXPECT_EQ(p, t.c_str() + t.size()) << t;
         EXPECT_EQ(std::memcmp(&w, &erwartet, sizeof w), 0) << t << ": " << w << " statt " << erwartet;
     }
+}
+
+// Das Zeilenende an jeder Stelle eines Worts von acht Bytes und dahinter, LF
+// wie 0, neben Bytes, die nur in einem Bit abweichen (0x0B, 0x8A, 0x01, 0x80).
+TEST(LesenZeilenende, JedeStelleJedesZeichen) {
+    for (char fuell : {'x', '\x0B', '\x8A', '\x01', '\x80', '\xFF', '\x09'}) {
+        for (char zeichen : {'\n', '\0'}) {
+            for (size_t laenge = 0; laenge <= 40; ++laenge) {
+                for (size_t stelle = 0; stelle <= laenge; ++stelle) {
+                    std::string t(laenge, fuell);
+                    if (stelle < laenge) t[stelle] = zeichen;
+                    const char* ende = lesen_zeilenende(t.data(), t.data() + laenge);
+                    EXPECT_EQ(ende - t.data(), static_cast<std::ptrdiff_t>(stelle))
+                        << "Füllbyte " << int(fuell) << ", Länge " << laenge << ", Stelle " << stelle;
+                }
+            }
+        }
+    }
+    // Das erste von zweien zählt, auch im selben Wort.
+    const char text[] = "abc\ndef\0gh\n";
+    EXPECT_EQ(lesen_zeilenende(text, text + sizeof text - 1), text + 3);
+    EXPECT_EQ(lesen_zeilenende(text + 4, text + sizeof text - 1), text + 7);
 }
 
 TEST(LesenWort, BreiteWieProzentS) {

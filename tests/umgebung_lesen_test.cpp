@@ -7,7 +7,7 @@
 
 static UmgebungAntwort lies(const std::string& text) {
     static UmgebungAntwort a;
-    umgebung_lesen(text.c_str(), &a);
+    umgebung_lesen(text.c_str(), text.size(), &a);
     return a;
 }
 
@@ -192,4 +192,28 @@ TEST(UmgebungLesen, SelbstJedeZahlAnIhremPlatz) {
     EXPECT_EQ(a.nah[0].position.z, 6.5f);
     EXPECT_EQ(a.karteX, 7.5f);
     EXPECT_EQ(a.karteY, -8.5f);
+}
+
+// Eine 0 in der Antwort beendet den Text, wie bei einem C-Text: was dahinter
+// steht, zählt nicht, auch nicht in der gemeldeten Länge.
+TEST(UmgebungLesen, NullBeendetDenText) {
+    const std::string text("selbst 1 2 3 0 0 1\nnah a 1 2 3\n\0nah b 4 5 6\nkarte 7 8\n", 55);
+    ASSERT_EQ(text.size(), 55u);
+    UmgebungAntwort a = lies(text);
+    EXPECT_TRUE(a.hatSelbst);
+    ASSERT_EQ(a.nahAnzahl, 1);
+    EXPECT_STREQ(a.nah[0].kennung, "a");
+    EXPECT_FALSE(a.hatKarte);
+    // Mitten in einer Zeile: die Zeile endet an der 0.
+    UmgebungAntwort b = lies(std::string("nah c 1 2 3\0 9\nkarte 1 2", 25));
+    ASSERT_EQ(b.nahAnzahl, 1);
+    EXPECT_FLOAT_EQ(b.nah[0].position.z, 3.0f);
+    EXPECT_FALSE(b.hatKarte);
+    // Die Länge begrenzt, auch ohne 0 dahinter.
+    static UmgebungAntwort c;
+    const char* zwei = "nah d 1 2 3\nnah e 4 5 6\n";
+    umgebung_lesen(zwei, 12, &c);
+    EXPECT_EQ(c.nahAnzahl, 1);
+    umgebung_lesen(zwei, 9, &c);  // "nah d 1 2": nur zwei Zahlen
+    EXPECT_EQ(c.nahAnzahl, 0);
 }

@@ -148,3 +148,20 @@ int lesen_wort(const char** p, char* ziel, size_t groesse) {
     *p = s;
     return 1;
 }
+
+const char* lesen_zeilenende(const char* p, const char* ende) {
+    const uint64_t EINSEN = 0x0101010101010101ull;
+    const uint64_t HOCH = 0x8080808080808080ull;
+    const uint64_t LF = 0x0A0A0A0A0A0A0A0Aull;
+    // Ein Wort enthält ein Nullbyte, wenn (w − 0x01…) & ~w ein Hochbit trägt; für
+    // LF dasselbe mit w ^ 0x0A…. Welches Byte es ist, sucht die Schleife danach.
+    while (ende - p >= 8) {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        uint64_t l = w ^ LF;
+        if ((((w - EINSEN) & ~w) | ((l - EINSEN) & ~l)) & HOCH) break;
+        p += 8;
+    }
+    while (p < ende && *p != '\n' && *p != 0) ++p;
+    return p;
+}

@@ -14,3 +14,8 @@ int lesen_float(const char** p, float* wert);
 // Wie "%Ns" mit N = groesse − 1: Leerraum überspringen, dann höchstens N Bytes
 // bis zum nächsten Leerraum. 1 und *p dahinter, sonst 0 (kein Wort mehr).
 int lesen_wort(const char** p, char* ziel, size_t groesse);
+
+// Das erste LF oder die erste 0 in [p, ende), sonst ende. Sieht acht Bytes auf
+// einmal an (eine Antwort kann 16 KB Füllzeilen tragen; strchr der
+// Wine-Laufzeit geht Byte für Byte durch einen Aufruf in eine andere DLL).
+const char* lesen_zeilenende(const char* p, const char* ende);

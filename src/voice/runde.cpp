@@ -118,7 +118,8 @@ void runde() {
         return;
     }
     static char antwort[KAPAZITAET_UMGEBUNG];
-    if (http_holen(url, antwort, sizeof antwort) < 0) {
+    int32_t laenge = http_holen(url, antwort, sizeof antwort);
+    if (laenge < 0) {
         meldung_setzen("Server nicht erreichbar");
         return;
     }
@@ -126,7 +127,7 @@ void runde() {
     // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
     if (laeuft.load() == 0) return;
     static UmgebungAntwort a;
-    umgebung_lesen(antwort, &a);
+    umgebung_lesen(antwort, static_cast<size_t>(laenge), &a);
     runde_anwenden(verbindung, &a);
 }
 

@@ -69,25 +69,24 @@ static void zeile_auswerten(const char* zeile, UmgebungAntwort* e) {
     }
 }
 
-void umgebung_lesen(const char* antwort, UmgebungAntwort* e) {
+void umgebung_lesen(const char* antwort, size_t laenge, UmgebungAntwort* e) {
     memset(e, 0, sizeof *e);
     const char* p = antwort;
+    const char* ende = antwort + laenge;
     char zeile[UMGEBUNG_ZEILE_MAX + 1];
-    for (;;) {
-        // Eine Schleife statt strchr und strlen: die der Wine-Laufzeit gehen Byte
-        // für Byte durch einen Aufruf in eine andere DLL.
-        size_t laenge = 0;
-        const char* q = p;
+    while (p < ende) {
+        const char* q = lesen_zeilenende(p, ende);
         if (bedeutsamer_anfang(*p)) {
-            for (; *q && *q != '\n'; ++q)
-                if (laenge < UMGEBUNG_ZEILE_MAX) zeile[laenge++] = *q;
-            zeile[laenge] = 0;
-            while (laenge > 0 && (zeile[laenge - 1] == '\r' || zeile[laenge - 1] == ' ')) zeile[--laenge] = 0;
+            size_t n = static_cast<size_t>(q - p);
+            if (n > UMGEBUNG_ZEILE_MAX) n = UMGEBUNG_ZEILE_MAX;
+            memcpy(zeile, p, n);
+            zeile[n] = 0;
+            while (n > 0 && (zeile[n - 1] == '\r' || zeile[n - 1] == ' ')) zeile[--n] = 0;
             zeile_auswerten(zeile, e);
-        } else {
-            while (*q && *q != '\n') ++q;
         }
-        if (!*q || q[1] == 0) break;
+        // Nach dem letzten LF beginnt keine Zeile mehr; eine 0 beendet den Text.
+        if (q == ende || *q == 0) break;
         p = q + 1;
+        if (p < ende && *p == 0) break;
     }
 }

@@ -3,6 +3,7 @@
 // nicht; erkannt wird am Zeilenanfang "selbst ", "karte ", "beute ", "nah ", "aus".
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "kern/ts3_funktionen.h"
@@ -29,5 +30,6 @@ struct UmgebungAntwort {
     char grund[GRUND_GROESSE];  // Rest der "aus"-Zeile ab dem vierten Byte
 };
 
-// Liest den NUL-terminierten Antworttext. Überschreibt ergebnis ganz.
-void umgebung_lesen(const char* antwort, UmgebungAntwort* ergebnis);
+// Liest den Antworttext: die ersten laenge Bytes, bis zur ersten 0 darin.
+// Überschreibt ergebnis ganz.
+void umgebung_lesen(const char* antwort, size_t laenge, UmgebungAntwort* ergebnis);
