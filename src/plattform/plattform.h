@@ -124,6 +124,13 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32
 // Modul fest und ruft nichts mehr). Darf von jedem Faden gerufen werden.
 void plattform_netz_abbrechen(int an);
 
+// Schließt, was fertig gelesene Textanfragen noch offen ließen. Unter WinINet
+// schließt plattform_http_text eine zu Ende gelesene Antwort nicht selbst, damit
+// der Rufer sie verwenden kann, ohne auf das Schließen zu warten; das tut die
+// nächste Anfrage oder dieser Aufruf. Der Arbeiter ruft ihn am Ende jedes Takts,
+// der Stopp nach dem Ende des Arbeiters (im simulierten Bau ohne Wirkung).
+void plattform_netz_aufraeumen();
+
 // Wartet höchstens ms Millisekunden, bis kein Helferfaden des Netzes mehr läuft;
 // 1, wenn keiner mehr läuft (im simulierten Bau gibt es keine).
 int plattform_netz_helfer_abwarten(uint32_t ms);

@@ -24,7 +24,11 @@ int stopp_alten_arbeiter_abwarten() {
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden) {
     plattform_netz_abbrechen(1);
     int beendet = plattform_faden_warten(faden, STOPP_WARTEN_MS) || plattform_faden_warten(faden, STOPP_NACHFRIST_MS);
-    if (beendet) plattform_netz_helfer_abwarten(STOPP_HELFER_MS);
+    if (beendet) {
+        // Der Arbeiter schließt am Ende jedes Takts; das hier ist Reserve.
+        plattform_netz_aufraeumen();
+        plattform_netz_helfer_abwarten(STOPP_HELFER_MS);
+    }
     return beendet;
 }
 

@@ -77,6 +77,9 @@ static int takt_nach_abtasten(uint32_t jetzt) {
     }
     reichweite_verbergen_wenn_faellig(jetzt);
     kartenbild_takt();
+    // Was die Anfragen dieses Takts offen ließen, schließt er selbst: nach den
+    // Positionen, vor der nächsten Pause.
+    plattform_netz_aufraeumen();
     plattform_nachrichten_pumpen();
     return lief;
 }

@@ -238,6 +238,8 @@ void plattform_netz_abbrechen(int an) { netzAbbrechen.store(an ? 1 : 0); }
 // libcurl braucht keinen Helferfaden: der Abbruch sieht in die Übertragungsschleife.
 int plattform_netz_helfer_abwarten(uint32_t) { return 1; }
 
+void plattform_netz_aufraeumen() {}
+
 // ---------------------------------------------------------------- Steuerung
 
 void sim_netz_ziel_setzen(const char* hostPort) {

@@ -27,6 +27,12 @@ namespace {
 
 volatile LONG netzAbbrechen = 0;
 
+// Die Griffe der zuletzt zu Ende gelesenen Textanfrage, noch offen: ihr Schließen
+// kostet unter Wine so viel wie das Lesen der Antwort, und die Positionen sollen
+// ohne diesen Umweg an den Client. Vollständig gelesen, ist nichts mehr zu kappen.
+SRWLOCK aufgeschobenSperre = SRWLOCK_INIT;
+Griffe aufgeschoben = {NULL, NULL, NULL};
+
 // Vorzeichenbehaftet in 32 Bit verglichen, damit der Überlauf des Zählers nicht stört.
 int frist_um(DWORD beginn, DWORD dauer) { return (LONG)(GetTickCount() - beginn - dauer) >= 0; }
 
@@ -70,6 +76,7 @@ int abbruch_an() { return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0;
 using netz::abbruch_an;
 
 int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
+    plattform_netz_aufraeumen();
     if (!url || !puffer || kapazitaet < 1 || abbruch_an()) return -1;
     DWORD beginn = GetTickCount();
     netz::Griffe g;
@@ -78,12 +85,20 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
                               INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE,
                               NETZ_STILLSTAND_MS, NETZ_TEXT_GESAMT_MS, 0, &g, &h))
         return -1;
+    // Mit angekündigter Länge endet das Lesen, sobald sie erreicht ist, ohne noch
+    // einmal bei WinINet nach dem Ende zu fragen.
+    unsigned long long angekuendigt = 0;
+    int mitLaenge = netz::angekuendigte_laenge(g.anfrage, &angekuendigt);
     // Ein Lesefehler mittendrin (Stillstand, abgerissene Verbindung) beendet die
     // Schleife; was bis dahin ankam, ist die Antwort.
     int32_t n = 0;
     int eigeneSchranke = 0;
     int ende = 0;
     while (n < kapazitaet - 1) {
+        if (mitLaenge && (unsigned long long)n == angekuendigt) {
+            ende = 1;
+            break;
+        }
         if (abbruch_an() || netz::frist_um(beginn, NETZ_TEXT_GESAMT_MS)) {
             eigeneSchranke = 1;
             break;
@@ -101,15 +116,21 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     }
     // Genau voll: war das der ganze angekündigte Körper, ist nichts ungelesen und
     // nichts zu kappen (das Kappen sucht den Socket unter allen Griffen).
-    unsigned long long angekuendigt = 0;
-    if (!ende && !eigeneSchranke && n == kapazitaet - 1 && netz::angekuendigte_laenge(g.anfrage, &angekuendigt) &&
-        angekuendigt == (unsigned long long)n)
+    if (!ende && !eigeneSchranke && n == kapazitaet - 1 && mitLaenge && angekuendigt == (unsigned long long)n)
         ende = 1;
     // Eine gekappte Leitung sieht aus wie das Ende des Körpers.
     if (abbruch_an()) eigeneSchranke = 1;
-    // Nicht zu Ende gelesen (voll, Frist, Abbruch): kappen, sonst läse das
-    // Schließen unter Wine den ganzen Rest.
-    netz::anfrage_beenden(h, &g, !ende);
+    if (ende && !eigeneSchranke) {
+        // Zu Ende gelesen: geschlossen wird später (plattform_netz_aufraeumen).
+        netz::anfrage_abgeben(h);
+        AcquireSRWLockExclusive(&netz::aufgeschobenSperre);
+        netz::aufgeschoben = g;
+        ReleaseSRWLockExclusive(&netz::aufgeschobenSperre);
+    } else {
+        // Nicht zu Ende gelesen (voll, Frist, Abbruch): kappen, sonst läse das
+        // Schließen unter Wine den ganzen Rest.
+        netz::anfrage_beenden(h, &g, !ende);
+    }
     // Von uns beendet, bevor ein Byte kam: keine Antwort, statt einer leeren, die
     // die Runde als "keine Position" läse.
     if (n == 0 && eigeneSchranke) return -1;
@@ -170,6 +191,14 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32
 void plattform_netz_abbrechen(int an) {
     InterlockedExchange(&netz::netzAbbrechen, an ? 1 : 0);
     if (an) netz::helfer_abbrechen();
+}
+
+void plattform_netz_aufraeumen() {
+    AcquireSRWLockExclusive(&netz::aufgeschobenSperre);
+    netz::Griffe g = netz::aufgeschoben;
+    netz::aufgeschoben.netz = netz::aufgeschoben.verbindung = netz::aufgeschoben.anfrage = NULL;
+    ReleaseSRWLockExclusive(&netz::aufgeschobenSperre);
+    netz::griffe_schliessen(&g);
 }
 
 int plattform_netz_helfer_abwarten(uint32_t ms) {

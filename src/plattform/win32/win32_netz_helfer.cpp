@@ -125,14 +125,6 @@ int unter_wine() {
     return (int)w;
 }
 
-void griffe_schliessen(Griffe* g) {
-    if (g->netz) InternetSetStatusCallbackA(g->netz, NULL);
-    if (g->anfrage) InternetCloseHandle(g->anfrage);
-    if (g->verbindung) InternetCloseHandle(g->verbindung);
-    if (g->netz) InternetCloseHandle(g->netz);
-    g->anfrage = g->verbindung = g->netz = NULL;
-}
-
 void helfer_loslassen(Helfer* h) {
     if (InterlockedDecrement(&h->halter) != 0) return;
     delete h;
@@ -536,6 +528,20 @@ int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stills
     }
     *helfer = h;
     return 1;
+}
+
+void griffe_schliessen(Griffe* g) {
+    if (g->netz) InternetSetStatusCallbackA(g->netz, NULL);
+    if (g->anfrage) InternetCloseHandle(g->anfrage);
+    if (g->verbindung) InternetCloseHandle(g->verbindung);
+    if (g->netz) InternetCloseHandle(g->netz);
+    g->anfrage = g->verbindung = g->netz = NULL;
+}
+
+void anfrage_abgeben(Helfer* h) {
+    if (!h) return;
+    leitung_loesen(h);
+    helfer_zurueckgeben(h);
 }
 
 void anfrage_beenden(Helfer* h, Griffe* g, int kappen) {

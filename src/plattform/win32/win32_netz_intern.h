@@ -39,6 +39,13 @@ int anfrage_senden(const char* url, const char* agent, DWORD flags, DWORD stills
 // Körpers liest. Gibt den Helfer frei.
 void anfrage_beenden(Helfer* helfer, Griffe* g, int kappen);
 
+// Gibt den Helfer einer zu Ende gelesenen Anfrage frei, ohne ihre Griffe zu
+// schließen: die gehören dann dem Rufer, der sie mit griffe_schliessen schließt.
+void anfrage_abgeben(Helfer* helfer);
+
+// Nimmt den Statusrückruf ab und schließt die Griffe (jeder darf NULL sein).
+void griffe_schliessen(Griffe* g);
+
 // Der Abbruch: alle Helfer enden, jeder wartende Rufer wacht auf, alle Leitungen
 // der laufenden Anfragen werden gekappt.
 void helfer_abbrechen();
