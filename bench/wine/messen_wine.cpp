@@ -483,7 +483,9 @@ int main(int argc, char** argv) {
     // ---- (2) Wandzeit neben dem bloßen GET, im Wechsel
     printf("(2) Wandzeit im Takt neben dem bloßen GET: %d Paare ...\n", o.taktRunden);
     haken::cpu_messen(false);
-    Reihe wandRunde, wandGet, cpuGet, latenz, verhaeltnisse;
+    Reihe wandRunde, wandGet, cpuGet, latenz, verhaeltnisse, uebergabe;
+    nackt::Uebergabe uebergeben;
+    uebergeben.starten();
     haken::Ziel ziel = haken::ziel();
     int getFehler = 0;
     if (!ziel.bekannt) printf("    die DLL fragte /ts/umgebung nie an\n");
@@ -495,6 +497,8 @@ int main(int argc, char** argv) {
         int i = tafel::runden_anzahl() - 1;
         Sleep(120);  // mitten zwischen zwei Runden: keine Anfrage des Plugins läuft
         nackt::Get g = nackt::holen(ziel);
+        int64_t u = uebergeben.einmal();
+        if (u >= 0) uebergabe.dazu(double(u) / 1000.0);
         Wert w = auswerten(i);
         if (!g.gut || g.bytes != ANTWORT_BYTES || !g.mitPosition) ++getFehler;
         if (!vollstaendig(w) || !g.gut) continue;
@@ -504,6 +508,8 @@ int main(int argc, char** argv) {
         verhaeltnisse.dazu(w.wandUs / g.wandUs);
         if (w.latenzUs >= 0) latenz.dazu(w.latenzUs);
     }
+
+    uebergeben.beenden();
 
     // ---- (3) warm: Runde auf Runde
     printf("(3) warm, Runde auf Runde: %d Runden ...\n", o.warmRunden);
@@ -529,26 +535,34 @@ int main(int argc, char** argv) {
     haken::cpu_messen(false);
     haken::uhr_setzen(haken::Uhrart::steht);
     Sleep(500);
-    nackt::Schleife schleife;
+    nackt::Schleife schleife, fensterSchleife(true);
     schleife.starten();
+    fensterSchleife.starten();
     Reihe cpuArbeiter, cpuSchleife, wachArbeiter, wachSchleife, taktArbeiter, taktSchleife, leerVerhaeltnis;
+    Reihe cpuFensterSchleife, wachFensterSchleife;
     int rundenImLeerlauf = 0;
     haken::Faden* a = arbeiter();
     for (int f = 0; f < o.fenster && a; ++f) {
         int r0 = tafel::runden_anzahl();
         int64_t a0 = uhr::cpu_ns_von(a->tid), s0 = uhr::cpu_ns_von(schleife.faden());
-        int64_t av0 = 0, ae0 = 0, sv0 = 0, se0 = 0;
+        int64_t f0 = uhr::cpu_ns_von(fensterSchleife.faden());
+        int64_t av0 = 0, ae0 = 0, sv0 = 0, se0 = 0, fv0 = 0, fe0 = 0;
         uhr::kontextwechsel(a->tid, &av0, &ae0);
         uhr::kontextwechsel(schleife.faden(), &sv0, &se0);
+        bool fkw = uhr::kontextwechsel(fensterSchleife.faden(), &fv0, &fe0);
         int64_t p0 = haken::zaehler().pausen, l0 = schleife.runden();
         double t0 = uhr::qpc_us();
         Sleep(DWORD(o.leerlaufS * 1000));
         int64_t a1 = uhr::cpu_ns_von(a->tid), s1 = uhr::cpu_ns_von(schleife.faden());
-        int64_t av1 = 0, ae1 = 0, sv1 = 0, se1 = 0;
+        int64_t f1 = uhr::cpu_ns_von(fensterSchleife.faden());
+        int64_t av1 = 0, ae1 = 0, sv1 = 0, se1 = 0, fv1 = 0, fe1 = 0;
         bool kw = uhr::kontextwechsel(a->tid, &av1, &ae1) && uhr::kontextwechsel(schleife.faden(), &sv1, &se1);
+        fkw = fkw && uhr::kontextwechsel(fensterSchleife.faden(), &fv1, &fe1);
         int64_t p1 = haken::zaehler().pausen, l1 = schleife.runden();
         double s = (uhr::qpc_us() - t0) / 1e6;
         rundenImLeerlauf += tafel::runden_anzahl() - r0;
+        if (f0 >= 0 && f1 >= 0) cpuFensterSchleife.dazu(double(f1 - f0) / 1000.0 / s);
+        if (fkw) wachFensterSchleife.dazu(double(fv1 - fv0) / s);
         if (a0 < 0 || a1 < 0 || s0 < 0 || s1 < 0) continue;
         cpuArbeiter.dazu(double(a1 - a0) / 1000.0 / s);
         cpuSchleife.dazu(double(s1 - s0) / 1000.0 / s);
@@ -561,6 +575,7 @@ int main(int argc, char** argv) {
         taktSchleife.dazu(double(l1 - l0) / s);
     }
     schleife.beenden();
+    fensterSchleife.beenden();
     haken::uhr_setzen(haken::Uhrart::echt);
 
     // ---- (5) Stopp
@@ -632,8 +647,11 @@ int main(int argc, char** argv) {
     zeile("Fäden je Runde (ab der 2.)", "Stück", faeden, 0, "", "", "0", faeden.leer() ? -1 : faeden.max() == 0);
     zeile("Kernobjekte je Runde (ab der 2.)", "Stück", objekte, 0, "", "", "0",
           objekte.leer() ? -1 : objekte.max() == 0);
-    zeile("Eigene CPU je Runde, im 300-ms-Takt", "µs", cpuTakt, 1, "Host allein " + zahl(hostUs, 1) + " µs", "",
-          "< 30", cpuTakt.leer() ? -1 : cpuTakt.median() < 30);
+    std::string uebergabeText =
+        "bloße Übergabe an einen Faden " + (uebergabe.leer() ? std::string("—") : zahl(uebergabe.median(), 1)) + " µs";
+    zeile("Eigene CPU je Runde, im 300-ms-Takt", "µs", cpuTakt, 1,
+          "Host allein " + zahl(hostUs, 1) + " µs; " + uebergabeText, "", "< 30",
+          cpuTakt.leer() ? -1 : cpuTakt.median() < 30);
     zeile("Eigene CPU je Runde, warm (Runde auf Runde)", "µs", cpuWarm, 1, "Host allein " + zahl(hostUs, 1) + " µs",
           "", "< 15", cpuWarm.leer() ? -1 : cpuWarm.median() < 15);
     zeile("Eigene CPU, 1. Runde nach dem Laden", "µs", cpuKalt, 1, "", "", "", -1);
@@ -647,10 +665,18 @@ int main(int argc, char** argv) {
           "≤ 1,1×", v < 0 ? -1 : v <= 1.1);
     double lv = cpuArbeiter.leer() ? -1 : cpuArbeiter.median() / cpuSchleife.median();
     zeile("Leerlauf: CPU des Arbeiters je s, kein Zeitgeber fällig", "µs/s", cpuArbeiter, 0,
-          "bloße Schleife " + (cpuSchleife.leer() ? std::string("—") : zahl(cpuSchleife.median(), 0)) + " µs/s",
-          lv < 0 ? "—" : zahl(lv, 2), "≤ 1,2×", lv < 0 ? -1 : lv <= 1.2);
+          "bloße Schleife " + (cpuSchleife.leer() ? std::string("—") : zahl(cpuSchleife.median(), 0)) +
+              " µs/s; mit vier Fenstern " +
+              (cpuFensterSchleife.leer() ? std::string("—") : zahl(cpuFensterSchleife.median(), 0)) + " µs/s",
+          lv < 0 ? "—"
+                 : zahl(lv, 2) + (cpuFensterSchleife.leer()
+                                      ? std::string()
+                                      : " (mit Fenstern " + zahl(cpuArbeiter.median() / cpuFensterSchleife.median(), 2) + ")"),
+          "≤ 1,2×", lv < 0 ? -1 : lv <= 1.2);
     zeile("Leerlauf: Aufwachen je s (freiwillige Kontextwechsel)", "1/s", wachArbeiter, 1,
-          "bloße Schleife " + (wachSchleife.leer() ? std::string("—") : zahl(wachSchleife.median(), 1)) + "/s",
+          "bloße Schleife " + (wachSchleife.leer() ? std::string("—") : zahl(wachSchleife.median(), 1)) +
+              "/s; mit vier Fenstern " +
+              (wachFensterSchleife.leer() ? std::string("—") : zahl(wachFensterSchleife.median(), 1)) + "/s",
           wachArbeiter.leer() || wachSchleife.median() <= 0 ? "—" : zahl(wachArbeiter.median() / wachSchleife.median(), 2),
           "≤ 41", wachArbeiter.leer() ? -1 : wachArbeiter.median() <= 41);
     zeile("Leerlauf: Takte je s (Pausen von 25 ms)", "1/s", taktArbeiter, 1,
@@ -695,6 +721,15 @@ int main(int argc, char** argv) {
            "(über alle %d Stopps)%s\n",
            spaet, faedenDanach, 3 * o.stopps, stoppFehler ? "; Steuerung des Servers scheiterte" : "");
     printf("  Host allein (dasselbe Aufrufmuster ohne Plugin): %.1f µs CPU je Runde, nicht abgezogen\n", hostUs);
+    printf("  bloße Übergabe an einen Helferfaden und zurück (Bedingungsvariablen, im Takt, CPU beider Fäden): "
+           "Median %s µs (%s–%s), %zu Proben\n",
+           uebergabe.leer() ? "—" : zahl(uebergabe.median()).c_str(), uebergabe.leer() ? "—" : zahl(uebergabe.min()).c_str(),
+           uebergabe.leer() ? "—" : zahl(uebergabe.max()).c_str(), uebergabe.w.size());
+    printf("  bloße Schleife mit vier verborgenen Fenstern: CPU Median %s µs/s (Arbeiter / sie: %s), Aufwachen %s/s\n",
+           cpuFensterSchleife.leer() ? "—" : zahl(cpuFensterSchleife.median(), 0).c_str(),
+           cpuFensterSchleife.leer() || cpuArbeiter.leer() ? "—"
+                                                           : zahl(cpuArbeiter.median() / cpuFensterSchleife.median(), 2).c_str(),
+           wachFensterSchleife.leer() ? "—" : zahl(wachFensterSchleife.median(), 1).c_str());
     printf("  Uhr: eine Lesung %.0f ns; je Probe berichtigt um die Lesungen in ihrem Fenster\n", uhr::lesung_ns());
     return 0;
 }

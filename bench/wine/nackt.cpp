@@ -42,8 +42,31 @@ Get holen(const haken::Ziel& z) {
     return g;
 }
 
+namespace {
+
+LRESULT CALLBACK leere_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return DefWindowProcA(f, n, w, l); }
+
+// Vier verborgene Fenster wie die des Plugins (Plakette, Karte, Streifen, Menü).
+void fenster_anlegen(HWND* fenster) {
+    WNDCLASSEXA k = {};
+    k.cbSize = sizeof k;
+    k.lpfnWndProc = leere_prozedur;
+    k.hInstance = GetModuleHandleA(nullptr);
+    k.lpszClassName = "FarnekMessenLeer";
+    RegisterClassExA(&k);
+    const DWORD overlay = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+    const DWORD stile[4] = {overlay | WS_EX_TRANSPARENT, overlay, overlay | WS_EX_TRANSPARENT, overlay};
+    for (int i = 0; i < 4; ++i)
+        fenster[i] = CreateWindowExA(stile[i], k.lpszClassName, "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                                     k.hInstance, nullptr);
+}
+
+}  // namespace
+
 unsigned long __stdcall Schleife::lauf(void* p) {
     Schleife* s = static_cast<Schleife*>(p);
+    HWND fenster[4] = {};
+    if (s->fenster) fenster_anlegen(fenster);
     s->tid.store(uhr::linux_faden());
     static const int TASTEN[8] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_NUMPAD0, VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3};
     volatile SHORT summe = 0;
@@ -57,6 +80,8 @@ unsigned long __stdcall Schleife::lauf(void* p) {
         }
         s->anzahl.fetch_add(1);
     }
+    for (HWND f : fenster)
+        if (f) DestroyWindow(f);
     return 0;
 }
 
@@ -68,6 +93,69 @@ void Schleife::starten() {
 
 void Schleife::beenden() {
     ende.store(1);
+    WaitForSingleObject(griff, INFINITE);
+    CloseHandle(griff);
+}
+
+// ---------------------------------------------------------------- Übergabe
+
+unsigned long __stdcall Uebergabe::lauf(void* p) {
+    Uebergabe* u = static_cast<Uebergabe*>(p);
+    SRWLOCK* sperre = static_cast<SRWLOCK*>(u->sperre);
+    u->tid.store(uhr::linux_faden());
+    for (;;) {
+        AcquireSRWLockExclusive(sperre);
+        while (u->stand.load() != 1 && u->stand.load() != 3)
+            SleepConditionVariableSRW(static_cast<CONDITION_VARIABLE*>(u->auftrag), sperre, INFINITE, 0);
+        bool ende = u->stand.load() == 3;
+        if (!ende) u->stand.store(2);
+        ReleaseSRWLockExclusive(sperre);
+        if (ende) break;
+        WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(u->fertig));
+    }
+    return 0;
+}
+
+void Uebergabe::starten() {
+    sperre = &speicher[0];
+    auftrag = &speicher[1];
+    fertig = &speicher[2];
+    InitializeSRWLock(static_cast<SRWLOCK*>(sperre));
+    InitializeConditionVariable(static_cast<CONDITION_VARIABLE*>(auftrag));
+    InitializeConditionVariable(static_cast<CONDITION_VARIABLE*>(fertig));
+    stand.store(0);
+    griff = CreateThread(nullptr, 0, lauf, this, 0, nullptr);
+    while (tid.load() == 0) Sleep(1);
+    Sleep(20);  // bis er schläft
+}
+
+int64_t Uebergabe::einmal() {
+    SRWLOCK* s = static_cast<SRWLOCK*>(sperre);
+    int64_t h0 = uhr::cpu_ns_von(tid.load());
+    int64_t c0 = uhr::cpu_ns();
+    AcquireSRWLockExclusive(s);
+    stand.store(1);
+    ReleaseSRWLockExclusive(s);
+    WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(auftrag));
+    AcquireSRWLockExclusive(s);
+    while (stand.load() != 2) SleepConditionVariableSRW(static_cast<CONDITION_VARIABLE*>(fertig), s, INFINITE, 0);
+    stand.store(0);
+    ReleaseSRWLockExclusive(s);
+    int64_t c1 = uhr::cpu_ns();
+    Sleep(2);  // bis der Helfer wieder schläft
+    int64_t h1 = uhr::cpu_ns_von(tid.load());
+    if (h0 < 0 || h1 < 0) return -1;
+    // Im Fenster des Rufers liegt eine Lesung (je die Hälfte von c0 und c1); die
+    // Lesungen der Uhr des Helfers kosten den Helfer nichts.
+    return (c1 - c0) + (h1 - h0) - int64_t(uhr::lesung_ns());
+}
+
+void Uebergabe::beenden() {
+    SRWLOCK* s = static_cast<SRWLOCK*>(sperre);
+    AcquireSRWLockExclusive(s);
+    stand.store(3);
+    ReleaseSRWLockExclusive(s);
+    WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(auftrag));
     WaitForSingleObject(griff, INFINITE);
     CloseHandle(griff);
 }

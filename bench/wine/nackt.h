@@ -24,9 +24,13 @@ struct Get {
 Get holen(const haken::Ziel& z);
 
 // Sleep(25), acht GetAsyncKeyState (F1 bis F4, Ziffernblock 0 bis 3),
-// PeekMessage bis die Schlange leer ist; in einem eigenen Faden.
+// PeekMessage bis die Schlange leer ist; in einem eigenen Faden. Mit fenster
+// legt der Faden vorher vier verborgene Fenster an, mit denselben Stilen wie die
+// des Plugins: unter Wine hat ein Faden mit Fenstern eine eigene Verbindung zum
+// X-Server, und jedes GetAsyncKeyState und PeekMessage sieht dort nach.
 class Schleife {
 public:
+    explicit Schleife(bool mitFenster = false) : fenster(mitFenster) {}
     void starten();
     void beenden();
     long faden() const { return tid.load(); }
@@ -34,10 +38,33 @@ public:
 
 private:
     static unsigned long __stdcall lauf(void* p);
+    bool fenster;
     std::atomic<int> ende{0};
     std::atomic<long> tid{0};
     std::atomic<int64_t> anzahl{0};
     void* griff = nullptr;
+};
+
+// Die bloße Übergabe an einen Helferfaden und zurück, wie das Plugin sie je
+// Anfrage macht: der Rufer weckt den Helfer über eine Bedingungsvariable und
+// schläft auf einer zweiten, bis der Helfer ihn zurückweckt; der Helfer schläft
+// dann wieder. Ohne Arbeit dazwischen: die Kosten der Übergabe allein.
+class Uebergabe {
+public:
+    void starten();
+    void beenden();
+    // Eine Übergabe hin und zurück; CPU-Zeit beider Fäden dafür in ns.
+    int64_t einmal();
+
+private:
+    static unsigned long __stdcall lauf(void* p);
+    void* sperre = nullptr;  // SRWLOCK
+    void* auftrag = nullptr; // CONDITION_VARIABLE
+    void* fertig = nullptr;  // CONDITION_VARIABLE
+    std::atomic<int> stand{0};  // 0 frei, 1 Auftrag, 2 fertig, 3 Ende
+    std::atomic<long> tid{0};
+    void* griff = nullptr;
+    void* speicher[3] = {};  // Platz für die Sperre und die beiden Variablen
 };
 
 }  // namespace nackt
