@@ -3,7 +3,7 @@
 // Eine Zahl wird erst so gesammelt, wie sscanf sie sammelt (gierig, auch ein
 // Exponent ohne Ziffern wie in "1e+"), und dann gewandelt: gewöhnliche
 // Dezimalzahlen, wie der Server sie schickt, mit einer einzigen gerundeten
-// Rechnung in double (schnell_wandeln), alles andere aus einer Kopie genau dieser
+// Rechnung in double (schnell_lesen), alles andere aus einer Kopie genau dieser
 // Zeichen mit strtof. So stimmen Wert und Ende überein. strtof der mingw-Laufzeit
 // (gdtoa) nimmt je Aufruf eine Sperre und rechnet mit großen Zahlen: eine Runde
 // mit 64 Nahen kostete das unter Wine den größten Teil ihrer Lesezeit.
@@ -60,8 +60,11 @@ static size_t zahl_laenge(const char* s) {
 static const double ZEHN_HOCH[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Wandelt die n Zeichen einer Dezimalzahl (ohne Hex, "inf", "nan") genau wie
-// strtof, wenn das ohne strtof sicher geht; 0 sonst, dann wandelt strtof.
+// Liest ab s eine gewöhnliche Dezimalzahl ([+-] Ziffern [. Ziffern]
+// [e [+-] Ziffern]) in einem Durchgang und wandelt sie genau wie strtof, wenn das
+// ohne strtof sicher geht: 1, *laenge wie zahl_laenge. 0 sonst (Hex, "inf",
+// "nan", keine Zahl, mehr als 19 gültige Ziffern, zu großer Exponent, genau eine
+// Mitte); dann entscheidet der langsame Weg.
 //
 // Warum das stimmt: Ziffern m ≤ 2^53 und eine Zehnerpotenz 10^k mit |k| ≤ 22
 // sind in double genau, also ist d = m·10^k (oder m/10^k) der richtig gerundete
@@ -69,39 +72,45 @@ static const double ZEHN_HOCH[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 // benachbarten floats), sind selbst doubles; Runden ist monoton, darum liegt d
 // auf derselben Seite jeder Grenze wie der genaue Wert, außer d fällt genau auf
 // eine. Dieser Fall (und alles außerhalb des normalen float-Bereichs) geht an strtof.
-static int schnell_wandeln(const char* s, size_t n, float* wert) {
+static int schnell_lesen(const char* s, float* wert, size_t* laenge) {
     size_t i = 0;
     int negativ = 0;
     if (s[i] == '+' || s[i] == '-') negativ = s[i++] == '-';
+    if (s[i] == '0' && klein(s[i + 1]) == 'x') return 0;
     uint64_t m = 0;
     int ziffern = 0;  // gültige Ziffern in m (ohne führende Nullen)
+    int gesehen = 0;  // alle Ziffern der Mantisse
     int exponent = 0;
-    for (int nachPunkt = 0;; ++i) {
-        if (i < n && s[i] == '.' && !nachPunkt) {
-            nachPunkt = 1;
-            continue;
-        }
-        if (i >= n || !ziffer(s[i])) break;
+    for (; ziffer(s[i]); ++i, ++gesehen) {
         if (m != 0 || s[i] != '0') {
             if (ziffern == 19) return 0;
             m = m * 10 + static_cast<uint64_t>(s[i] - '0');
             ++ziffern;
         }
-        if (nachPunkt) --exponent;
     }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    if (s[i] == '.') {
+        for (++i; ziffer(s[i]); ++i, ++gesehen, --exponent) {
+            if (m != 0 || s[i] != '0') {
+                if (ziffern == 19) return 0;
+                m = m * 10 + static_cast<uint64_t>(s[i] - '0');
+                ++ziffern;
+            }
+        }
+    }
+    if (gesehen == 0) return 0;
+    if (s[i] == 'e' || s[i] == 'E') {
         ++i;
         int minus = 0;
-        if (i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        if (s[i] == '+' || s[i] == '-') minus = s[i++] == '-';
         int e = 0;
         // Ein Exponent ohne Ziffern ("1e+") zählt als 0, wie bei strtof.
-        for (; i < n && ziffer(s[i]); ++i) {
+        for (; ziffer(s[i]); ++i) {
             if (e > 1000) return 0;
             e = e * 10 + (s[i] - '0');
         }
         exponent += minus ? -e : e;
     }
-    if (i != n) return 0;
+    *laenge = i;
     if (m == 0) {
         *wert = negativ ? -0.0f : 0.0f;
         return 1;
@@ -121,12 +130,13 @@ static int schnell_wandeln(const char* s, size_t n, float* wert) {
 int lesen_float(const char** p, float* wert) {
     const char* s = *p;
     while (leer(*s)) ++s;
-    size_t n = zahl_laenge(s);
-    if (n == 0) return 0;
-    if (schnell_wandeln(s, n, wert)) {
+    size_t n = 0;
+    if (schnell_lesen(s, wert, &n)) {
         *p = s + n;
         return 1;
     }
+    n = zahl_laenge(s);
+    if (n == 0) return 0;
     // Eine Zeile hat höchstens 255 Bytes; längere Zahlen gibt es nicht.
     char kopie[256];
     if (n >= sizeof kopie) return 0;

@@ -50,10 +50,28 @@ enum { NAH_TAFEL = 128 };  // Zweierpotenz, mindestens doppelt so groß wie NAH_
 static_assert(NAH_TAFEL >= 2 * NAH_MAX && (NAH_TAFEL & (NAH_TAFEL - 1)) == 0, "Tafel der Nahen");
 static int16_t nahTafel[NAH_TAFEL];  // Platz in antwort->nah, −1 frei
 
+// Acht Bytes je Multiplikation statt einer je Byte: eine Kennung hat meist 28
+// Bytes, und jede Runde streut jede Kennung des Kanals. Gelesen wird nur bis zur
+// 0 (die Texte des Clients gehören ihm, über ihr Ende hinaus ist nichts erlaubt).
 static uint32_t kennung_streuwert(const char* k) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (; *k; ++k) h = (h ^ static_cast<unsigned char>(*k)) * 16777619u;
-    return h;
+    size_t n = 0;
+    while (k[n]) ++n;
+    const uint64_t PRIM = 1099511628211ull;  // der von FNV-1a, 64 Bit
+    uint64_t h = 14695981039346656037ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t wort;
+        memcpy(&wort, k + i, sizeof wort);
+        h = (h ^ wort) * PRIM;
+    }
+    uint64_t rest = 0;
+    for (size_t j = 0; i + j < n; ++j) rest |= static_cast<uint64_t>(static_cast<unsigned char>(k[i + j])) << (8 * j);
+    h = (h ^ rest) * PRIM;
+    // Die unteren Bits wählen den Platz: die oberen hineinmischen.
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
 }
 
 // Ohne strcmp: unter Wine ein Aufruf in die Laufzeit-DLL je Vergleich.
