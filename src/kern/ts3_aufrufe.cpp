@@ -79,6 +79,25 @@ unsigned int ts3_client_liste(uint64 verbindung, anyID** liste) {
     DURCH_DAS_TOR(getClientList, TS3_NICHT_GERUFEN, verbindung, liste);
 }
 
+int ts3_folge_beginnen() { return betreten(); }
+
+void ts3_folge_beenden() { verlassen(); }
+
+// In der Folge ist der Faden schon gezählt: nur nachsehen, ob das Tor noch offen ist.
+#define IN_DER_FOLGE(glied, fehler, ...)                      \
+    if (!ts3.glied || torOffen.load() == 0) return fehler; \
+    return ts3.glied(__VA_ARGS__)
+
+unsigned int ts3_folge_client_variable(uint64 verbindung, anyID client, size_t merkmal, char** text) {
+    IN_DER_FOLGE(getClientVariableAsString, TS3_NICHT_GERUFEN, verbindung, client, merkmal, text);
+}
+
+unsigned int ts3_folge_position_setzen(uint64 verbindung, anyID client, const TS3_VECTOR* position) {
+    IN_DER_FOLGE(channelset3DAttributes, TS3_NICHT_GERUFEN, verbindung, client, position);
+}
+
+unsigned int ts3_folge_freigeben(void* zeiger) { IN_DER_FOLGE(freeMemory, TS3_NICHT_GERUFEN, zeiger); }
+
 void ts3_log(const char* text, int stufe) {
     if (!ts3.logMessage || !betreten()) return;
     ts3.logMessage(text, stufe, "Farnek-Voice", 0);

@@ -37,6 +37,19 @@ unsigned int ts3_client_variable(uint64 verbindung, anyID client, size_t merkmal
 unsigned int ts3_position_setzen(uint64 verbindung, anyID client, const TS3_VECTOR* position);
 unsigned int ts3_client_liste(uint64 verbindung, anyID** liste);
 
+// Eine Folge von Aufrufen hinter einem einzigen Eintritt ins Tor, für die
+// Schleifen der Runde über alle Clients: zwei gesperrte Zählungen je Aufruf
+// kosteten bei 1000 Clients so viel wie die ganze übrige Runde. Der Stopp wartet
+// auf eine laufende Folge wie auf einen Aufruf; jeder Aufruf in ihr sieht nur
+// nach, ob das Tor noch offen ist, und nach dem Schließen geht keiner mehr durch.
+// Nur für den Faden, der die Folge begann. 0: das Tor ist zu, nichts rufen.
+int ts3_folge_beginnen();
+void ts3_folge_beenden();
+// Die Glieder der Schleifen, nur zwischen ts3_folge_beginnen und ts3_folge_beenden.
+unsigned int ts3_folge_client_variable(uint64 verbindung, anyID client, size_t merkmal, char** text);
+unsigned int ts3_folge_position_setzen(uint64 verbindung, anyID client, const TS3_VECTOR* position);
+unsigned int ts3_folge_freigeben(void* zeiger);
+
 // Eine Zeile ins Log des Clients, Kanal "Farnek-Voice", Log-ID 0.
 void ts3_log(const char* text, int stufe);
 // Ein Text in den Chat-Reiter der aktuellen Verbindung (nur für diesen Benutzer).

@@ -39,7 +39,10 @@ static void keine_position(uint64 verbindung, const char* grund) {
 
     anyID* liste = nullptr;
     if (ts3_client_liste(verbindung, &liste) != 0 || !liste) return;
-    for (anyID* c = liste; *c; ++c) ts3_position_setzen(verbindung, *c, &FERN);
+    if (ts3_folge_beginnen()) {
+        for (anyID* c = liste; *c; ++c) ts3_folge_position_setzen(verbindung, *c, &FERN);
+        ts3_folge_beenden();
+    }
     ts3_freigeben(liste);
 }
 
@@ -173,14 +176,17 @@ void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
     if (ts3_eigene_id(verbindung, &eigene) != 0) return;
     if (ts3_kanal_des_clients(verbindung, eigene, &kanal) != 0) return;
     if (ts3_kanal_clients(verbindung, kanal, &liste) != 0 || !liste) return;
-    for (anyID* c = liste; *c; ++c) {
-        if (*c == eigene) continue;
-        char* andere = nullptr;
-        if (ts3_client_variable(verbindung, *c, CLIENT_UNIQUE_IDENTIFIER, &andere) != 0 || !andere) {
-            continue;  // behält seine bisherige Position
+    if (ts3_folge_beginnen()) {
+        for (anyID* c = liste; *c; ++c) {
+            if (*c == eigene) continue;
+            char* andere = nullptr;
+            if (ts3_folge_client_variable(verbindung, *c, CLIENT_UNIQUE_IDENTIFIER, &andere) != 0 || !andere) {
+                continue;  // behält seine bisherige Position
+            }
+            ts3_folge_position_setzen(verbindung, *c, nah_position(antwort, andere));
+            ts3_folge_freigeben(andere);
         }
-        ts3_position_setzen(verbindung, *c, nah_position(antwort, andere));
-        ts3_freigeben(andere);
+        ts3_folge_beenden();
     }
     ts3_freigeben(liste);
 
