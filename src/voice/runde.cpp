@@ -52,6 +52,9 @@ static void keine_position(uint64 verbindung, const char* grund) {
 enum { NAH_TAFEL = 128 };  // Zweierpotenz, mindestens doppelt so groß wie NAH_MAX
 static_assert(NAH_TAFEL >= 2 * NAH_MAX && (NAH_TAFEL & (NAH_TAFEL - 1)) == 0, "Tafel der Nahen");
 static int16_t nahTafel[NAH_TAFEL];  // Platz in antwort->nah, −1 frei
+// Der ganze Streuwert je belegtem Platz: erst wenn er gleich ist, werden Kennungen
+// verglichen (Kennungen mit gleichem Anfang kosteten sonst je Fehlgriff den ganzen Anfang).
+static uint32_t nahStreu[NAH_TAFEL];
 
 // Acht Bytes je Multiplikation statt einer je Byte: eine Kennung hat meist 28
 // Bytes, und jede Runde streut jede Kennung des Kanals. Gelesen wird nur bis zur
@@ -89,17 +92,24 @@ static void nah_tafel_bauen(const UmgebungAntwort* a) {
     for (int i = 0; i < NAH_TAFEL; ++i) nahTafel[i] = -1;
     int32_t anzahl = a->nahAnzahl < NAH_MAX ? a->nahAnzahl : NAH_MAX;
     for (int32_t i = 0; i < anzahl; ++i) {
-        uint32_t h = kennung_streuwert(a->nah[i].kennung) & (NAH_TAFEL - 1);
-        while (nahTafel[h] >= 0 && !gleiche_kennung(a->nah[nahTafel[h]].kennung, a->nah[i].kennung))
+        uint32_t streu = kennung_streuwert(a->nah[i].kennung);
+        uint32_t h = streu & (NAH_TAFEL - 1);
+        while (nahTafel[h] >= 0 &&
+               !(nahStreu[h] == streu && gleiche_kennung(a->nah[nahTafel[h]].kennung, a->nah[i].kennung)))
             h = (h + 1) & (NAH_TAFEL - 1);
-        if (nahTafel[h] < 0) nahTafel[h] = static_cast<int16_t>(i);
+        if (nahTafel[h] < 0) {
+            nahTafel[h] = static_cast<int16_t>(i);
+            nahStreu[h] = streu;
+        }
     }
 }
 
 static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kennung) {
-    uint32_t h = kennung_streuwert(kennung) & (NAH_TAFEL - 1);
+    uint32_t streu = kennung_streuwert(kennung);
+    uint32_t h = streu & (NAH_TAFEL - 1);
     while (nahTafel[h] >= 0) {
-        if (gleiche_kennung(a->nah[nahTafel[h]].kennung, kennung)) return &a->nah[nahTafel[h]].position;
+        if (nahStreu[h] == streu && gleiche_kennung(a->nah[nahTafel[h]].kennung, kennung))
+            return &a->nah[nahTafel[h]].position;
         h = (h + 1) & (NAH_TAFEL - 1);
     }
     return &FERN;
