@@ -483,7 +483,7 @@ int main(int argc, char** argv) {
     // ---- (2) Wandzeit neben dem bloßen GET, im Wechsel
     printf("(2) Wandzeit im Takt neben dem bloßen GET: %d Paare ...\n", o.taktRunden);
     haken::cpu_messen(false);
-    Reihe wandRunde, wandGet, cpuGet, latenz, verhaeltnisse, uebergabe;
+    Reihe wandRunde, wandGet, wandGetOffen, cpuGet, latenz, verhaeltnisse, uebergabe;
     nackt::Uebergabe uebergeben;
     uebergeben.starten();
     haken::Ziel ziel = haken::ziel();
@@ -504,6 +504,7 @@ int main(int argc, char** argv) {
         if (!vollstaendig(w) || !g.gut) continue;
         wandRunde.dazu(w.wandUs);
         wandGet.dazu(g.wandUs);
+        wandGetOffen.dazu(g.wandOhneSchliessenUs);
         cpuGet.dazu(double(g.cpuNs) / 1000.0);
         verhaeltnisse.dazu(w.wandUs / g.wandUs);
         if (w.latenzUs >= 0) latenz.dazu(w.latenzUs);
@@ -710,6 +711,10 @@ int main(int argc, char** argv) {
     printf("  bloßes GET: CPU dieses Fadens Median %s µs (mit WinINet; zum Vergleich mit WinINet-CPU oben)\n",
            cpuGet.leer() ? "—" : zahl(cpuGet.median()).c_str());
     printf("  Wandzeit warm (Runde auf Runde): Median %s µs\n", wandWarm.leer() ? "—" : zahl(wandWarm.median(), 0).c_str());
+    printf("  bloßes GET ohne sein Schließen (die Runde schließt ihre Griffe erst nach dem letzten Host-Aufruf): "
+           "Median %s µs, Runde / das: %s\n",
+           wandGetOffen.leer() ? "—" : zahl(wandGetOffen.median(), 0).c_str(),
+           wandGetOffen.leer() || wandRunde.leer() ? "—" : zahl(wandRunde.median() / wandGetOffen.median(), 2).c_str());
     printf("  Heapblöcke zwischen zwei Runden im Takt (Takte ohne Runde): max %s\n", ganz(heapZwischen).c_str());
     printf("  ganzer Lauf: %lld Heapblöcke, %lld Freigaben, %lld Fäden, %lld Kernobjekte von der DLL; "
            "im Takt-Teil (%.1f s) %lld Heapblöcke\n",

@@ -31,6 +31,7 @@ Get holen(const haken::Ziel& z) {
             bytes += int(gelesen);
         }
     }
+    g.wandOhneSchliessenUs = uhr::qpc_us() - w0;
     if (a) InternetCloseHandle(a);
     if (v) InternetCloseHandle(v);
     if (n) InternetCloseHandle(n);

@@ -14,6 +14,7 @@ namespace nackt {
 struct Get {
     bool gut = false;
     double wandUs = 0;
+    double wandOhneSchliessenUs = 0;  // bis zum Ende des Lesens
     int64_t cpuNs = 0;  // dieses Fadens, eine Lesung der Uhr abgezogen
     int bytes = 0;
     bool mitPosition = false;  // der Körper beginnt mit "selbst "
