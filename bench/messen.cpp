@@ -409,10 +409,21 @@ void lesen(benchmark::State& state, const std::string* antwort) {
 
 // ---------------------------------------------------------------- (2c) der Kern allein
 
+// Verdrängt Daten und Code des Plugins aus den Caches, wie es eine Anfrage und
+// 300 ms anderer Arbeit tun: 64 MiB lesen und schreiben (außerhalb der Messung).
+void caches_leeren() {
+    static std::vector<unsigned char> gross(64u << 20);
+    static unsigned char wert = 0;
+    ++wert;
+    for (size_t i = 0; i < gross.size(); i += 64) gross[i] = static_cast<unsigned char>(gross[i] + wert);
+    benchmark::DoNotOptimize(gross.data());
+}
+
 // Dieselbe Antwort ohne Netz: das Backend wird umgangen, was bleibt, ist Lesen
-// und Anwenden (Plugin plus Host). Warm, Runde auf Runde.
+// und Anwenden (Plugin plus Host). Warm, Runde auf Runde; mit kalt vor jeder
+// Runde die Caches geleert.
 void kern_cpu(benchmark::State& state, Host host, const std::vector<std::string>* kennungen,
-              const std::string* antwort) {
+              const std::string* antwort, bool kalt) {
     host_bereiten(host, *kennungen);
     festeAntwort.store(antwort);
     // Vorlauf und Probe: die Runde muss bis zum Ende kommen und jeden setzen.
@@ -429,6 +440,7 @@ void kern_cpu(benchmark::State& state, Host host, const std::vector<std::string>
     }
     Proben proben;
     for (auto _ : state) {
+        if (kalt) caches_leeren();
         int64_t t0 = faden_cpu_ns();
         runde();
         int64_t t1 = faden_cpu_ns();
@@ -769,6 +781,9 @@ void zusammenfassen(const Mit& m, const Leerlauf& leer) {
     zeile("Kern allein (ohne Backend), 100 Clients, warm", "2_kern/100_Clients_ohne_Netz", 1, "", -1);
     zeile("Kern allein (ohne Backend), 1000 Clients Vorsilbe, warm", "2_kern/1000_Clients_Vorsilbe_ohne_Netz", 1, "",
           -1);
+    zeile("Kern allein, Caches vorher geleert, 100 Clients", "2_kern/100_Clients_ohne_Netz_kalt", 1, "", -1);
+    zeile("Kern allein, Caches vorher geleert, 1000 Clients Vorsilbe", "2_kern/1000_Clients_Vorsilbe_ohne_Netz_kalt", 1,
+          "", -1);
     zeile("Kern allein mit dem Testhost des Projekts, 100 Clients", "2_kern/Testhost_100_Clients_ohne_Netz", 1, "", -1);
     double v = m.takt.rundeWand.leer() ? -1 : m.takt.rundeWand.median() / m.takt.getWand.median();
     zeile("Wandzeit Runde, 100 Clients, im Takt", m.takt.rundeWand, 0, "GET " + med(m.takt.getWand, 0),
@@ -871,11 +886,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("1_lesen/16383_Bytes_nur_Fuellzeilen", lesen, &fuellAntwort)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("1_lesen/klein_3_nah", lesen, &kleineAntwort)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("2_kern/100_Clients_ohne_Netz", kern_cpu, Host::schlank, &kanalKennungen,
-                                 &grosseAntwort)->UseManualTime()->Unit(us);
+                                 &grosseAntwort, false)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("2_kern/1000_Clients_Vorsilbe_ohne_Netz", kern_cpu, Host::schlank, &vieleKennungen,
-                                 &praefixAntwort)->UseManualTime()->Unit(us);
+                                 &praefixAntwort, false)->UseManualTime()->Unit(us);
+    benchmark::RegisterBenchmark("2_kern/100_Clients_ohne_Netz_kalt", kern_cpu, Host::schlank, &kanalKennungen,
+                                 &grosseAntwort, true)->UseManualTime()->Unit(us)->Iterations(300);
+    benchmark::RegisterBenchmark("2_kern/1000_Clients_Vorsilbe_ohne_Netz_kalt", kern_cpu, Host::schlank,
+                                 &vieleKennungen, &praefixAntwort, true)->UseManualTime()->Unit(us)->Iterations(300);
     benchmark::RegisterBenchmark("2_kern/Testhost_100_Clients_ohne_Netz", kern_cpu, Host::testhost, &kanalKennungen,
-                                 &grosseAntwort)->UseManualTime()->Unit(us);
+                                 &grosseAntwort, false)->UseManualTime()->Unit(us);
     benchmark::RegisterBenchmark("4_takt/ohne_faelligen_Zeitgeber", takt_leer)->UseManualTime()->Unit(us);
 
     // Die Antwort für 1000 Clients kommt, wenn ein Server da ist, auch von ihm.
