@@ -652,6 +652,9 @@ public:
             const std::string hand = "/manual_time";
             if (name.size() > hand.size() && name.compare(name.size() - hand.size(), hand.size(), hand) == 0)
                 name.resize(name.size() - hand.size());
+            // Mit fester Zahl von Durchläufen hängt Google Benchmark "/iterations:N" an.
+            size_t durchlaeufe = name.find("/iterations:");
+            if (durchlaeufe != std::string::npos) name.resize(durchlaeufe);
             ergebnisse[name] = e;
         }
     }
