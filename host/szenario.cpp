@@ -39,6 +39,12 @@
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
 //   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
+//   griffe                offene Griffe des Prozesses ("griffe"; unter Windows
+//                         GetProcessHandleCount, sonst die Einträge von /proc/self/fd);
+//                         unter Windows dazu "wininet": der Wert eines frisch
+//                         geöffneten (und gleich geschlossenen) WinINet-Griffs. Wine
+//                         vergibt den kleinsten freien Platz seiner Tafel, der Wert
+//                         wächst also mit jedem WinINet-Griff, der offen bleibt.
 //   ende                  Schlussbilanz, Programmende; hängende Aufrufe kommen
 //                         nach dem Stopp frei
 #include "szenario.h"
@@ -59,6 +65,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <wininet.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -552,6 +559,26 @@ Objekt auffrischen() {
 #endif
 }
 
+Objekt griffe() {
+#ifdef _WIN32
+    DWORD n = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &n)) return schlecht("GetProcessHandleCount scheiterte");
+    HINTERNET probe = InternetOpenA("FarnekTesthost", INTERNET_OPEN_TYPE_DIRECT, NULL, NULL, 0);
+    if (!probe) return schlecht("InternetOpenA scheiterte");
+    uintptr_t wert = (uintptr_t)probe;
+    InternetCloseHandle(probe);
+    return gut().feld("griffe", std::to_string(n)).feld("wininet", std::to_string((unsigned long long)wert));
+#else
+    std::error_code fehler;
+    double n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", fehler);
+         !fehler && it != std::filesystem::directory_iterator(); it.increment(fehler))
+        ++n;
+    if (fehler) return schlecht("/proc/self/fd nicht lesbar");
+    return gut().feld("griffe", std::to_string((long)n));
+#endif
+}
+
 bool zeile_lesen(std::string* zeile) {
     zeile->clear();
     char puffer[4096];
@@ -605,6 +632,7 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else if (befehlswort == "fenster") antworten(fenster(arg));
         else if (befehlswort == "klasse") antworten(klasse(s, arg));
         else if (befehlswort == "auffrischen") antworten(auffrischen());
+        else if (befehlswort == "griffe") antworten(griffe());
         else if (befehlswort == "ende") break;
         else antworten(schlecht("unbekannter Befehl " + befehlswort));
     }

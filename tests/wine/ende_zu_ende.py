@@ -786,6 +786,26 @@ def schritt_code_und_runden(l):
     l.warten_auf_status("wieder_im_spiel", laeuft(1))
 
 
+def schritt_griffe_bleiben(l):
+    """Eine zu Ende gelesene Anfrage schließt das Plugin erst am Ende des Takts
+    (oder mit der nächsten): über viele Runden wächst weder die Zahl der offenen
+    Griffe des Prozesses noch die der WinINet-Griffe."""
+    def umgebungsanfragen():
+        return len([e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"])
+    vorher = l.host.rufen("griffe")
+    n0 = umgebungsanfragen()
+    time.sleep(4.0)
+    nachher = l.host.rufen("griffe")
+    runden = umgebungsanfragen() - n0
+    l.pruefen("griffe_runden_liefen", runden >= 8, f"nur {runden} Umgebungsanfragen in 4 s")
+    if l.pruefen("griffe_gezaehlt", vorher.get("ok") and nachher.get("ok"), f"{vorher} / {nachher}"):
+        l.pruefen("griffe_wachsen_nicht", nachher["griffe"] - vorher["griffe"] <= 2,
+                  f"{vorher['griffe']} → {nachher['griffe']} über {runden} Runden")
+        # Jede Runde öffnet drei WinINet-Griffe; Spielraum für eine laufende Anfrage.
+        l.pruefen("wininet_griffe_wachsen_nicht", nachher["wininet"] - vorher["wininet"] <= 6,
+                  f"frischer WinINet-Griff {vorher['wininet']} → {nachher['wininet']} über {runden} Runden")
+
+
 def schritt_fenster_angelegt(l):
     """Die vier Fenster gleich nach dem Start: verborgen bei (0, 0), mit Titel,
     Größe, Stilen und Deckkraft, wie das Plugin sie anlegt."""
@@ -1716,6 +1736,7 @@ SCHRITTE = [
     schritt_start_ohne_code,
     schritt_karte_erster_start,
     schritt_code_und_runden,
+    schritt_griffe_bleiben,
     schritt_fenster_angelegt,
     schritt_plakette,
     schritt_karte,
