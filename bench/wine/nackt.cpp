@@ -102,28 +102,21 @@ void Schleife::beenden() {
 
 unsigned long __stdcall Uebergabe::lauf(void* p) {
     Uebergabe* u = static_cast<Uebergabe*>(p);
-    SRWLOCK* sperre = static_cast<SRWLOCK*>(u->sperre);
     u->tid.store(uhr::linux_faden());
     for (;;) {
-        AcquireSRWLockExclusive(sperre);
+        AcquireSRWLockExclusive(&u->sperre);
         while (u->stand.load() != 1 && u->stand.load() != 3)
-            SleepConditionVariableSRW(static_cast<CONDITION_VARIABLE*>(u->auftrag), sperre, INFINITE, 0);
+            SleepConditionVariableSRW(&u->auftrag, &u->sperre, INFINITE, 0);
         bool ende = u->stand.load() == 3;
         if (!ende) u->stand.store(2);
-        ReleaseSRWLockExclusive(sperre);
+        ReleaseSRWLockExclusive(&u->sperre);
         if (ende) break;
-        WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(u->fertig));
+        WakeAllConditionVariable(&u->fertig);
     }
     return 0;
 }
 
 void Uebergabe::starten() {
-    sperre = &speicher[0];
-    auftrag = &speicher[1];
-    fertig = &speicher[2];
-    InitializeSRWLock(static_cast<SRWLOCK*>(sperre));
-    InitializeConditionVariable(static_cast<CONDITION_VARIABLE*>(auftrag));
-    InitializeConditionVariable(static_cast<CONDITION_VARIABLE*>(fertig));
     stand.store(0);
     griff = CreateThread(nullptr, 0, lauf, this, 0, nullptr);
     while (tid.load() == 0) Sleep(1);
@@ -131,17 +124,16 @@ void Uebergabe::starten() {
 }
 
 int64_t Uebergabe::einmal() {
-    SRWLOCK* s = static_cast<SRWLOCK*>(sperre);
     int64_t h0 = uhr::cpu_ns_von(tid.load());
     int64_t c0 = uhr::cpu_ns();
-    AcquireSRWLockExclusive(s);
+    AcquireSRWLockExclusive(&sperre);
     stand.store(1);
-    ReleaseSRWLockExclusive(s);
-    WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(auftrag));
-    AcquireSRWLockExclusive(s);
-    while (stand.load() != 2) SleepConditionVariableSRW(static_cast<CONDITION_VARIABLE*>(fertig), s, INFINITE, 0);
+    ReleaseSRWLockExclusive(&sperre);
+    WakeAllConditionVariable(&auftrag);
+    AcquireSRWLockExclusive(&sperre);
+    while (stand.load() != 2) SleepConditionVariableSRW(&fertig, &sperre, INFINITE, 0);
     stand.store(0);
-    ReleaseSRWLockExclusive(s);
+    ReleaseSRWLockExclusive(&sperre);
     int64_t c1 = uhr::cpu_ns();
     Sleep(2);  // bis der Helfer wieder schläft
     int64_t h1 = uhr::cpu_ns_von(tid.load());
@@ -152,11 +144,10 @@ int64_t Uebergabe::einmal() {
 }
 
 void Uebergabe::beenden() {
-    SRWLOCK* s = static_cast<SRWLOCK*>(sperre);
-    AcquireSRWLockExclusive(s);
+    AcquireSRWLockExclusive(&sperre);
     stand.store(3);
-    ReleaseSRWLockExclusive(s);
-    WakeAllConditionVariable(static_cast<CONDITION_VARIABLE*>(auftrag));
+    ReleaseSRWLockExclusive(&sperre);
+    WakeAllConditionVariable(&auftrag);
     WaitForSingleObject(griff, INFINITE);
     CloseHandle(griff);
 }

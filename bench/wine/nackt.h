@@ -59,13 +59,12 @@ public:
 
 private:
     static unsigned long __stdcall lauf(void* p);
-    void* sperre = nullptr;  // SRWLOCK
-    void* auftrag = nullptr; // CONDITION_VARIABLE
-    void* fertig = nullptr;  // CONDITION_VARIABLE
+    SRWLOCK sperre = SRWLOCK_INIT;
+    CONDITION_VARIABLE auftrag = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE fertig = CONDITION_VARIABLE_INIT;
     std::atomic<int> stand{0};  // 0 frei, 1 Auftrag, 2 fertig, 3 Ende
     std::atomic<long> tid{0};
-    void* griff = nullptr;
-    void* speicher[3] = {};  // Platz für die Sperre und die beiden Variablen
+    HANDLE griff = nullptr;
 };
 
 }  // namespace nackt

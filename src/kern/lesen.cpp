@@ -3,7 +3,7 @@
 // Eine Zahl wird erst so gesammelt, wie sscanf sie sammelt (gierig, auch ein
 // Exponent ohne Ziffern wie in "1e+"), und dann gewandelt: gewöhnliche
 // Dezimalzahlen, wie der Server sie schickt, mit einer einzigen gerundeten
-// Rechnung in double (schnell_lesen), alles andere aus einer Kopie genau dieser
+// Rechnung in double (genau_wandeln), alles andere aus einer Kopie genau dieser
 // Zeichen mit strtof. So stimmen Wert und Ende überein. strtof der mingw-Laufzeit
 // (gdtoa) nimmt je Aufruf eine Sperre und rechnet mit großen Zahlen: eine Runde
 // mit 64 Nahen kostete das unter Wine den größten Teil ihrer Lesezeit.
@@ -25,9 +25,36 @@ static int beginnt_klein(const char* s, const char* wort) {
     return 1;
 }
 
-// Länge der Zahl ab s (ohne Leerraum davor), 0 wenn sscanf hier keine läse.
-static size_t zahl_laenge(const char* s) {
+// Die Ziffern einer Dezimalzahl, wie zahl_laenge sie sammelt: Wert ±m · 10^exponent.
+struct Dezimal {
+    int genau;  // m hält jede gültige Ziffer (höchstens 19), der Exponent ist klein
+    int negativ;
+    uint64_t m;
+    int ziffern;  // gültige Ziffern in m (ohne führende Nullen)
+    int exponent;
+};
+
+static void ziffer_sammeln(Dezimal* d, char c, int nachPunkt) {
+    if (d->m != 0 || c != '0') {
+        if (d->ziffern == 19) {
+            d->genau = 0;
+            return;
+        }
+        d->m = d->m * 10 + static_cast<uint64_t>(c - '0');
+        ++d->ziffern;
+    }
+    if (nachPunkt) --d->exponent;
+}
+
+// Länge der Zahl ab s (ohne Leerraum davor), 0 wenn sscanf hier keine läse. Bei
+// einer Dezimalzahl stehen ihre Ziffern danach in d (d->genau), sonst d->genau = 0.
+static size_t zahl_laenge(const char* s, Dezimal* d) {
+    d->genau = 0;
+    d->m = 0;
+    d->ziffern = 0;
+    d->exponent = 0;
     size_t i = 0;
+    d->negativ = s[i] == '-';
     if (s[i] == '+' || s[i] == '-') ++i;
     if (beginnt_klein(s + i, "inf")) {
         i += 3;
@@ -40,18 +67,29 @@ static size_t zahl_laenge(const char* s) {
     // kommen; einen Exponenten nimmt sscanf nur hinter einer echten Hex-Ziffer.
     int hex = s[i] == '0' && klein(s[i + 1]) == 'x';
     if (hex) i += 2;
+    d->genau = !hex;
     size_t anfang = i;
     size_t ziffern = 0;
-    while (hex ? hexziffer(s[i]) : ziffer(s[i])) ++i, ++ziffern;
+    for (; hex ? hexziffer(s[i]) : ziffer(s[i]); ++i, ++ziffern)
+        if (!hex) ziffer_sammeln(d, s[i], 0);
     if (s[i] == '.') {
-        ++i;
-        while (hex ? hexziffer(s[i]) : ziffer(s[i])) ++i, ++ziffern;
+        for (++i; hex ? hexziffer(s[i]) : ziffer(s[i]); ++i, ++ziffern)
+            if (!hex) ziffer_sammeln(d, s[i], 1);
     }
     if (hex ? i == anfang : ziffern == 0) return 0;
     if (ziffern > 0 && klein(s[i]) == (hex ? 'p' : 'e')) {
         ++i;
+        int minus = s[i] == '-';
         if (s[i] == '+' || s[i] == '-') ++i;
-        while (ziffer(s[i])) ++i;
+        // Ein Exponent ohne Ziffern ("1e+") zählt als 0, wie bei strtof.
+        int e = 0;
+        for (; ziffer(s[i]); ++i) {
+            if (e > 1000)
+                d->genau = 0;
+            else
+                e = e * 10 + (s[i] - '0');
+        }
+        d->exponent += minus ? -e : e;
     }
     return i;
 }
@@ -60,11 +98,9 @@ static size_t zahl_laenge(const char* s) {
 static const double ZEHN_HOCH[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Liest ab s eine gewöhnliche Dezimalzahl ([+-] Ziffern [. Ziffern]
-// [e [+-] Ziffern]) in einem Durchgang und wandelt sie genau wie strtof, wenn das
-// ohne strtof sicher geht: 1, *laenge wie zahl_laenge. 0 sonst (Hex, "inf",
-// "nan", keine Zahl, mehr als 19 gültige Ziffern, zu großer Exponent, genau eine
-// Mitte); dann entscheidet der langsame Weg.
+// Wandelt die gesammelten Ziffern genau wie strtof, wenn das ohne strtof sicher
+// geht; 0 sonst (genau eine Mitte, außerhalb des normalen float-Bereichs, zu
+// viele Ziffern, zu großer Exponent), dann wandelt strtof.
 //
 // Warum das stimmt: Ziffern m ≤ 2^53 und eine Zehnerpotenz 10^k mit |k| ≤ 22
 // sind in double genau, also ist d = m·10^k (oder m/10^k) der richtig gerundete
@@ -72,77 +108,39 @@ static const double ZEHN_HOCH[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 // benachbarten floats), sind selbst doubles; Runden ist monoton, darum liegt d
 // auf derselben Seite jeder Grenze wie der genaue Wert, außer d fällt genau auf
 // eine. Dieser Fall (und alles außerhalb des normalen float-Bereichs) geht an strtof.
-static int schnell_lesen(const char* s, float* wert, size_t* laenge) {
-    size_t i = 0;
-    int negativ = 0;
-    if (s[i] == '+' || s[i] == '-') negativ = s[i++] == '-';
-    if (s[i] == '0' && klein(s[i + 1]) == 'x') return 0;
-    uint64_t m = 0;
-    int ziffern = 0;  // gültige Ziffern in m (ohne führende Nullen)
-    int gesehen = 0;  // alle Ziffern der Mantisse
-    int exponent = 0;
-    for (; ziffer(s[i]); ++i, ++gesehen) {
-        if (m != 0 || s[i] != '0') {
-            if (ziffern == 19) return 0;
-            m = m * 10 + static_cast<uint64_t>(s[i] - '0');
-            ++ziffern;
-        }
-    }
-    if (s[i] == '.') {
-        for (++i; ziffer(s[i]); ++i, ++gesehen, --exponent) {
-            if (m != 0 || s[i] != '0') {
-                if (ziffern == 19) return 0;
-                m = m * 10 + static_cast<uint64_t>(s[i] - '0');
-                ++ziffern;
-            }
-        }
-    }
-    if (gesehen == 0) return 0;
-    if (s[i] == 'e' || s[i] == 'E') {
-        ++i;
-        int minus = 0;
-        if (s[i] == '+' || s[i] == '-') minus = s[i++] == '-';
-        int e = 0;
-        // Ein Exponent ohne Ziffern ("1e+") zählt als 0, wie bei strtof.
-        for (; ziffer(s[i]); ++i) {
-            if (e > 1000) return 0;
-            e = e * 10 + (s[i] - '0');
-        }
-        exponent += minus ? -e : e;
-    }
-    *laenge = i;
-    if (m == 0) {
-        *wert = negativ ? -0.0f : 0.0f;
+static int genau_wandeln(const Dezimal& z, float* wert) {
+    if (!z.genau) return 0;
+    if (z.m == 0) {
+        *wert = z.negativ ? -0.0f : 0.0f;
         return 1;
     }
-    if (m > (static_cast<uint64_t>(1) << 53) || exponent < -22 || exponent > 22) return 0;
-    double d = exponent < 0 ? static_cast<double>(m) / ZEHN_HOCH[-exponent] : static_cast<double>(m) * ZEHN_HOCH[exponent];
+    if (z.m > (static_cast<uint64_t>(1) << 53) || z.exponent < -22 || z.exponent > 22) return 0;
+    double d = z.exponent < 0 ? static_cast<double>(z.m) / ZEHN_HOCH[-z.exponent]
+                              : static_cast<double>(z.m) * ZEHN_HOCH[z.exponent];
     if (!(d > static_cast<double>(FLT_MIN) && d < static_cast<double>(FLT_MAX))) return 0;
     // Genau auf einer Mitte: die 29 Bits, die float nicht hat, sind 1000…0.
     uint64_t bits;
     memcpy(&bits, &d, sizeof bits);
     if ((bits & 0x1FFFFFFFu) == 0x10000000u) return 0;
     float f = static_cast<float>(d);
-    *wert = negativ ? -f : f;
+    *wert = z.negativ ? -f : f;
     return 1;
 }
 
 int lesen_float(const char** p, float* wert) {
     const char* s = *p;
     while (leer(*s)) ++s;
-    size_t n = 0;
-    if (schnell_lesen(s, wert, &n)) {
-        *p = s + n;
-        return 1;
-    }
-    n = zahl_laenge(s);
+    Dezimal d;
+    size_t n = zahl_laenge(s, &d);
     if (n == 0) return 0;
-    // Eine Zeile hat höchstens 255 Bytes; längere Zahlen gibt es nicht.
-    char kopie[256];
-    if (n >= sizeof kopie) return 0;
-    memcpy(kopie, s, n);
-    kopie[n] = 0;
-    *wert = strtof(kopie, nullptr);
+    if (!genau_wandeln(d, wert)) {
+        // Eine Zeile hat höchstens 255 Bytes; längere Zahlen gibt es nicht.
+        char kopie[256];
+        if (n >= sizeof kopie) return 0;
+        memcpy(kopie, s, n);
+        kopie[n] = 0;
+        *wert = strtof(kopie, nullptr);
+    }
     *p = s + n;
     return 1;
 }

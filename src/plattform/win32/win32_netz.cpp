@@ -86,7 +86,9 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
                               NETZ_STILLSTAND_MS, NETZ_TEXT_GESAMT_MS, 0, &g, &h))
         return -1;
     // Mit angekündigter Länge endet das Lesen, sobald sie erreicht ist, ohne noch
-    // einmal bei WinINet nach dem Ende zu fragen.
+    // einmal bei WinINet nach dem Ende zu fragen; das gilt auch für eine genau
+    // volle Antwort: nichts ist ungelesen und nichts zu kappen (das Kappen sucht
+    // den Socket unter allen Griffen).
     unsigned long long angekuendigt = 0;
     int mitLaenge = netz::angekuendigte_laenge(g.anfrage, &angekuendigt);
     // Ein Lesefehler mittendrin (Stillstand, abgerissene Verbindung) beendet die
@@ -94,11 +96,12 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     int32_t n = 0;
     int eigeneSchranke = 0;
     int ende = 0;
-    while (n < kapazitaet - 1) {
+    for (;;) {
         if (mitLaenge && (unsigned long long)n == angekuendigt) {
             ende = 1;
             break;
         }
+        if (n >= kapazitaet - 1) break;
         if (abbruch_an() || netz::frist_um(beginn, NETZ_TEXT_GESAMT_MS)) {
             eigeneSchranke = 1;
             break;
@@ -114,10 +117,6 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
         }
         n += (int32_t)gelesen;
     }
-    // Genau voll: war das der ganze angekündigte Körper, ist nichts ungelesen und
-    // nichts zu kappen (das Kappen sucht den Socket unter allen Griffen).
-    if (!ende && !eigeneSchranke && n == kapazitaet - 1 && mitLaenge && angekuendigt == (unsigned long long)n)
-        ende = 1;
     // Eine gekappte Leitung sieht aus wie das Ende des Körpers.
     if (abbruch_an()) eigeneSchranke = 1;
     if (ende && !eigeneSchranke) {

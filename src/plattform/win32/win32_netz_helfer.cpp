@@ -62,7 +62,7 @@ enum {
 // Höchstens so viele Helfer leben zugleich, verlassene eingerechnet: hängen schon
 // so viele in WinINet, ist der Server ohnehin nicht erreichbar.
 const int HELFER_HOECHSTENS = 4;
-// So oft sieht der wartende Rufer nach dem Abbruch, falls ihn das Ereignis nicht weckt.
+// So oft sieht der wartende Rufer nach dem Abbruch, falls ihn das Wecken nicht erreicht.
 const DWORD ABBRUCH_TAKT_MS = 50;
 // Spielraum über den Zeitgrenzen von WinINet, damit diese zuerst greifen, wo sie gelten.
 const DWORD SPIELRAUM_MS = 250;
