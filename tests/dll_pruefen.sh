@@ -39,11 +39,13 @@ fi
 
 # ---- Importe: nur System-DLLs
 # Die Kleinbuchstaben-Namen der erlaubten DLLs; api-ms-win-* sind die Umleitungen
-# der Universal-CRT und des Kerns, die Windows selbst auflöst.
-erlaubt=" kernel32.dll user32.dll gdi32.dll wininet.dll msvcrt.dll ucrtbase.dll advapi32.dll
+# der Universal-CRT und des Kerns, die Windows selbst auflöst. WinINet und WinHTTP
+# fehlen mit Absicht: die Anfragen gehen über den eigenen Client auf Winsock
+# (ws2_32), der Proxy kommt aus der Registrierung (advapi32).
+erlaubt=" kernel32.dll user32.dll gdi32.dll msvcrt.dll ucrtbase.dll advapi32.dll
  shell32.dll shlwapi.dll ole32.dll oleaut32.dll comctl32.dll comdlg32.dll ws2_32.dll
  winmm.dll version.dll imm32.dll msimg32.dll uxtheme.dll dwmapi.dll ntdll.dll
- crypt32.dll bcrypt.dll secur32.dll winhttp.dll "
+ crypt32.dll bcrypt.dll secur32.dll "
 
 # Zeilenenden zählen als Trenner wie die Leerzeichen.
 erlaubt=" $(tr '\n' ' ' <<<"$erlaubt") "

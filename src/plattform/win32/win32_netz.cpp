@@ -1,209 +1,388 @@
-// Win32-Backend, Netzteil: die Textanfrage und der Dateiabruf über WinINet.
+// Win32-Backend, Netzteil: ein kleiner HTTP/1.0-Client auf Winsock, für die
+// Textanfrage und den Dateiabruf.
 //
-// Gebaut aus InternetConnectA, HttpOpenRequestA und HttpSendRequestA statt aus
-// InternetOpenUrlA, weil nur so die Zeitgrenzen gelten: am Verbindungsgriff
-// gesetzt, beachtet auch Wine sie beim Senden und Empfangen; am Internet-Griff
-// bliebe ein schweigender Server ohne Empfangsgrenze. Verbinden und Senden laufen
-// auf einem Helferfaden (win32_netz_helfer.cpp), gelesen wird auf dem Faden des
-// Rufers.
+// Ein Weg für Windows und Wine, ganz in unserer Hand: je Anfrage ein nicht
+// blockierender Sockel, und jedes Warten (Verbinden, Senden, Empfangen) ist ein
+// select von höchstens 50 ms, nach dem die eigenen Fristen und der
+// Abbruchschalter gelten. Kein Helferfaden, kein Kernobjekt und kein
+// Speicherblock je Anfrage außer dem Sockel selbst; jeder Rufer hat seinen
+// Zustand auf dem Stapel, so dürfen beliebig viele Fäden zugleich anfragen.
 //
-// Abbrechen: einen Griff unter einem blockierten synchronen Aufruf zu schließen,
-// beendet diesen nicht verlässlich. Der Schalter lässt neue Anfragen scheitern,
-// beendet die Leseschleifen zwischen zwei Lesevorgängen und kappt unter Wine die
-// stehenden Leitungen; das weckt auch einen Aufruf, der auf Daten wartet.
+// Die drei Ausgänge (plattform.h): vollständige Antwort; HTTP_NICHT_GESENDET,
+// solange send() kein Byte der Anfrage angenommen hat (dann wird der Sockel
+// geschlossen, bevor gesendet wird, und nichts von der Anfrage lebt weiter,
+// auch nicht ein Verbindungsaufbau, der später doch zustande käme);
+// HTTP_OHNE_ANTWORT sonst. Gelesen wird mit http_lesen.h; nie mehr, als der
+// Rufer nimmt: was darüber hinaus käme, bleibt ungelesen, und der Sockel wird
+// sofort geschlossen.
+//
+// Namen löst getaddrinfo auf; ein hängender Resolver des Systems ist die eine
+// Wartezeit, die keine unserer Fristen begrenzt (Adressen aus Ziffern, wie die
+// eingebaute Serveradresse, fragen ihn nie).
 #ifndef _CRT_SECURE_NO_WARNINGS
 #define _CRT_SECURE_NO_WARNINGS
 #endif
-#include "plattform/win32/win32_netz_intern.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
 
-#include <stdlib.h>
 #include <string.h>
 
+#include "plattform/http_lesen.h"
+#include "plattform/leitung_kodieren.h"
 #include "plattform/plattform.h"
+#include "plattform/win32/win32_proxy.h"
 
-namespace netz {
+#ifndef WSA_FLAG_NO_HANDLE_INHERIT
+#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
+#endif
 
 namespace {
 
 volatile LONG netzAbbrechen = 0;
 
-// Die Griffe der zuletzt zu Ende gelesenen Textanfrage, noch offen: ihr Schließen
-// kostet unter Wine so viel wie das Lesen der Antwort, und die Positionen sollen
-// ohne diesen Umweg an den Client. Vollständig gelesen, ist nichts mehr zu kappen.
-SRWLOCK aufgeschobenSperre = SRWLOCK_INIT;
-Griffe aufgeschoben = {NULL, NULL, NULL};
+// So lange wartet ein select höchstens, bevor Fristen und Abbruch wieder gelten.
+const ULONGLONG TAKT_MS = 50;
+// So viele Adressen eines Namens werden der Reihe nach versucht.
+const int ADRESSEN_MAX = 4;
+// Ein Körper bis zu dieser Größe wartet auf dem Stapel, bis er vollständig ist;
+// so bleibt der Puffer des Rufers bei jedem Fehlschlag unberührt. Das ist mehr,
+// als jeder Rufer des Plugins nimmt (KAPAZITAET_BEUTE).
+const size_t ZWISCHEN_GROESSE = 32768;
 
-// Vorzeichenbehaftet in 32 Bit verglichen, damit der Überlauf des Zählers nicht stört.
-int frist_um(DWORD beginn, DWORD dauer) { return (LONG)(GetTickCount() - beginn - dauer) >= 0; }
+int abbruch_an() { return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0; }
 
-// Ein Lesefehler, den eine eigene Schranke auslöste: die Stillstandsgrenze (Wine
-// meldet den Fehler von Winsock) oder das Kappen (CancelIoEx).
-int eigener_fehler(DWORD fehler) {
-    return fehler == ERROR_INTERNET_TIMEOUT || fehler == WSAETIMEDOUT || fehler == ERROR_OPERATION_ABORTED;
+// WSAStartup einmal im Leben der DLL, beim ersten Bedarf, von welchem Faden auch
+// immer; ein WSACleanup gibt es nicht (die Zählung endet mit dem Prozess).
+INIT_ONCE wsaEinmal = INIT_ONCE_STATIC_INIT;
+int wsaBereit = 0;
+BOOL CALLBACK wsa_starten(PINIT_ONCE, PVOID, PVOID*) {
+    WSADATA wsa;
+    wsaBereit = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+    return TRUE;
+}
+int winsock_bereit() {
+    InitOnceExecuteOnce(&wsaEinmal, wsa_starten, NULL, NULL);
+    return wsaBereit;
 }
 
-// Liest, was schon da ist, höchstens groesse Bytes. Ein synchrones
-// InternetReadFile wartet, bis sein Puffer voll oder der Körper zu Ende ist; ein
-// Server, der Byte für Byte tröpfelt, hielte es so unter jeder Stillstandsgrenze
-// fest. InternetQueryDataAvailable wartet dagegen nur auf das nächste Stück (mit
-// der Empfangsgrenze), und dazwischen sehen die Schleifen nach Frist und Abbruch.
-// TRUE mit 0 Bytes am Ende des Körpers (und nach dem Kappen).
-BOOL lesen(HINTERNET anfrage, char* puffer, DWORD groesse, DWORD* gelesen) {
-    *gelesen = 0;
-    DWORD verfuegbar = 0;
-    if (!InternetQueryDataAvailable(anfrage, &verfuegbar, 0, 0)) return FALSE;
-    if (verfuegbar == 0) return TRUE;
-    return InternetReadFile(anfrage, puffer, verfuegbar < groesse ? verfuegbar : groesse, gelesen);
+// Die Fristen einer Anfrage, in Millisekunden seit dem Systemstart (64 Bit, kein
+// Überlauf; nicht GetTickCount, das eine Messung des Plugins anhalten darf).
+struct Fristen {
+    ULONGLONG gesamt;
+    uint32_t stillstandMs;
+};
+
+enum Warten { BEREIT, ZEIT_UM, ABGEBROCHEN, GESTOERT };
+
+// Wartet, bis s lesbar (oder, mit schreiben, schreibbar) ist, höchstens bis frist.
+// Ein gescheiterter Verbindungsaufbau meldet sich unter Windows als Ausnahme.
+int warten(SOCKET s, int schreiben, ULONGLONG frist) {
+    for (;;) {
+        if (abbruch_an()) return ABGEBROCHEN;
+        ULONGLONG jetzt = GetTickCount64();
+        if (jetzt >= frist) return ZEIT_UM;
+        ULONGLONG ms = frist - jetzt < TAKT_MS ? frist - jetzt : TAKT_MS;
+        timeval tv = {0, (long)(ms * 1000)};
+        fd_set bereit, ausnahme;
+        FD_ZERO(&bereit);
+        FD_ZERO(&ausnahme);
+        FD_SET(s, &bereit);
+        FD_SET(s, &ausnahme);
+        int n = select(0, schreiben ? NULL : &bereit, schreiben ? &bereit : NULL, &ausnahme, &tv);
+        if (n < 0) return GESTOERT;
+        if (n > 0) return FD_ISSET(s, &ausnahme) && !FD_ISSET(s, &bereit) ? GESTOERT : BEREIT;
+    }
 }
 
-// Die angekündigte Länge des Körpers, auch über 4 GiB; 0, wenn es keine gibt.
-int angekuendigte_laenge(HINTERNET anfrage, unsigned long long* laenge) {
-    char text[32];
-    DWORD groesse = sizeof(text);
-    if (!HttpQueryInfoA(anfrage, HTTP_QUERY_CONTENT_LENGTH, text, &groesse, NULL)) return 0;
-    text[groesse < sizeof(text) ? groesse : sizeof(text) - 1] = 0;
-    char* ende = NULL;
-    *laenge = _strtoui64(text, &ende, 10);
-    return ende != text;
+ULONGLONG frueher(ULONGLONG a, ULONGLONG b) { return a < b ? a : b; }
+
+// Adressen zum Host: Ziffern ohne jede Anfrage nach außen, Namen über getaddrinfo.
+int adressen_finden(const http::Stelle* s, sockaddr_storage* a, int* laengen) {
+    memset(a, 0, sizeof(sockaddr_storage));
+    sockaddr_in* v4 = (sockaddr_in*)a;
+    if (!s->v6 && inet_pton(AF_INET, s->host, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(s->port);
+        laengen[0] = sizeof(sockaddr_in);
+        return 1;
+    }
+    sockaddr_in6* v6 = (sockaddr_in6*)a;
+    if (inet_pton(AF_INET6, s->host, &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(s->port);
+        laengen[0] = sizeof(sockaddr_in6);
+        return 1;
+    }
+    if (s->v6) return 0;
+    addrinfo hinweis;
+    memset(&hinweis, 0, sizeof(hinweis));
+    hinweis.ai_family = AF_UNSPEC;
+    hinweis.ai_socktype = SOCK_STREAM;
+    hinweis.ai_protocol = IPPROTO_TCP;
+    addrinfo* liste = NULL;
+    // Nicht begrenzt: ein hängender Resolver hält diesen Aufruf (siehe oben).
+    if (getaddrinfo(s->host, NULL, &hinweis, &liste) != 0) return 0;
+    int n = 0;
+    for (addrinfo* e = liste; e && n < ADRESSEN_MAX; e = e->ai_next) {
+        if ((e->ai_family != AF_INET && e->ai_family != AF_INET6) || e->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        memset(&a[n], 0, sizeof(sockaddr_storage));
+        memcpy(&a[n], e->ai_addr, e->ai_addrlen);
+        if (e->ai_family == AF_INET)
+            ((sockaddr_in*)&a[n])->sin_port = htons(s->port);
+        else
+            ((sockaddr_in6*)&a[n])->sin6_port = htons(s->port);
+        laengen[n++] = (int)e->ai_addrlen;
+    }
+    freeaddrinfo(liste);
+    return n;
+}
+
+// Ein Sockel, den kein Kindprozess erbt: sonst hielte ein Programm, das der
+// Client startet, die Verbindung über unser Schließen hinaus offen.
+SOCKET sockel_anlegen(int familie) {
+    SOCKET s = WSASocketW(familie, SOCK_STREAM, IPPROTO_TCP, NULL, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET && WSAGetLastError() == WSAEINVAL) {
+        // Ein Windows vor 7 SP1 kennt die Flagge nicht.
+        s = socket(familie, SOCK_STREAM, IPPROTO_TCP);
+        if (s != INVALID_SOCKET) SetHandleInformation((HANDLE)s, HANDLE_FLAG_INHERIT, 0);
+    }
+    if (s == INVALID_SOCKET) return s;
+    u_long nichtBlockieren = 1;
+    if (ioctlsocket(s, FIONBIO, &nichtBlockieren) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// Verbindet mit der ersten Adresse, die binnen frist annimmt. Scheitert es, ist
+// der Sockel geschlossen, bevor ein Byte gesendet wurde.
+SOCKET verbinden(const http::Stelle* stelle, ULONGLONG frist) {
+    sockaddr_storage a[ADRESSEN_MAX];
+    int laengen[ADRESSEN_MAX];
+    int n = adressen_finden(stelle, a, laengen);
+    for (int i = 0; i < n; ++i) {
+        if (abbruch_an() || GetTickCount64() >= frist) break;
+        SOCKET s = sockel_anlegen(a[i].ss_family);
+        if (s == INVALID_SOCKET) break;
+        int gut = connect(s, (const sockaddr*)&a[i], laengen[i]) == 0;
+        if (!gut && WSAGetLastError() == WSAEWOULDBLOCK && warten(s, 1, frist) == BEREIT) {
+            int fehler = 0;
+            int laenge = sizeof(fehler);
+            gut = getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&fehler, &laenge) == 0 && fehler == 0;
+        }
+        if (gut) return s;
+        closesocket(s);
+    }
+    return INVALID_SOCKET;
+}
+
+// Sendet die ganze Anfrage. Die Zahl der Bytes, die send() angenommen hat, in
+// *angenommen; 1, wenn es alle sind.
+int senden(SOCKET s, const char* anfrage, size_t laenge, const Fristen* f, size_t* angenommen) {
+    *angenommen = 0;
+    ULONGLONG letztes = GetTickCount64();
+    while (*angenommen < laenge) {
+        if (abbruch_an()) return 0;
+        int r = send(s, anfrage + *angenommen, (int)(laenge - *angenommen), 0);
+        if (r > 0) {
+            *angenommen += (size_t)r;
+            letztes = GetTickCount64();
+        } else if (WSAGetLastError() != WSAEWOULDBLOCK ||
+                   warten(s, 1, frueher(f->gesamt, letztes + f->stillstandMs)) != BEREIT) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Wer die Antwort nimmt: der Körper Stück für Stück (kopfDa einmal, wenn der
+// Kopf ausgewertet ist, mit n = 0). 1 weiter, 0 genug (der Rest bleibt
+// ungelesen, die Antwort gilt als vollständig), −1 Fehlschlag.
+struct Senke {
+    int (*nehmen)(Senke* senke, const http::Leser* l, const char* daten, size_t n);
+    char* puffer;  // hierhin empfängt recv, ab puffer + belegt
+    size_t groesse;
+    size_t belegt;
+};
+
+// Empfängt und liest die Antwort bis zu ihrem Ende. 1 vollständig, 0 nicht.
+int empfangen(SOCKET s, http::Leser* l, Senke* senke, const Fristen* f) {
+    http::leser_anfangen(l);
+    ULONGLONG letztes = GetTickCount64();
+    int kopfGemeldet = 0;
+    for (;;) {
+        if (abbruch_an() || GetTickCount64() >= f->gesamt) return 0;
+        int r = recv(s, senke->puffer + senke->belegt, (int)(senke->groesse - senke->belegt), 0);
+        if (r == 0) return http::leser_ende(l);
+        if (r < 0) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK ||
+                warten(s, 0, frueher(f->gesamt, letztes + f->stillstandMs)) != BEREIT)
+                return 0;
+            continue;
+        }
+        letztes = GetTickCount64();
+        const char* p = senke->puffer + senke->belegt;
+        size_t n = (size_t)r;
+        while (l->stand == http::LESER_KOPF || l->stand == http::LESER_KOERPER) {
+            if (l->stand != http::LESER_KOPF && !kopfGemeldet) {
+                kopfGemeldet = 1;
+                int weiter = senke->nehmen(senke, l, NULL, 0);
+                if (weiter <= 0) return weiter == 0;
+            }
+            if (n == 0) break;
+            const char* koerper;
+            size_t koerperLaenge;
+            size_t verbraucht = http::leser_schritt(l, p, n, &koerper, &koerperLaenge);
+            p += verbraucht;
+            n -= verbraucht;
+            if (koerperLaenge) {
+                int weiter = senke->nehmen(senke, l, koerper, koerperLaenge);
+                if (weiter <= 0) return weiter == 0;
+            }
+        }
+        if (l->stand == http::LESER_KAPUTT) return 0;
+        if (l->stand == http::LESER_FERTIG) {
+            if (!kopfGemeldet) return senke->nehmen(senke, l, NULL, 0) >= 0;
+            return 1;
+        }
+    }
+}
+
+// Ausgang eines Aufrufs bis zum Ende des Sendens.
+enum Gesendet { NICHT_GESENDET = 0, TEILS_GESENDET = 1, GANZ_GESENDET = 2 };
+
+// Zerlegt die URL, wählt Proxy oder direkten Weg, verbindet und sendet. Der
+// Sockel in *s, wenn wenigstens ein Byte angenommen wurde (sonst ist er zu).
+int anfrage_senden(const char* url, const char* agent, int ohneCache, const NetzGrenzen* g, ULONGLONG beginn,
+                   SOCKET* s) {
+    *s = INVALID_SOCKET;
+    if (!url || !g || abbruch_an() || !winsock_bereit()) return NICHT_GESENDET;
+    char leitung[2048];
+    http::Url u;
+    if (!url_fuer_leitung(url, leitung, sizeof(leitung)) || !http::url_zerlegen(leitung, &u)) return NICHT_GESENDET;
+    http::Stelle proxy;
+    int ueberProxy = proxy_fuer(&u.stelle, &proxy);
+    char anfrage[2600];
+    size_t laenge = http::anfrage_bauen(anfrage, sizeof(anfrage), &u, ueberProxy, agent, ohneCache);
+    if (!laenge) return NICHT_GESENDET;
+    Fristen f = {beginn + g->gesamtMs, g->stillstandMs};
+    SOCKET sockel = verbinden(ueberProxy ? &proxy : &u.stelle, frueher(f.gesamt, beginn + g->verbindenMs));
+    if (sockel == INVALID_SOCKET) return NICHT_GESENDET;
+    size_t angenommen = 0;
+    int ganz = senden(sockel, anfrage, laenge, &f, &angenommen);
+    if (angenommen == 0) {
+        closesocket(sockel);
+        return NICHT_GESENDET;
+    }
+    *s = sockel;
+    return ganz ? GANZ_GESENDET : TEILS_GESENDET;
+}
+
+// ---------------------------------------------------------------- Textanfrage
+
+struct TextSenke {
+    Senke senke;
+    size_t grenze;  // kapazitaet − 1
+};
+
+// Schreibt den Körper an seinen Platz im selben Puffer zurück (memmove: er liegt
+// nie hinter dem, was noch zu lesen ist) und hört an der Grenze auf.
+int text_nehmen(Senke* senke, const http::Leser*, const char* daten, size_t n) {
+    TextSenke* t = (TextSenke*)senke;
+    size_t platz = t->grenze - senke->belegt;
+    size_t nimm = n < platz ? n : platz;
+    if (nimm) memmove(senke->puffer + senke->belegt, daten, nimm);
+    senke->belegt += nimm;
+    return senke->belegt >= t->grenze ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- Dateiabruf
+
+struct DateiSenke {
+    Senke senke;
+    FILE* ziel;
+    uint64_t hoechstens;
+    uint64_t summe;
+};
+
+int datei_nehmen(Senke* senke, const http::Leser* l, const char* daten, size_t n) {
+    DateiSenke* d = (DateiSenke*)senke;
+    if (!daten) return l->status == 200 && (!l->hatLaenge || l->laenge <= d->hoechstens) ? 1 : -1;
+    if (d->summe + n > d->hoechstens || fwrite(daten, 1, n, d->ziel) != n) return -1;
+    d->summe += n;
+    return 1;
 }
 
 }  // namespace
 
-int abbruch_an() { return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0; }
-
-}  // namespace netz
-
-using netz::abbruch_an;
-
-int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
-    plattform_netz_aufraeumen();
-    if (!url || !puffer || kapazitaet < 1 || abbruch_an()) return -1;
-    DWORD beginn = GetTickCount();
-    netz::Griffe g;
-    netz::Helfer* h = NULL;
-    if (!netz::anfrage_senden(url, PLATTFORM_AGENT_TEXT,
-                              INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE,
-                              NETZ_STILLSTAND_MS, NETZ_TEXT_GESAMT_MS, 0, &g, &h))
-        return -1;
-    // Mit angekündigter Länge endet das Lesen, sobald sie erreicht ist, ohne noch
-    // einmal bei WinINet nach dem Ende zu fragen; das gilt auch für eine genau
-    // volle Antwort: nichts ist ungelesen und nichts zu kappen (das Kappen sucht
-    // den Socket unter allen Griffen).
-    unsigned long long angekuendigt = 0;
-    int mitLaenge = netz::angekuendigte_laenge(g.anfrage, &angekuendigt);
-    // Ein Lesefehler mittendrin (Stillstand, abgerissene Verbindung) beendet die
-    // Schleife; was bis dahin ankam, ist die Antwort.
-    int32_t n = 0;
-    int eigeneSchranke = 0;
-    int ende = 0;
-    for (;;) {
-        if (mitLaenge && (unsigned long long)n == angekuendigt) {
-            ende = 1;
-            break;
-        }
-        if (n >= kapazitaet - 1) break;
-        if (abbruch_an() || netz::frist_um(beginn, NETZ_TEXT_GESAMT_MS)) {
-            eigeneSchranke = 1;
-            break;
-        }
-        DWORD gelesen = 0;
-        if (!netz::lesen(g.anfrage, puffer + n, (DWORD)(kapazitaet - 1 - n), &gelesen)) {
-            eigeneSchranke = netz::eigener_fehler(GetLastError());
-            break;
-        }
-        if (gelesen == 0) {
-            ende = 1;
-            break;
-        }
-        n += (int32_t)gelesen;
+int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen* grenzen,
+                            int32_t* status) {
+    ULONGLONG beginn = GetTickCount64();
+    if (!puffer || kapazitaet < 1) return HTTP_NICHT_GESENDET;
+    SOCKET s;
+    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_TEXT, 1, grenzen, beginn, &s);
+    if (gesendet == NICHT_GESENDET) return HTTP_NICHT_GESENDET;
+    if (gesendet == TEILS_GESENDET) {
+        closesocket(s);
+        return HTTP_OHNE_ANTWORT;
     }
-    // Eine gekappte Leitung sieht aus wie das Ende des Körpers.
-    if (abbruch_an()) eigeneSchranke = 1;
-    if (ende && !eigeneSchranke) {
-        // Zu Ende gelesen: geschlossen wird später (plattform_netz_aufraeumen).
-        netz::anfrage_abgeben(h);
-        AcquireSRWLockExclusive(&netz::aufgeschobenSperre);
-        netz::aufgeschoben = g;
-        ReleaseSRWLockExclusive(&netz::aufgeschobenSperre);
-    } else {
-        // Nicht zu Ende gelesen (voll, Frist, Abbruch): kappen, sonst läse das
-        // Schließen unter Wine den ganzen Rest.
-        netz::anfrage_beenden(h, &g, !ende);
-    }
-    // Von uns beendet, bevor ein Byte kam: keine Antwort, statt einer leeren, die
-    // die Runde als "keine Position" läse.
-    if (n == 0 && eigeneSchranke) return -1;
-    puffer[n] = 0;
-    return n;
+    // Bis zur Größe des Zwischenpuffers wartet der Körper dort; eine größere
+    // Aufnahme empfängt unmittelbar (nach einem Fehlschlag steht dann
+    // Angefangenes in ihr).
+    char zwischen[ZWISCHEN_GROESSE];
+    int direkt = (size_t)kapazitaet > sizeof(zwischen);
+    TextSenke t;
+    t.senke.nehmen = text_nehmen;
+    t.senke.puffer = direkt ? puffer : zwischen;
+    t.senke.groesse = direkt ? (size_t)kapazitaet : sizeof(zwischen);
+    t.senke.belegt = 0;
+    t.grenze = (size_t)kapazitaet - 1;
+    http::Leser l;
+    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs};
+    int vollstaendig = empfangen(s, &l, &t.senke, &f);
+    // Sofort zu, auch mit ungelesenem Rest: nichts wird leergelesen.
+    closesocket(s);
+    if (!vollstaendig) return HTTP_OHNE_ANTWORT;
+    if (!direkt) memcpy(puffer, zwischen, t.senke.belegt);
+    puffer[t.senke.belegt] = 0;
+    if (status) *status = l.status;
+    return (int32_t)t.senke.belegt;
 }
 
-int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32_t gesamtMs) {
-    if (!url || !ziel || hoechstens < 0 || abbruch_an()) return 0;
-    DWORD beginn = GetTickCount();
-    netz::Griffe g;
-    netz::Helfer* h = NULL;
-    if (!netz::anfrage_senden(url, PLATTFORM_AGENT_DATEI,
-                              INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
-                              NETZ_DATEI_STILLSTAND_MS, gesamtMs, 1, &g, &h))
+int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const NetzGrenzen* grenzen) {
+    ULONGLONG beginn = GetTickCount64();
+    if (!ziel || hoechstens < 0) return 0;
+    SOCKET s;
+    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_DATEI, 0, grenzen, beginn, &s);
+    if (gesendet == NICHT_GESENDET) return 0;
+    if (gesendet == TEILS_GESENDET) {
+        closesocket(s);
         return 0;
-    DWORD status = 0;
-    DWORD groesse = sizeof(status);
-    int gut = HttpQueryInfoA(g.anfrage, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &groesse, NULL) &&
-              status == 200;
-    // Ein zu kurzer Körper endet wie ein vollständiger (ein Lesen mit 0 Bytes); nur
-    // die angekündigte Länge unterscheidet die beiden, wo der Server eine schickt.
-    // Kündigt er mehr an, als erlaubt ist, wird gar nicht erst gelesen.
-    unsigned long long angekuendigt = 0;
-    int mitLaenge = gut && netz::angekuendigte_laenge(g.anfrage, &angekuendigt);
-    if (mitLaenge && angekuendigt > (unsigned long long)hoechstens) gut = 0;
-    unsigned long long summe = 0;
-    int ende = 0;
-    char block[16384];
-    while (gut) {
-        if (abbruch_an() || netz::frist_um(beginn, gesamtMs)) {
-            gut = 0;
-            break;
-        }
-        DWORD gelesen = 0;
-        if (!netz::lesen(g.anfrage, block, sizeof(block), &gelesen)) {
-            gut = 0;
-            break;
-        }
-        if (gelesen == 0) {
-            ende = 1;
-            break;
-        }
-        if (summe + gelesen > (unsigned long long)hoechstens || fwrite(block, 1, gelesen, ziel) != gelesen) {
-            gut = 0;
-            break;
-        }
-        summe += gelesen;
     }
-    if (abbruch_an()) gut = 0;
-    netz::anfrage_beenden(h, &g, !ende);
-    if (gut && mitLaenge && summe != angekuendigt) gut = 0;
+    char block[16384];
+    DateiSenke d;
+    d.senke.nehmen = datei_nehmen;
+    d.senke.puffer = block;
+    d.senke.groesse = sizeof(block);
+    d.senke.belegt = 0;
+    d.ziel = ziel;
+    d.hoechstens = (uint64_t)hoechstens;
+    d.summe = 0;
+    http::Leser l;
+    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs};
+    int gut = empfangen(s, &l, &d.senke, &f);
+    closesocket(s);
+    // Vollständig heißt hier: bis zum Ende gelesen, nicht an einer Grenze abgebrochen.
+    if (gut && l.stand != http::LESER_FERTIG) gut = 0;
     // Erst was wirklich aus dem Puffer der Datei heraus ist, ist geschrieben.
     if (gut && fflush(ziel) != 0) gut = 0;
     return gut;
 }
 
-void plattform_netz_abbrechen(int an) {
-    InterlockedExchange(&netz::netzAbbrechen, an ? 1 : 0);
-    if (an) netz::helfer_abbrechen();
-}
-
-void plattform_netz_aufraeumen() {
-    AcquireSRWLockExclusive(&netz::aufgeschobenSperre);
-    netz::Griffe g = netz::aufgeschoben;
-    netz::aufgeschoben.netz = netz::aufgeschoben.verbindung = netz::aufgeschoben.anfrage = NULL;
-    ReleaseSRWLockExclusive(&netz::aufgeschobenSperre);
-    netz::griffe_schliessen(&g);
-}
-
-int plattform_netz_helfer_abwarten(uint32_t ms) {
-    for (uint32_t gewartet = 0; netz::helfer_laufend() != 0; ++gewartet) {
-        if (gewartet >= ms) return 0;
-        Sleep(1);
-    }
-    return 1;
-}
+void plattform_netz_abbrechen(int an) { InterlockedExchange(&netzAbbrechen, an ? 1 : 0); }
