@@ -40,11 +40,11 @@
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
 //   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
 //   griffe                offene Griffe des Prozesses ("griffe"; unter Windows
-//                         GetProcessHandleCount, sonst die Einträge von /proc/self/fd);
-//                         unter Windows dazu "wininet": der Wert eines frisch
-//                         geöffneten (und gleich geschlossenen) WinINet-Griffs. Wine
-//                         vergibt den kleinsten freien Platz seiner Tafel, der Wert
-//                         wächst also mit jedem WinINet-Griff, der offen bleibt.
+//                         GetProcessHandleCount, dort zählt auch jeder Sockel; sonst
+//                         die Einträge von /proc/self/fd)
+//   faeden                Fäden des Prozesses, die in der Plugin-Datei begonnen
+//                         haben ("faeden", nur unter Windows: ihre Startadresse
+//                         liegt im Abbild des geladenen Plugins)
 //   ende                  Schlussbilanz, Programmende; hängende Aufrufe kommen
 //                         nach dem Stopp frei
 #include "szenario.h"
@@ -65,7 +65,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <wininet.h>
+#include <tlhelp32.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -563,11 +563,7 @@ Objekt griffe() {
 #ifdef _WIN32
     DWORD n = 0;
     if (!GetProcessHandleCount(GetCurrentProcess(), &n)) return schlecht("GetProcessHandleCount scheiterte");
-    HINTERNET probe = InternetOpenA("FarnekTesthost", INTERNET_OPEN_TYPE_DIRECT, NULL, NULL, 0);
-    if (!probe) return schlecht("InternetOpenA scheiterte");
-    uintptr_t wert = (uintptr_t)probe;
-    InternetCloseHandle(probe);
-    return gut().feld("griffe", std::to_string(n)).feld("wininet", std::to_string((unsigned long long)wert));
+    return gut().feld("griffe", std::to_string(n));
 #else
     std::error_code fehler;
     double n = 0;
@@ -576,6 +572,45 @@ Objekt griffe() {
         ++n;
     if (fehler) return schlecht("/proc/self/fd nicht lesbar");
     return gut().feld("griffe", std::to_string((long)n));
+#endif
+}
+
+// Ein Faden des Plugins beginnt in seiner Datei (faden_einstieg); die Startadresse
+// nennt NtQueryInformationThread (ThreadQuerySetWin32StartAddress). Ein Faden, der
+// das Modul noch festhält, hält auch sein Abbild geladen.
+Objekt faeden(Szenario& s) {
+#ifdef _WIN32
+    if (!s.geladen) return gut().feld("faeden", "0");
+    std::string datei = fs::u8path(s.plugin).filename().u8string();
+    HMODULE modul = GetModuleHandleA(datei.c_str());
+    if (!modul) return gut().feld("faeden", "0");
+    const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)modul;
+    const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)((const char*)modul + dos->e_lfanew);
+    uintptr_t anfang = (uintptr_t)modul, ende = anfang + nt->OptionalHeader.SizeOfImage;
+    typedef LONG(WINAPI * Abfrage)(HANDLE, int, PVOID, ULONG, PULONG);
+    Abfrage abfrage = (Abfrage)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread");
+    if (!abfrage) return schlecht("NtQueryInformationThread fehlt");
+    HANDLE schnappschuss = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (schnappschuss == INVALID_HANDLE_VALUE) return schlecht("CreateToolhelp32Snapshot scheiterte");
+    THREADENTRY32 e;
+    e.dwSize = sizeof e;
+    int n = 0, alle = 0;
+    for (BOOL weiter = Thread32First(schnappschuss, &e); weiter; weiter = Thread32Next(schnappschuss, &e)) {
+        if (e.th32OwnerProcessID != GetCurrentProcessId()) continue;
+        ++alle;
+        HANDLE f = OpenThread(THREAD_QUERY_INFORMATION, FALSE, e.th32ThreadID);
+        if (!f) continue;
+        uintptr_t start = 0;
+        if (abfrage(f, 9 /* ThreadQuerySetWin32StartAddress */, &start, sizeof start, NULL) == 0 && start >= anfang &&
+            start < ende)
+            ++n;
+        CloseHandle(f);
+    }
+    CloseHandle(schnappschuss);
+    return gut().feld("faeden", std::to_string(n)).feld("alle", std::to_string(alle));
+#else
+    (void)s;
+    return schlecht("Fäden nur unter Windows");
 #endif
 }
 
@@ -633,6 +668,7 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else if (befehlswort == "klasse") antworten(klasse(s, arg));
         else if (befehlswort == "auffrischen") antworten(auffrischen());
         else if (befehlswort == "griffe") antworten(griffe());
+        else if (befehlswort == "faeden") antworten(faeden(s));
         else if (befehlswort == "ende") break;
         else antworten(schlecht("unbekannter Befehl " + befehlswort));
     }

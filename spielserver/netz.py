@@ -8,8 +8,12 @@ damit eine hängende Anfrage keine andere aufhält; jede Antwort schließt die
 Verbindung.
 """
 
+import select
+import socket
 import socketserver
 import sys
+import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import antworten
@@ -20,6 +24,9 @@ import stoerungen
 from anfrage import anfrage_bauen, parameter_zerlegen
 
 kartenbild = b""
+# Der laufende Server, für den Stau der Steuerung.
+laufender = None
+STAU_GRENZE_MS = 60000
 
 KOERPER_GRENZE = 1 << 20
 KOERPER_WARTEZEIT_S = 5.0
@@ -171,7 +178,48 @@ class Spielserver(ThreadingHTTPServer):
     request_queue_size = 128
 
     def __init__(self, port):
+        global laufender
+        self.frei = threading.Event()  # nicht gesetzt: Stau, keine Verbindung wird angenommen
+        self.frei.set()
+        self.stau_schloss = threading.Lock()
         super().__init__(("127.0.0.1", port), Bearbeiter)
+        laufender = self
+
+    def get_request(self):
+        # Im Stau wartet die Annahme, und die Warteschlange bleibt voll.
+        self.frei.wait()
+        return super().get_request()
+
+    def stau(self, ms):
+        """ms Millisekunden lang nimmt der Server keine Verbindung an, und seine
+        Warteschlange ist voll: Linux verwirft dann jedes SYN, der Aufbau einer
+        Verbindung hängt beim Client (kein RST, kein SYN-ACK). Dazu horcht der
+        Socket mit Warteschlange 0, und eine eigene Verbindung füllt sie. Der Stau
+        endet von selbst: die Steuerung teilt sich den Port. Danach kommen die
+        Verbindungen, deren SYN der Client wiederholt, wie gewöhnlich an.
+        False, wenn schon ein Stau läuft."""
+        if not self.stau_schloss.acquire(blocking=False):
+            return False
+        self.frei.clear()
+        self.socket.listen(0)
+        fueller = []
+        for _ in range(2):
+            f = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            f.setblocking(False)
+            f.connect_ex(self.server_address)
+            fueller.append(f)
+        # Ist der erste verbunden, liegt er in der Warteschlange, und sie ist voll.
+        select.select([], fueller[:1], [], 1.0)
+
+        def ende():
+            time.sleep(ms / 1000.0)
+            for f in fueller:
+                f.close()
+            self.socket.listen(self.request_queue_size)
+            self.frei.set()
+            self.stau_schloss.release()
+        threading.Thread(target=ende, daemon=True).start()
+        return True
 
     def server_bind(self):
         # ohne getfqdn aus HTTPServer: keine Namensauflösung vor der ersten Zeile

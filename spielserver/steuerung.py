@@ -7,6 +7,7 @@ pos=[1,2,3] eine Liste), sonst als Text. Ausgabe: immer JSON mit "ok".
 
 import json
 
+import netz
 import protokoll
 import stoerungen
 import welt
@@ -189,6 +190,16 @@ def stoerungen_leeren(daten):
     return 200, {"ok": True}
 
 
+def stau(daten):
+    """Der Server nimmt ms Millisekunden lang keine Verbindung an (netz.Spielserver.stau)."""
+    ms = daten.get("ms")
+    if not isinstance(ms, int) or isinstance(ms, bool) or not 1 <= ms <= netz.STAU_GRENZE_MS:
+        return _fehler(f"ms muss eine ganze Zahl von 1 bis {netz.STAU_GRENZE_MS} sein")
+    if netz.laufender is None or not netz.laufender.stau(ms):
+        return _fehler("schon im Stau")
+    return 200, {"ok": True, "ms": ms}
+
+
 def hilfe_erledigen(daten):
     nr = daten.get("nr")
     with welt.schloss:
@@ -215,6 +226,7 @@ BEFEHLE = {
     "/steuerung/stoerungen": stoerungen_lesen,
     "/steuerung/stoerungen/leeren": stoerungen_leeren,
     "/steuerung/hilfe/erledigen": hilfe_erledigen,
+    "/steuerung/stau": stau,
 }
 
 

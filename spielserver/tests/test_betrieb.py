@@ -223,3 +223,32 @@ class DemoWelt(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Stau(unittest.TestCase):
+    """Im Stau hängt der Verbindungsaufbau (kein RST, kein SYN-ACK); danach
+    nimmt der Server wieder an, und ein aufgegebener Versuch kommt nie an."""
+
+    def test_verbindung_haengt_und_der_stau_endet_von_selbst(self):
+        import socket
+        import time
+        s = Server()
+        try:
+            vorher = s.steuern("protokoll")["anfragen"]
+            self.assertEqual(s.steuern("stau", ms=1500)["ok"], True)
+            anfang = time.monotonic()
+            versuch = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            versuch.settimeout(0.5)
+            with self.assertRaises(socket.timeout):
+                versuch.connect(("127.0.0.1", s.port))
+            versuch.close()  # aufgegeben, bevor ein Byte ging
+            self.assertLess(time.monotonic() - anfang, 1.4)
+            # Die Steuerung teilt den Port: sie antwortet erst nach dem Stau.
+            self.assertEqual(s.steuern("stau", ms=0)["_status"], 400)
+            self.assertGreaterEqual(time.monotonic() - anfang, 1.4)
+            status, _, _ = s.holen("/ts/umgebung?code=nicht-da")
+            self.assertEqual(status, 200)
+            nachher = s.steuern("protokoll")["anfragen"]
+            self.assertEqual(len(nachher) - len(vorher), 1)
+        finally:
+            s.beenden()
