@@ -31,6 +31,7 @@ import queue
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -47,9 +48,10 @@ ANTWORT_S = 60.0
 # Die Schranke des Stopps: 2000 ms Warten plus 500 ms Nachfrist; gemessen wird
 # vom Host, mit Reserve für eine langsame Maschine.
 STOPP_GRENZE_MS = 2600.0
-# So lange nach einem Stopp darf kein Aufruf der Tafel mehr kommen. Länger als die
-# Stillstandsgrenze der Netzanfragen, damit ein verlassener Helfer zurück ist.
+# So lange nach einem Stopp darf kein Aufruf der Tafel mehr kommen, und schon nach
+# FAEDEN_WEG_S läuft kein Faden mehr, der im Plugin begann.
 STILLE_S = 2.5
+FAEDEN_WEG_S = 1.0
 
 WEIT = [100000.0, 0.0, 0.0]
 NULL = [0.0, 0.0, 0.0]
@@ -488,6 +490,7 @@ class Lauf:
     def stoppen_und_pruefen(self, name):
         """shutdown, dann: alle Stimmen zurück auf ortlos, keine Fenster, Stille."""
         dauer = self.host.rufen("stoppen")["dauer_ms"]
+        gestoppt = time.monotonic()
         print(f"shutdown ({name}): {dauer:.0f} ms", flush=True)
         self.stopp_dauern[name] = dauer
         self.pruefen(f"{name}_stopp_schranke", dauer < STOPP_GRENZE_MS, f"{dauer:.0f} ms")
@@ -507,7 +510,9 @@ class Lauf:
             self.gleich(f"{name}_kein_fenster_{klasse}", self.host.fenster(klasse)["anzahl"], 0)
             self.gleich(f"{name}_keine_klasse_{klasse}",
                         self.host.rufen(f"klasse {klasse}")["registriert"], False)
-        time.sleep(STILLE_S)
+        time.sleep(max(0.0, gestoppt + FAEDEN_WEG_S - time.monotonic()))
+        self.gleich(f"{name}_kein_faden_nach_1_s", self.host.rufen("faeden")["faeden"], 0)
+        time.sleep(max(0.0, gestoppt + STILLE_S - time.monotonic()))
         bilanz = self.host.rufen("bilanz")
         self.gleich(f"{name}_keine_aufrufe_nach_stopp", bilanz["nachStopp"], [])
         self.gleich(f"{name}_keine_offenen_bloecke", bilanz["offen"], [])
@@ -787,9 +792,9 @@ def schritt_code_und_runden(l):
 
 
 def schritt_griffe_bleiben(l):
-    """Eine zu Ende gelesene Anfrage schließt das Plugin erst am Ende des Takts
-    (oder mit der nächsten): über viele Runden wächst weder die Zahl der offenen
-    Griffe des Prozesses noch die der WinINet-Griffe."""
+    """Jede Anfrage schließt ihren Sockel, bevor sie zurückkehrt: über viele
+    Runden wächst die Zahl der offenen Griffe des Prozesses nicht (ein Sockel ist
+    unter Windows und Wine ein Griff des Prozesses)."""
     def umgebungsanfragen():
         return len([e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"])
     vorher = l.host.rufen("griffe")
@@ -799,11 +804,9 @@ def schritt_griffe_bleiben(l):
     runden = umgebungsanfragen() - n0
     l.pruefen("griffe_runden_liefen", runden >= 8, f"nur {runden} Umgebungsanfragen in 4 s")
     if l.pruefen("griffe_gezaehlt", vorher.get("ok") and nachher.get("ok"), f"{vorher} / {nachher}"):
+        # Spielraum für den Sockel einer laufenden Anfrage und einen Griff des Hosts.
         l.pruefen("griffe_wachsen_nicht", nachher["griffe"] - vorher["griffe"] <= 2,
                   f"{vorher['griffe']} → {nachher['griffe']} über {runden} Runden")
-        # Jede Runde öffnet drei WinINet-Griffe; Spielraum für eine laufende Anfrage.
-        l.pruefen("wininet_griffe_wachsen_nicht", nachher["wininet"] - vorher["wininet"] <= 6,
-                  f"frischer WinINet-Griff {vorher['wininet']} → {nachher['wininet']} über {runden} Runden")
 
 
 def schritt_fenster_angelegt(l):
@@ -1590,6 +1593,9 @@ def netz_starten(l, name):
     l.laden_und_starten()
     l.host.rufen("verbinden")
     l.warten_bis(f"{name}_runde_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
+    # Der Arbeiter läuft und wird gezählt: so kann die Prüfung nach dem Stopp scheitern.
+    faeden = l.host.rufen("faeden")["faeden"]
+    l.pruefen(f"{name}_faeden_gezaehlt", faeden >= 1, f"{faeden} Fäden im Plugin")
 
 
 def ohne_kartenwarnung(l, name):
@@ -1606,18 +1612,57 @@ def schritt_netz_start(l):
 
 
 def schritt_netz_riesige_umgebung(l):
-    """50 MB auf /ts/umgebung: gelesen wird nur die Aufnahme der Runde; weder die
-    Runden noch der Stopp warten darauf, dass der Rest ankommt, und nach dem Stopp
-    kommt kein Aufruf mehr beim Client an."""
+    """50 MB auf /ts/umgebung nach einem gelungenen Kartenabruf: gelesen wird nur
+    die Aufnahme der Runde; weder die Runden noch der Stopp warten darauf, dass der
+    Rest ankommt, und nach dem Stopp kommt kein Aufruf mehr beim Client an. (Unter
+    WinINet traf gerade dieser Fall das Kappen nicht, der Stopp dauerte 2,5 s.)"""
+    if os.path.exists(l.karten_datei):
+        os.remove(l.karten_datei)
     netz_starten(l, "riesig_umgebung")
+    l.gleich("riesig_umgebung_karte_abgerufen", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], [None])
+    l.karte_pruefen("riesig_umgebung_nach_abruf", l.karte_vom_server, "die Karte des Servers")
     nr = l.letzte_anfrage()
     l.server.steuern("stoerung", pfad="/ts/umgebung", modus="riesig", anzahl=-1, parameter={"bytes": RIESIG})
-    l.warten_auf_anfrage("riesig_umgebung_angekommen", lambda e: e["nr"] > nr and e["stoerung"] == "riesig")
-    naechste = l.letzte_anfrage()
-    l.warten_auf_anfrage("riesig_umgebung_naechste_runde", lambda e: e["nr"] > naechste and e["stoerung"] == "riesig")
+    for i in range(3):
+        naechste = l.letzte_anfrage()
+        l.warten_auf_anfrage(f"riesig_umgebung_runde_{i + 1}",
+                             lambda e: e["nr"] > max(nr, naechste) and e["stoerung"] == "riesig")
     l.stoppen_und_pruefen("riesig_umgebung")
+    dauer = l.stopp_dauern["riesig_umgebung"]
+    l.pruefen("riesig_umgebung_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
     nicht_gelesen(l, "riesig_umgebung", [e for e in l.anfragen_nach(nr, "/ts/umgebung") if e["stoerung"] == "riesig"])
     l.server.steuern("stoerungen/leeren")
+
+
+STAU_MS = 4000
+
+
+def schritt_netz_stau(l):
+    """Der Server nimmt keine Verbindung an, seine Warteschlange ist voll: jeder
+    Verbindungsaufbau hängt (SYN ohne Antwort). Die Runde meldet "Server nicht
+    erreichbar", der Stopp mitten im Verbindungsaufbau kehrt schnell zurück, und
+    wenn der Server wieder annimmt, kommt keine Anfrage von vor dem Stopp mehr an:
+    ein aufgegebener Aufbau schließt seinen Sockel, bevor ein Byte gesendet ist."""
+    netz_starten(l, "stau")
+    time.sleep(0.3)
+    l.server.steuern("stau", ms=STAU_MS)
+    stau_ende = time.monotonic() + STAU_MS / 1000.0
+    # Was bis jetzt angenommen war, darf noch ankommen; der Server liest es gleich.
+    time.sleep(0.3)
+    ab_wand = time.time()  # die Uhr des Protokolls
+    # Während des Staus antwortet auch die Steuerung nicht: bis zu seinem Ende nur der Host.
+    l.warten_auf_status("stau_status", "Server nicht erreichbar")
+    # Eine neue Runde steckt jetzt im Verbindungsaufbau (1 s Grenze, alle 300 ms).
+    time.sleep(0.5)
+    if time.monotonic() > stau_ende - 1.0:
+        l.pruefen("stau_rechtzeitig", False, "der Stau war zu Ende, bevor gestoppt wurde")
+    l.stoppen_und_pruefen("stau")
+    dauer = l.stopp_dauern["stau"]
+    l.pruefen("stau_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+    # Nach dem Stau wiederholt Linux ein SYN nach 1, 3 und 7 s: so lange warten.
+    time.sleep(max(0.0, stau_ende - time.monotonic()) + 4.0)
+    nach = [e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung" and e["zeit"] > ab_wand]
+    l.gleich("stau_keine_anfrage_nach_dem_stopp", [e["nr"] for e in nach], [])
 
 
 def schritt_netz_kopf_dann_stillstand(l):
@@ -1731,6 +1776,114 @@ def schritt_netz_ende(l):
     l.pruefen("netz_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
     l.gleich("netz_host_rueckgabe", rc, 0)
 
+# ---------------------------------------------------------------- Proxy des Systems
+
+INTERNET_SETTINGS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+
+
+class Proxy:
+    """Ein kleiner HTTP-Proxy für den Test: notiert jede Anfragezeile, wie sie
+    ankam, und reicht die Anfrage unverändert an den Spielserver weiter (der die
+    Absolutform versteht); die Antwort geht Byte für Byte zurück."""
+
+    def __init__(self, ziel_port):
+        self.ziel_port = ziel_port
+        self.zeilen = []
+        self.schloss = threading.Lock()
+        self.lauscher = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.lauscher.bind(("127.0.0.1", 0))
+        self.lauscher.listen(16)
+        self.port = self.lauscher.getsockname()[1]
+        threading.Thread(target=self._annehmen, daemon=True).start()
+
+    def _annehmen(self):
+        while True:
+            try:
+                verbindung, _ = self.lauscher.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._bedienen, args=(verbindung,), daemon=True).start()
+
+    def _bedienen(self, verbindung):
+        with verbindung:
+            try:
+                verbindung.settimeout(10)
+                kopf = b""
+                while b"\r\n\r\n" not in kopf:
+                    stueck = verbindung.recv(4096)
+                    if not stueck:
+                        return
+                    kopf += stueck
+                with self.schloss:
+                    self.zeilen.append(kopf.split(b"\r\n", 1)[0].decode("latin-1"))
+                with socket.create_connection(("127.0.0.1", self.ziel_port), timeout=10) as weiter:
+                    weiter.sendall(kopf)
+                    while True:
+                        daten = weiter.recv(65536)
+                        if not daten:
+                            return
+                        verbindung.sendall(daten)
+            except OSError:
+                return
+
+    def gesehen(self):
+        with self.schloss:
+            return list(self.zeilen)
+
+    def schliessen(self):
+        self.lauscher.close()
+
+
+def proxy_einstellen(l, an, server, ausnahmen):
+    """Die Internetoptionen des Präfixes, wie sie der Benutzer setzen würde."""
+    reg = os.path.join(l.ordner, "proxy.reg")
+    with open(reg, "w", encoding="ascii") as f:
+        f.write(f'REGEDIT4\n\n[{INTERNET_SETTINGS}]\n"ProxyEnable"=dword:{an:08x}\n'
+                f'"ProxyServer"="{server}"\n"ProxyOverride"="{ausnahmen}"\n')
+    rc = subprocess.call(["wine", "reg", "import", "Z:" + reg.replace("/", "\\")], env=l.umgebung,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    if rc != 0:
+        raise Abbruch(f"wine reg import endet mit {rc}")
+
+
+def proxy_lauf(l, name):
+    """Ein frischer Host (das Plugin liest die Einstellung beim ersten Bedarf),
+    Runden bis zur zweiten Antwort, Stopp, Ende des Hosts."""
+    l.host_starten()
+    netz_starten(l, name)
+    l.runden_abwarten(f"{name}_runden", l.letzte_anfrage())
+    l.stoppen_und_pruefen(name)
+    bilanz, rc = l.host.beenden()
+    l.host = None
+    l.pruefen(f"{name}_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+
+
+def schritt_proxy(l):
+    """Der Proxy aus der Registrierung gilt für Runde und Kartenabruf: er sieht
+    die Anfragen in Absolutform. Ohne "<-loopback>" in den Ausnahmen geht eine
+    Anfrage an den eigenen Rechner direkt, wie unter Windows."""
+    proxy = Proxy(l.port)
+    try:
+        proxy_einstellen(l, 1, f"http=127.0.0.1:{proxy.port};https=127.0.0.1:1", "<-loopback>")
+        proxy_lauf(l, "proxy")
+        zeilen = proxy.gesehen()
+        umgebung = [z for z in zeilen if z.startswith(f"GET http://{l.adresse}/ts/umgebung?")]
+        l.pruefen("proxy_umgebung_absolut", len(umgebung) >= 2, f"{zeilen}")
+        l.pruefen("proxy_http_1_0", umgebung and all(z.endswith(" HTTP/1.0") for z in umgebung), f"{umgebung}")
+        l.pruefen("proxy_karte_absolut", f"GET http://{l.adresse}{KARTE_PFAD} HTTP/1.0" in zeilen, f"{zeilen}")
+        # Alles, was beim Server ankam, kam über den Proxy.
+        beim_server = len([e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"])
+        l.gleich("proxy_nichts_daran_vorbei", beim_server, len(umgebung))
+
+        proxy_einstellen(l, 1, f"http=127.0.0.1:{proxy.port}", "<local>")
+        vorher = len(proxy.gesehen())
+        proxy_lauf(l, "proxy_eigener_rechner")
+        l.gleich("proxy_eigener_rechner_direkt", proxy.gesehen()[vorher:], [])
+    finally:
+        proxy_einstellen(l, 0, "", "")
+        proxy.schliessen()
+
+
 SCHRITTE = [
     schritt_exporte,
     schritt_start_ohne_code,
@@ -1757,6 +1910,7 @@ SCHRITTE = [
     schritt_lager_ereignis_verschwiegen,
     schritt_lager_ende,
     schritt_netz_start,
+    schritt_netz_stau,
     schritt_netz_riesige_umgebung,
     schritt_netz_kopf_dann_stillstand,
     schritt_netz_riesige_karte,
@@ -1764,6 +1918,7 @@ SCHRITTE = [
     schritt_netz_tropfende_karte,
     schritt_netz_haengender_aufruf,
     schritt_netz_ende,
+    schritt_proxy,
 ]
 
 
