@@ -1,6 +1,8 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "haken.h"
 
-#include <wininet.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,7 +21,7 @@ std::atomic<int> kernelAn{0};
 std::atomic<int> offen{-1};
 
 std::atomic<int64_t> zHeap{0}, zFrei{0}, zFaeden{0}, zObjekte{0}, zPausen{0}, zWarten{0}, zGelesen{0},
-    zSendungen{0};
+    zSendungen{0}, zSockel{0};
 std::atomic<uint64_t> lesenTsc{0}, sendenTsc{0};
 
 enum { FAEDEN_MAX = 16384, LEBENDE_MAX = 8 };
@@ -30,8 +32,6 @@ DWORD tlsPlatz = TLS_OUT_OF_INDEXES;
 
 SRWLOCK zielSperre = SRWLOCK_INIT;
 Ziel zielWert;
-char verbindungHost[256];
-int verbindungPort = 0;
 
 Faden* neuer_faden() {
     int i = faedenZahl.fetch_add(1);
@@ -56,25 +56,25 @@ bool ist_arbeiter() {
     return f && f->arbeiter.load(std::memory_order_relaxed);
 }
 
-// CPU-Zeit eines Aufrufs an WinINet (oder kernel32) dem rufenden Faden anschreiben.
-template <bool WININET>
+// CPU-Zeit eines Aufrufs an Winsock und die Registrierung (oder kernel32) dem rufenden Faden anschreiben.
+template <bool NETZ>
 struct ImSystem {
     Faden* f = nullptr;
     int64_t c0 = 0;
     ImSystem() {
         if (!cpuAn.load(std::memory_order_relaxed)) return;
-        if (!WININET && !kernelAn.load(std::memory_order_relaxed)) return;
+        if (!NETZ && !kernelAn.load(std::memory_order_relaxed)) return;
         f = eigener_faden();
         c0 = uhr::cpu_ns();
     }
     ~ImSystem() {
         if (!f) return;
         int64_t c1 = uhr::cpu_ns();
-        (WININET ? f->wininetNs : f->kernelNs).fetch_add(c1 - c0, std::memory_order_relaxed);
-        (WININET ? f->wininetPaare : f->kernelPaare).fetch_add(1, std::memory_order_relaxed);
+        (NETZ ? f->netzNs : f->kernelNs).fetch_add(c1 - c0, std::memory_order_relaxed);
+        (NETZ ? f->netzPaare : f->kernelPaare).fetch_add(1, std::memory_order_relaxed);
     }
 };
-typedef ImSystem<true> InWininet;
+typedef ImSystem<true> ImNetz;
 typedef ImSystem<false> InKernel;
 
 // Die Taktpause des Arbeiters: im schnellen Modus übersprungen.
@@ -131,17 +131,22 @@ decltype(&GetModuleHandleExA) o_GetModuleHandleExA;
 decltype(&FreeLibrary) o_FreeLibrary;
 decltype(&FreeLibraryAndExitThread) o_FreeLibraryAndExitThread;
 
-decltype(&InternetOpenA) o_InternetOpenA;
-decltype(&InternetConnectA) o_InternetConnectA;
-decltype(&HttpOpenRequestA) o_HttpOpenRequestA;
-decltype(&HttpSendRequestA) o_HttpSendRequestA;
-decltype(&HttpQueryInfoA) o_HttpQueryInfoA;
-decltype(&InternetReadFile) o_InternetReadFile;
-decltype(&InternetReadFileExA) o_InternetReadFileExA;
-decltype(&InternetQueryDataAvailable) o_InternetQueryDataAvailable;
-decltype(&InternetCloseHandle) o_InternetCloseHandle;
-decltype(&InternetSetOptionA) o_InternetSetOptionA;
-decltype(&InternetCrackUrlA) o_InternetCrackUrlA;
+decltype(&WSAStartup) o_WSAStartup;
+decltype(&WSASocketW) o_WSASocketW;
+decltype(&socket) o_socket;
+decltype(&ioctlsocket) o_ioctlsocket;
+decltype(&connect) o_connect;
+decltype(&select) o_select;
+decltype(&send) o_send;
+decltype(&recv) o_recv;
+decltype(&closesocket) o_closesocket;
+decltype(&getsockopt) o_getsockopt;
+decltype(&getaddrinfo) o_getaddrinfo;
+decltype(&freeaddrinfo) o_freeaddrinfo;
+decltype(&inet_pton) o_inet_pton;
+decltype(&RegOpenKeyExA) o_RegOpenKeyExA;
+decltype(&RegQueryValueExA) o_RegQueryValueExA;
+decltype(&RegCloseKey) o_RegCloseKey;
 
 // ---------------------------------------------------------------- Speicher
 
@@ -344,91 +349,99 @@ DWORD WINAPI h_GetTickCount() {
     return o_GetTickCount() + uhrVersatz.load(std::memory_order_relaxed);
 }
 
-// ---------------------------------------------------------------- WinINet
+// ---------------------------------------------------------------- Winsock und Registrierung
 
-HINTERNET WINAPI h_InternetOpenA(LPCSTR agent, DWORD art, LPCSTR proxy, LPCSTR ohne, DWORD flags) {
-    if (agent) {
-        AcquireSRWLockExclusive(&zielSperre);
-        snprintf(zielWert.agent, sizeof zielWert.agent, "%s", agent);
-        ReleaseSRWLockExclusive(&zielSperre);
-    }
-    InWininet w;
-    return o_InternetOpenA(agent, art, proxy, ohne, flags);
+int WSAAPI h_WSAStartup(WORD v, LPWSADATA d) {
+    ImNetz w;
+    return o_WSAStartup(v, d);
 }
-HINTERNET WINAPI h_InternetConnectA(HINTERNET n, LPCSTR host, INTERNET_PORT port, LPCSTR b, LPCSTR k, DWORD d,
-                                    DWORD f, DWORD_PTR c) {
-    if (host) {
-        AcquireSRWLockExclusive(&zielSperre);
-        snprintf(verbindungHost, sizeof verbindungHost, "%s", host);
-        verbindungPort = port;
-        ReleaseSRWLockExclusive(&zielSperre);
-    }
-    InWininet w;
-    return o_InternetConnectA(n, host, port, b, k, d, f, c);
+SOCKET WSAAPI h_WSASocketW(int a, int t, int p, LPWSAPROTOCOL_INFOW i, GROUP g, DWORD f) {
+    zSockel.fetch_add(1);
+    ImNetz w;
+    return o_WSASocketW(a, t, p, i, g, f);
 }
-HINTERNET WINAPI h_HttpOpenRequestA(HINTERNET v, LPCSTR verb, LPCSTR objekt, LPCSTR version, LPCSTR herkunft,
-                                    LPCSTR* arten, DWORD flags, DWORD_PTR c) {
-    if (objekt && strncmp(objekt, "/ts/umgebung", 12) == 0) {
-        AcquireSRWLockExclusive(&zielSperre);
-        snprintf(zielWert.objekt, sizeof zielWert.objekt, "%s", objekt);
-        snprintf(zielWert.host, sizeof zielWert.host, "%s", verbindungHost);
-        zielWert.port = verbindungPort;
-        zielWert.flags = flags;
-        zielWert.bekannt = true;
-        ReleaseSRWLockExclusive(&zielSperre);
-    }
-    InWininet w;
-    return o_HttpOpenRequestA(v, verb, objekt, version, herkunft, arten, flags, c);
+SOCKET WSAAPI h_socket(int a, int t, int p) {
+    zSockel.fetch_add(1);
+    ImNetz w;
+    return o_socket(a, t, p);
 }
-BOOL WINAPI h_HttpSendRequestA(HINTERNET a, LPCSTR k, DWORD kl, LPVOID o, DWORD ol) {
+int WSAAPI h_ioctlsocket(SOCKET s, long c, u_long* a) {
+    ImNetz w;
+    return o_ioctlsocket(s, c, a);
+}
+int WSAAPI h_connect(SOCKET s, const sockaddr* a, int n) {
+    ImNetz w;
+    return o_connect(s, a, n);
+}
+int WSAAPI h_select(int n, fd_set* r, fd_set* s, fd_set* e, PTIMEVAL t) {
+    ImNetz w;
+    return o_select(n, r, s, e, t);
+}
+// Die Anfrage an /ts/umgebung, Byte für Byte, und wohin sie ging: daraus baut
+// das bloße GET dieselbe Anfrage.
+int WSAAPI h_send(SOCKET s, const char* p, int n, int f) {
     sendenTsc.store(uhr::tsc());
     zSendungen.fetch_add(1);
-    InWininet w;
-    return o_HttpSendRequestA(a, k, kl, o, ol);
-}
-BOOL WINAPI h_HttpQueryInfoA(HINTERNET a, DWORD s, LPVOID p, LPDWORD l, LPDWORD i) {
-    InWininet w;
-    return o_HttpQueryInfoA(a, s, p, l, i);
-}
-BOOL WINAPI h_InternetReadFile(HINTERNET a, LPVOID p, DWORD n, LPDWORD gelesen) {
-    BOOL r;
-    {
-        InWininet w;
-        r = o_InternetReadFile(a, p, n, gelesen);
+    if (p && n > 4 && n < int(sizeof zielWert.anfrage) && strncmp(p, "GET ", 4) == 0) {
+        const char* zeilenEnde = static_cast<const char*>(memchr(p, '\n', size_t(n)));
+        const char* treffer = strstr(p, "/ts/umgebung");
+        if (zeilenEnde && treffer && treffer < zeilenEnde) {
+            AcquireSRWLockExclusive(&zielSperre);
+            memcpy(zielWert.anfrage, p, size_t(n));
+            zielWert.anfrage[n] = 0;
+            zielWert.laenge = n;
+            zielWert.adressLaenge = sizeof zielWert.adresse;
+            if (getpeername(s, reinterpret_cast<sockaddr*>(&zielWert.adresse), &zielWert.adressLaenge) == 0)
+                zielWert.bekannt = true;
+            ReleaseSRWLockExclusive(&zielSperre);
+        }
     }
-    if (r && gelesen && *gelesen > 0) {
+    ImNetz w;
+    return o_send(s, p, n, f);
+}
+int WSAAPI h_recv(SOCKET s, char* p, int n, int f) {
+    int r;
+    {
+        ImNetz w;
+        r = o_recv(s, p, n, f);
+    }
+    if (r > 0) {
         lesenTsc.store(uhr::tsc());
-        zGelesen.fetch_add(*gelesen);
+        zGelesen.fetch_add(r);
     }
     return r;
 }
-BOOL WINAPI h_InternetReadFileExA(HINTERNET a, LPINTERNET_BUFFERSA p, DWORD f, DWORD_PTR c) {
-    BOOL r;
-    {
-        InWininet w;
-        r = o_InternetReadFileExA(a, p, f, c);
-    }
-    if (r && p && p->dwBufferLength > 0) {
-        lesenTsc.store(uhr::tsc());
-        zGelesen.fetch_add(p->dwBufferLength);
-    }
-    return r;
+int WSAAPI h_closesocket(SOCKET s) {
+    ImNetz w;
+    return o_closesocket(s);
 }
-BOOL WINAPI h_InternetQueryDataAvailable(HINTERNET a, LPDWORD n, DWORD f, DWORD_PTR c) {
-    InWininet w;
-    return o_InternetQueryDataAvailable(a, n, f, c);
+int WSAAPI h_getsockopt(SOCKET s, int l, int o, char* v, int* n) {
+    ImNetz w;
+    return o_getsockopt(s, l, o, v, n);
 }
-BOOL WINAPI h_InternetCloseHandle(HINTERNET a) {
-    InWininet w;
-    return o_InternetCloseHandle(a);
+INT WSAAPI h_getaddrinfo(PCSTR k, PCSTR d, const ADDRINFOA* h, PADDRINFOA* e) {
+    ImNetz w;
+    return o_getaddrinfo(k, d, h, e);
 }
-BOOL WINAPI h_InternetSetOptionA(HINTERNET a, DWORD o, LPVOID p, DWORD l) {
-    InWininet w;
-    return o_InternetSetOptionA(a, o, p, l);
+void WSAAPI h_freeaddrinfo(PADDRINFOA e) {
+    ImNetz w;
+    o_freeaddrinfo(e);
 }
-BOOL WINAPI h_InternetCrackUrlA(LPCSTR u, DWORD l, DWORD f, LPURL_COMPONENTSA t) {
-    InWininet w;
-    return o_InternetCrackUrlA(u, l, f, t);
+INT WSAAPI h_inet_pton(INT f, PCSTR t, PVOID a) {
+    ImNetz w;
+    return o_inet_pton(f, t, a);
+}
+LSTATUS APIENTRY h_RegOpenKeyExA(HKEY k, LPCSTR n, DWORD o, REGSAM r, PHKEY e) {
+    ImNetz w;
+    return o_RegOpenKeyExA(k, n, o, r, e);
+}
+LSTATUS APIENTRY h_RegQueryValueExA(HKEY k, LPCSTR n, LPDWORD r, LPDWORD t, LPBYTE d, LPDWORD l) {
+    ImNetz w;
+    return o_RegQueryValueExA(k, n, r, t, d, l);
+}
+LSTATUS APIENTRY h_RegCloseKey(HKEY k) {
+    ImNetz w;
+    return o_RegCloseKey(k);
 }
 
 // ---------------------------------------------------------------- die Tafel der Haken
@@ -479,17 +492,22 @@ const Haken HAKEN[] = {
     H("user32.dll", "MsgWaitForMultipleObjectsEx", h_MsgWaitForMultipleObjectsEx, o_MsgWaitForMultipleObjectsEx),
     H("kernel32.dll", "GetTickCount", h_GetTickCount, o_GetTickCount),
     H("kernel32.dll", "FreeLibraryAndExitThread", h_FreeLibraryAndExitThread, o_FreeLibraryAndExitThread),
-    H("wininet.dll", "InternetOpenA", h_InternetOpenA, o_InternetOpenA),
-    H("wininet.dll", "InternetConnectA", h_InternetConnectA, o_InternetConnectA),
-    H("wininet.dll", "HttpOpenRequestA", h_HttpOpenRequestA, o_HttpOpenRequestA),
-    H("wininet.dll", "HttpSendRequestA", h_HttpSendRequestA, o_HttpSendRequestA),
-    H("wininet.dll", "HttpQueryInfoA", h_HttpQueryInfoA, o_HttpQueryInfoA),
-    H("wininet.dll", "InternetReadFile", h_InternetReadFile, o_InternetReadFile),
-    H("wininet.dll", "InternetReadFileExA", h_InternetReadFileExA, o_InternetReadFileExA),
-    H("wininet.dll", "InternetQueryDataAvailable", h_InternetQueryDataAvailable, o_InternetQueryDataAvailable),
-    H("wininet.dll", "InternetCloseHandle", h_InternetCloseHandle, o_InternetCloseHandle),
-    H("wininet.dll", "InternetSetOptionA", h_InternetSetOptionA, o_InternetSetOptionA),
-    H("wininet.dll", "InternetCrackUrlA", h_InternetCrackUrlA, o_InternetCrackUrlA),
+    H("ws2_32.dll", "WSAStartup", h_WSAStartup, o_WSAStartup),
+    H("ws2_32.dll", "WSASocketW", h_WSASocketW, o_WSASocketW),
+    H("ws2_32.dll", "socket", h_socket, o_socket),
+    H("ws2_32.dll", "ioctlsocket", h_ioctlsocket, o_ioctlsocket),
+    H("ws2_32.dll", "connect", h_connect, o_connect),
+    H("ws2_32.dll", "select", h_select, o_select),
+    H("ws2_32.dll", "send", h_send, o_send),
+    H("ws2_32.dll", "recv", h_recv, o_recv),
+    H("ws2_32.dll", "closesocket", h_closesocket, o_closesocket),
+    H("ws2_32.dll", "getsockopt", h_getsockopt, o_getsockopt),
+    H("ws2_32.dll", "getaddrinfo", h_getaddrinfo, o_getaddrinfo),
+    H("ws2_32.dll", "freeaddrinfo", h_freeaddrinfo, o_freeaddrinfo),
+    H("ws2_32.dll", "inet_pton", h_inet_pton, o_inet_pton),
+    H("advapi32.dll", "RegOpenKeyExA", h_RegOpenKeyExA, o_RegOpenKeyExA),
+    H("advapi32.dll", "RegQueryValueExA", h_RegQueryValueExA, o_RegQueryValueExA),
+    H("advapi32.dll", "RegCloseKey", h_RegCloseKey, o_RegCloseKey),
 };
 #undef H
 
@@ -527,14 +545,15 @@ bool einhaengen(HMODULE dll, std::string* bericht) {
                 getroffen = true;
                 break;
             }
-            if (!getroffen && _stricmp(dllName, "wininet.dll") == 0) ohne += std::string(ohne.empty() ? "" : " ") + name;
+            if (!getroffen && (_stricmp(dllName, "ws2_32.dll") == 0 || _stricmp(dllName, "advapi32.dll") == 0))
+                ohne += std::string(ohne.empty() ? "" : " ") + name;
         }
     }
     if (bericht)
-        *bericht = "eingehängt: " + gefunden + "\nWinINet ohne Haken (ihre CPU-Zeit zählte zum Plugin): " +
+        *bericht = "eingehängt: " + gefunden + "\nWinsock und Registrierung ohne Haken (ihre CPU-Zeit zählte zum Plugin): " +
                    (ohne.empty() ? "keine" : ohne);
-    // Ohne malloc, free und WinINet-Lesen wäre die Messung blind.
-    return o_malloc && o_free && o_InternetReadFile && o_Sleep && o_GetTickCount;
+    // Ohne malloc, free, recv und send wäre die Messung blind.
+    return o_malloc && o_free && o_recv && o_send && o_Sleep && o_GetTickCount;
 }
 
 void uhr_setzen(Uhrart art) {
@@ -570,6 +589,7 @@ Zaehler zaehler() {
     z.warten = zWarten.load();
     z.gelesen = zGelesen.load();
     z.sendungen = zSendungen.load();
+    z.sockel = zSockel.load();
     return z;
 }
 
@@ -587,8 +607,8 @@ void aufnehmen(Aufnahme* a, bool anfang) {
     Faden* ich = eigener_faden();
     auto eigene = [&] {
         a->cpu = uhr::cpu_ns();
-        a->wininetNs = ich ? ich->wininetNs.load() : 0;
-        a->wininetPaare = ich ? ich->wininetPaare.load() : 0;
+        a->netzNs = ich ? ich->netzNs.load() : 0;
+        a->netzPaare = ich ? ich->netzPaare.load() : 0;
         a->kernelNs = ich ? ich->kernelNs.load() : 0;
         a->kernelPaare = ich ? ich->kernelPaare.load() : 0;
     };
@@ -600,8 +620,8 @@ void aufnehmen(Aufnahme* a, bool anfang) {
             int i = a->andere++;
             a->anderer[i] = f;
             a->andererCpu[i] = uhr::cpu_ns_von(f->tid);
-            a->andererWininet[i] = f->wininetNs.load();
-            a->andererPaare[i] = f->wininetPaare.load();
+            a->andererNetz[i] = f->netzNs.load();
+            a->andererPaare[i] = f->netzPaare.load();
             a->andererKernelPaare[i] = f->kernelPaare.load();
         }
     };

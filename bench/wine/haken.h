@@ -1,12 +1,14 @@
 // Haken in der Importtafel der geladenen DLL: jeder Aufruf, den das Plugin an
-// msvcrt, kernel32 und WinINet richtet, geht zuerst durch eine Funktion dieses
-// Programms. So zählt die Messung Heapblöcke, Fäden und Kernobjekte des Plugins,
-// misst die CPU-Zeit in WinINet (die des Systems, nicht die des Plugins), sieht
+// msvcrt, kernel32, Winsock (ws2_32) und die Registrierung (advapi32) richtet,
+// geht zuerst durch eine Funktion dieses Programms. So zählt die Messung
+// Heapblöcke, Fäden, Kernobjekte und Sockel des Plugins, misst die CPU-Zeit in
+// Winsock und der Registrierung (die des Systems, nicht die des Plugins), sieht
 // die letzten gelesenen Bytes einer Antwort und die Pausen des Arbeiters und
 // stellt seine Uhr (GetTickCount) still oder vor. Aufrufe des Programms selbst
 // gehen an den Haken vorbei.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 #include <stdint.h>
 
@@ -15,8 +17,8 @@
 
 namespace haken {
 
-// Patcht die Importtafel. bericht nennt, was gefunden wurde und welche
-// WinINet-Importe ohne Haken blieben (deren CPU-Zeit zählte dann zum Plugin).
+// Patcht die Importtafel. bericht nennt, was gefunden wurde und welche Importe
+// aus ws2_32 und advapi32 ohne Haken blieben (deren CPU-Zeit zählte dann zum Plugin).
 bool einhaengen(HMODULE dll, std::string* bericht);
 
 // Die Uhr des Plugins: echt; steht (kein Zeitgeber wird je fällig); schnell
@@ -25,7 +27,7 @@ bool einhaengen(HMODULE dll, std::string* bericht);
 enum class Uhrart { echt, steht, schnell };
 void uhr_setzen(Uhrart art);
 
-// CPU-Lesungen in den WinINet-Haken ein oder aus (aus: nur Zähler und Zeitstempel).
+// CPU-Lesungen in den Haken um Winsock und Registrierung ein oder aus (aus: nur Zähler und Zeitstempel).
 void cpu_messen(bool an);
 bool cpu_wird_gemessen();
 // Dazu Lesungen um die kernel32-Aufrufe für Fäden, Ereignisse, Warten und Griffe:
@@ -33,7 +35,7 @@ bool cpu_wird_gemessen();
 // selbst und macht die Berichtigung ungenauer.
 void kernel_messen(bool an);
 
-// Ein Faden, den die DLL angelegt hat (oder der WinINet für sie rief).
+// Ein Faden, den die DLL angelegt hat (oder der für sie ins Netz ging).
 struct Faden {
     DWORD winId = 0;
     long tid = 0;                       // Linux-Kennung
@@ -41,8 +43,8 @@ struct Faden {
     void* parameter = nullptr;
     int runde = -1;                     // in dieser Runde entstanden (-1: außerhalb)
     std::atomic<int64_t> endeCpu{-1};   // CPU-Zeit beim Ende, -1 solange er läuft
-    std::atomic<int64_t> wininetNs{0};  // CPU-Zeit in WinINet-Aufrufen
-    std::atomic<int64_t> wininetPaare{0};
+    std::atomic<int64_t> netzNs{0};  // CPU-Zeit in Aufrufen an Winsock und die Registrierung
+    std::atomic<int64_t> netzPaare{0};
     // CPU-Zeit in Aufrufen an kernel32 für Fäden, Ereignisse, Warten und Griffe:
     // Arbeit des Plugins (sie zählt zu seiner Zeit), hier nur aufgeschlüsselt.
     std::atomic<int64_t> kernelNs{0};
@@ -60,24 +62,24 @@ struct Zaehler {
     int64_t objekte = 0;   // CreateEvent*, CreateSemaphore*, CreateMutex*, DuplicateHandle
     int64_t pausen = 0;    // Taktpausen des Arbeiters (Schlaf oder Warten mit 25 ms)
     int64_t warten = 0;    // alle Schlaf- und Wartefunktionen auf dem Arbeiter
-    int64_t gelesen = 0;   // Bytes aus InternetReadFile
-    int64_t sendungen = 0; // HttpSendRequestA
+    int64_t gelesen = 0;   // Bytes aus recv
+    int64_t sendungen = 0; // send
+    int64_t sockel = 0;    // WSASocketW, socket
 };
 Zaehler zaehler();
 
-// Zeitstempel (uhr::tsc): Rückkehr des letzten InternetReadFile mit Bytes,
-// Eintritt in das letzte HttpSendRequestA.
+// Zeitstempel (uhr::tsc): Rückkehr des letzten recv mit Bytes, Eintritt in das
+// letzte send.
 uint64_t letztes_lesen();
 uint64_t letztes_senden();
 
-// Was die DLL für die Umgebungsanfrage benutzt: daraus baut das bloße GET
-// dieselbe Anfrage.
+// Was die DLL für die Umgebungsanfrage sendet und wohin: daraus baut das bloße
+// GET dieselbe Anfrage.
 struct Ziel {
-    char agent[256] = "";
-    char host[256] = "";
-    int port = 0;
-    char objekt[4096] = "";
-    DWORD flags = 0;
+    char anfrage[4096] = "";
+    int laenge = 0;
+    sockaddr_storage adresse = {};
+    int adressLaenge = 0;
     bool bekannt = false;
 };
 Ziel ziel();
@@ -88,14 +90,14 @@ struct Aufnahme {
     uint64_t tsc = 0;
     Zaehler z;
     int64_t cpu = -1;
-    int64_t wininetNs = 0;
-    int64_t wininetPaare = 0;
+    int64_t netzNs = 0;
+    int64_t netzPaare = 0;
     int64_t kernelNs = 0;
     int64_t kernelPaare = 0;
     int andere = 0;
     Faden* anderer[8] = {};
     int64_t andererCpu[8] = {};
-    int64_t andererWininet[8] = {};
+    int64_t andererNetz[8] = {};
     int64_t andererPaare[8] = {};
     int64_t andererKernelPaare[8] = {};
 };

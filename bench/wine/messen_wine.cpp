@@ -10,7 +10,7 @@
 // Puffer der Runde). Gemessen wird, in dieser Folge:
 //   (1) kalt und im Takt: die ersten Runden nach dem Laden, dann Runden im
 //       echten 300-ms-Takt; eigene CPU-Zeit, Heapblöcke, Fäden, Kernobjekte;
-//   (2) Wandzeit: Runden im Takt, dazwischen ein bloßes WinINet-GET derselben
+//   (2) Wandzeit: Runden im Takt, dazwischen ein bloßes Winsock-GET (und ein WinINet-GET) derselben
 //       URL aus diesem Prozess; dazu Antwort da → letzter 3D-Aufruf;
 //   (3) warm: die Uhr des Plugins springt je Pause um 300 ms, Runde folgt auf Runde;
 //   (4) Leerlauf: die Uhr steht (kein Zeitgeber fällig), daneben die bloße Schleife;
@@ -18,9 +18,10 @@
 //
 // Eigene CPU-Zeit einer Runde: CPU-Zeit des Arbeiters vom ersten bis zum letzten
 // Aufruf des Hosts, dazu die ganze CPU-Zeit jedes Fadens, den das Plugin in der
-// Runde anlegt, abzüglich der Zeit in WinINet-Aufrufen (die des Systems; ihr
+// Runde anlegt, abzüglich der Zeit in Aufrufen an Winsock und die Registrierung (die des Systems; ihr
 // Gegenstück ist das bloße GET) und der Kosten der eigenen Lesungen der Uhr.
 // Der Code des Plugins selbst, auch sein Netzteil, zählt ganz.
+#include <winsock2.h>
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,11 +101,11 @@ struct Wert {
     bool mitCpu = false;
     bool helferOffen = false;  // ein Faden der Runde lief bei der Auswertung noch
     double cpuUs = 0;          // eigene CPU-Zeit (siehe oben)
-    double arbeiterUs = 0, helferUs = 0, wininetUs = 0, kernelUs = 0;
-    int64_t paare = 0;  // Lesungspaare um WinINet- und kernel32-Aufrufe
+    double arbeiterUs = 0, helferUs = 0, netzUs = 0, kernelUs = 0;
+    int64_t paare = 0;  // Lesungspaare um Winsock- und kernel32-Aufrufe
     int helfer = 0;
     double latenzUs = -1;
-    int64_t heap = 0, faeden = 0, objekte = 0, bytes = 0;
+    int64_t heap = 0, faeden = 0, objekte = 0, sockel = 0, bytes = 0;
     int nah = 0, dreiD = 0;
 };
 
@@ -117,6 +118,7 @@ Wert auswerten(int i) {
     w.heap = r.ende.z.heap - r.anfang.z.heap;
     w.faeden = r.ende.z.faeden - r.anfang.z.faeden;
     w.objekte = r.ende.z.objekte - r.anfang.z.objekte;
+    w.sockel = r.ende.z.sockel - r.anfang.z.sockel;
     w.bytes = r.ende.z.gelesen - r.anfang.z.gelesen;
     w.nah = r.nah;
     w.dreiD = r.dreiD;
@@ -125,14 +127,14 @@ Wert auswerten(int i) {
     if (r.anfang.cpu < 0 || r.ende.cpu < 0) return w;
     w.mitCpu = true;
     const double lesung = uhr::lesung_ns();
-    // Im Fenster des Arbeiters: die halben Randlesungen, je WinINet-Aufruf eine
+    // Im Fenster des Arbeiters: die halben Randlesungen, je Winsock-Aufruf eine
     // ganze (zwei Lesungen, eine davon im abgezogenen Stück), je kernel32-Aufruf
     // zwei (er bleibt im Fenster).
-    int64_t paare = r.ende.wininetPaare - r.anfang.wininetPaare;
+    int64_t paare = r.ende.netzPaare - r.anfang.netzPaare;
     int64_t kpaare = r.ende.kernelPaare - r.anfang.kernelPaare;
-    double arbeiter = double(r.ende.cpu - r.anfang.cpu) - double(r.ende.wininetNs - r.anfang.wininetNs) -
+    double arbeiter = double(r.ende.cpu - r.anfang.cpu) - double(r.ende.netzNs - r.anfang.netzNs) -
                       double(paare + 1 + 2 * kpaare) * lesung;
-    double wininet = double(r.ende.wininetNs - r.anfang.wininetNs);
+    double netz = double(r.ende.netzNs - r.anfang.netzNs);
     double kernel = double(r.ende.kernelNs - r.anfang.kernelNs);
     w.paare = paare + kpaare;
     double helfer = 0;
@@ -148,18 +150,18 @@ Wert auswerten(int i) {
             for (int a = 0; a < r.ende.andere; ++a) {
                 if (r.ende.anderer[a] != f || r.ende.andererCpu[a] < 0) continue;
                 gefunden = true;
-                helfer += double(r.ende.andererCpu[a] - r.ende.andererWininet[a]) -
+                helfer += double(r.ende.andererCpu[a] - r.ende.andererNetz[a]) -
                           double(r.ende.andererPaare[a] + 2 * r.ende.andererKernelPaare[a]) * lesung;
-                wininet += double(r.ende.andererWininet[a]);
+                netz += double(r.ende.andererNetz[a]);
             }
             if (!gefunden) w.helferOffen = true;
             continue;
         }
-        helfer += double(ende - f->wininetNs.load()) -
-                  (double(f->wininetPaare.load()) + 0.5 + 2.0 * double(f->kernelPaare.load())) * lesung;
-        wininet += double(f->wininetNs.load());
+        helfer += double(ende - f->netzNs.load()) -
+                  (double(f->netzPaare.load()) + 0.5 + 2.0 * double(f->kernelPaare.load())) * lesung;
+        netz += double(f->netzNs.load());
         kernel += double(f->kernelNs.load());
-        w.paare += f->wininetPaare.load() + f->kernelPaare.load();
+        w.paare += f->netzPaare.load() + f->kernelPaare.load();
     }
     // Fäden, die schon vorher lebten und noch leben (ein wiederverwendeter Helfer).
     for (int a = 0; a < r.ende.andere; ++a) {
@@ -168,17 +170,17 @@ Wert auswerten(int i) {
         for (int b = 0; b < r.anfang.andere; ++b) {
             if (r.anfang.anderer[b] != f || r.anfang.andererCpu[b] < 0 || r.ende.andererCpu[a] < 0) continue;
             ++w.helfer;
-            double win = double(r.ende.andererWininet[a] - r.anfang.andererWininet[b]);
+            double win = double(r.ende.andererNetz[a] - r.anfang.andererNetz[b]);
             helfer += double(r.ende.andererCpu[a] - r.anfang.andererCpu[b]) - win -
                       double(r.ende.andererPaare[a] - r.anfang.andererPaare[b] +
                              2 * (r.ende.andererKernelPaare[a] - r.anfang.andererKernelPaare[b])) *
                           lesung;
-            wininet += win;
+            netz += win;
         }
     }
     w.arbeiterUs = arbeiter / 1000.0;
     w.helferUs = helfer / 1000.0;
-    w.wininetUs = wininet / 1000.0;
+    w.netzUs = netz / 1000.0;
     w.kernelUs = kernel / 1000.0;
     w.cpuUs = (arbeiter + helfer) / 1000.0;
     return w;
@@ -421,7 +423,7 @@ int main(int argc, char** argv) {
     int taktEnde = 5 + o.taktRunden;
     bool gut1 = warten_bis(30 + 0.6 * taktEnde, fertig_ab, taktEnde);
     int n1 = tafel::runden_anzahl();
-    Reihe cpuKalt, cpuTakt, heap, faeden, objekte, heapZwischen, wininetTakt, helferTakt, bytes;
+    Reihe cpuKalt, cpuTakt, heap, faeden, objekte, sockel, heapZwischen, netzTakt, helferTakt, bytes;
     int unvollstaendig = 0;
     double sekunden1 = 0;
     for (int i = 0; i < n1; ++i) {
@@ -433,19 +435,20 @@ int main(int argc, char** argv) {
             heap.dazu(double(w.heap));
             faeden.dazu(double(w.faeden));
             objekte.dazu(double(w.objekte));
+            sockel.dazu(double(w.sockel));
             bytes.dazu(double(w.bytes));
             const tafel::Runde& vor = tafel::runde(i - 1);
             if (vor.fertig) heapZwischen.dazu(double(tafel::runde(i).anfang.z.heap - vor.ende.z.heap));
         }
         if (i >= 5 && w.mitCpu && vollstaendig(w)) {
             cpuTakt.dazu(w.cpuUs);
-            wininetTakt.dazu(w.wininetUs);
+            netzTakt.dazu(w.netzUs);
             helferTakt.dazu(w.helferUs);
         }
         if (o.einzeln)
             printf("    Runde %d: Wand %.0f µs, eigen %.1f (Arbeiter %.1f, Helfer %.1f in %d Fäden), kernel32 %.1f, "
-                   "WinINet %.1f, %lld Lesungspaare, Heap %lld, Bytes %lld, nah %d/%d\n",
-                   i, w.wandUs, w.cpuUs, w.arbeiterUs, w.helferUs, w.helfer, w.kernelUs, w.wininetUs,
+                   "Winsock %.1f, %lld Lesungspaare, Heap %lld, Bytes %lld, nah %d/%d\n",
+                   i, w.wandUs, w.cpuUs, w.arbeiterUs, w.helferUs, w.helfer, w.kernelUs, w.netzUs,
                    (long long)w.paare, (long long)w.heap, (long long)w.bytes, w.nah, w.dreiD);
     }
     if (n1 > 1 && tafel::runde(n1 - 1).fertig)
@@ -466,7 +469,7 @@ int main(int argc, char** argv) {
     warten_bis(10 + 0.6 * aufAnzahl, fertig_ab, tafel::fertige_runden() + aufAnzahl + 1);
     haken::kernel_messen(false);
     int ende1b = tafel::runden_anzahl() - 1;
-    Reihe aufEigen, aufArbeiter, aufHelfer, aufKernel, aufWininet;
+    Reihe aufEigen, aufArbeiter, aufHelfer, aufKernel, aufNetz;
     for (int i = anfang1b; i < ende1b; ++i) {
         Wert w = auswerten(i);
         if (!w.mitCpu || !vollstaendig(w)) continue;
@@ -474,16 +477,16 @@ int main(int argc, char** argv) {
         aufArbeiter.dazu(w.arbeiterUs);
         aufHelfer.dazu(w.helferUs);
         aufKernel.dazu(w.kernelUs);
-        aufWininet.dazu(w.wininetUs);
+        aufNetz.dazu(w.netzUs);
         if (o.einzeln)
-            printf("    Runde %d: eigen %.1f (Arbeiter %.1f, Helfer %.1f), davon kernel32 %.1f; WinINet %.1f\n", i,
-                   w.cpuUs, w.arbeiterUs, w.helferUs, w.kernelUs, w.wininetUs);
+            printf("    Runde %d: eigen %.1f (Arbeiter %.1f, Helfer %.1f), davon kernel32 %.1f; Winsock %.1f\n", i,
+                   w.cpuUs, w.arbeiterUs, w.helferUs, w.kernelUs, w.netzUs);
     }
 
     // ---- (2) Wandzeit neben dem bloßen GET, im Wechsel
     printf("(2) Wandzeit im Takt neben dem bloßen GET: %d Paare ...\n", o.taktRunden);
     haken::cpu_messen(false);
-    Reihe wandRunde, wandGet, wandGetOffen, cpuGet, latenz, verhaeltnisse, uebergabe;
+    Reihe wandRunde, wandGet, wandGetOffen, cpuGet, wandWininet, latenz, verhaeltnisse, uebergabe;
     nackt::Uebergabe uebergeben;
     uebergeben.starten();
     haken::Ziel ziel = haken::ziel();
@@ -497,6 +500,11 @@ int main(int argc, char** argv) {
         int i = tafel::runden_anzahl() - 1;
         Sleep(120);  // mitten zwischen zwei Runden: keine Anfrage des Plugins läuft
         nackt::Get g = nackt::holen(ziel);
+        // Das WinINet-GET von früher nur jedes zweite Mal, und nicht direkt vor der Runde.
+        if (k % 2 == 1) {
+            nackt::Get alt = nackt::holen_wininet(ziel);
+            if (alt.gut) wandWininet.dazu(alt.wandUs);
+        }
         int64_t u = uebergeben.einmal();
         if (u >= 0) uebergabe.dazu(double(u) / 1000.0);
         Wert w = auswerten(i);
@@ -521,13 +529,13 @@ int main(int argc, char** argv) {
     haken::uhr_setzen(haken::Uhrart::echt);
     Sleep(400);
     int ende3 = tafel::runden_anzahl();
-    Reihe cpuWarm, wandWarm, wininetWarm, helferWarm;
+    Reihe cpuWarm, wandWarm, netzWarm, helferWarm;
     for (int i = anfang3 + 10; i < ende3; ++i) {
         Wert w = auswerten(i);
         if (!w.mitCpu || !vollstaendig(w)) continue;
         cpuWarm.dazu(w.cpuUs);
         wandWarm.dazu(w.wandUs);
-        wininetWarm.dazu(w.wininetUs);
+        netzWarm.dazu(w.netzUs);
         helferWarm.dazu(w.helferUs);
     }
 
@@ -648,6 +656,7 @@ int main(int argc, char** argv) {
     zeile("Fäden je Runde (ab der 2.)", "Stück", faeden, 0, "", "", "0", faeden.leer() ? -1 : faeden.max() == 0);
     zeile("Kernobjekte je Runde (ab der 2.)", "Stück", objekte, 0, "", "", "0",
           objekte.leer() ? -1 : objekte.max() == 0);
+    zeile("Sockel je Runde (ab der 2.)", "Stück", sockel, 0, "", "", "1", sockel.leer() ? -1 : sockel.max() == 1);
     std::string uebergabeText =
         "bloße Übergabe an einen Faden " + (uebergabe.leer() ? std::string("—") : zahl(uebergabe.median(), 1)) + " µs";
     zeile("Eigene CPU je Runde, im 300-ms-Takt", "µs", cpuTakt, 1,
@@ -660,7 +669,8 @@ int main(int argc, char** argv) {
     zeile("Eigene CPU, 1. Runde nach jedem neuen Start", "µs", cpuStart, 1, "", "", "", -1);
     double v = (!wandRunde.leer() && !wandGet.leer()) ? wandRunde.median() / wandGet.median() : -1;
     zeile("Wandzeit Runde (1. bis letzter Host-Aufruf)", "µs", wandRunde, 0,
-          "bloßes WinINet-GET " + (wandGet.leer() ? std::string("—") : zahl(wandGet.median(), 0)) + " µs",
+          "bloßes Winsock-GET " + (wandGet.leer() ? std::string("—") : zahl(wandGet.median(), 0)) +
+              " µs; WinINet-GET " + (wandWininet.leer() ? std::string("—") : zahl(wandWininet.median(), 0)) + " µs",
           v < 0 ? "—" : zahl(v, 2) + " (paarweise " + zahl(verhaeltnisse.min(), 2) + "–" +
                             zahl(verhaeltnisse.max(), 2) + ")",
           "≤ 1,1×", v < 0 ? -1 : v <= 1.1);
@@ -697,21 +707,21 @@ int main(int argc, char** argv) {
     printf("  Runden: %d im Takt (%d unvollständig), %zu mit CPU im Takt, %zu warm, %zu Paare Runde/GET (%d GET "
            "fehlerhaft)\n",
            n1, unvollstaendig, cpuTakt.w.size(), cpuWarm.w.size(), wandRunde.w.size(), getFehler);
-    printf("  je Runde ohne eigene Zeit: WinINet-CPU im Takt Median %s µs, warm %s µs (abgezogen)\n",
-           wininetTakt.leer() ? "—" : zahl(wininetTakt.median()).c_str(),
-           wininetWarm.leer() ? "—" : zahl(wininetWarm.median()).c_str());
-    printf("  davon in Fäden, die die Runde anlegt (ohne WinINet): im Takt Median %s µs, warm %s µs\n",
+    printf("  je Runde ohne eigene Zeit: CPU in Winsock und Registrierung im Takt Median %s µs, warm %s µs (abgezogen)\n",
+           netzTakt.leer() ? "—" : zahl(netzTakt.median()).c_str(),
+           netzWarm.leer() ? "—" : zahl(netzWarm.median()).c_str());
+    printf("  davon in Fäden, die die Runde anlegt (ohne Winsock): im Takt Median %s µs, warm %s µs\n",
            helferTakt.leer() ? "—" : zahl(helferTakt.median()).c_str(),
            helferWarm.leer() ? "—" : zahl(helferWarm.median()).c_str());
     auto med = [](const Reihe& r) { return r.leer() ? std::string("—") : zahl(r.median()); };
     printf("  Aufschlüsselung (%zu Runden im Takt, mit Lesungen auch um kernel32): eigen %s µs = Arbeiter %s + "
-           "Fäden der Runde %s; darin kernel32 (Fäden anlegen, Ereignisse, Warten, Griffe) %s µs; WinINet %s µs\n",
+           "Fäden der Runde %s; darin kernel32 (Fäden anlegen, Ereignisse, Warten, Griffe) %s µs; Winsock %s µs\n",
            aufEigen.w.size(), med(aufEigen).c_str(), med(aufArbeiter).c_str(), med(aufHelfer).c_str(),
-           med(aufKernel).c_str(), med(aufWininet).c_str());
-    printf("  bloßes GET: CPU dieses Fadens Median %s µs (mit WinINet; zum Vergleich mit WinINet-CPU oben)\n",
+           med(aufKernel).c_str(), med(aufNetz).c_str());
+    printf("  bloßes Winsock-GET: CPU dieses Fadens Median %s µs (mit Winsock; zum Vergleich mit der Winsock-CPU oben)\n",
            cpuGet.leer() ? "—" : zahl(cpuGet.median()).c_str());
     printf("  Wandzeit warm (Runde auf Runde): Median %s µs\n", wandWarm.leer() ? "—" : zahl(wandWarm.median(), 0).c_str());
-    printf("  bloßes GET ohne sein Schließen (die Runde schließt ihre Griffe erst nach dem letzten Host-Aufruf): "
+    printf("  bloßes GET ohne sein Schließen: "
            "Median %s µs, Runde / das: %s\n",
            wandGetOffen.leer() ? "—" : zahl(wandGetOffen.median(), 0).c_str(),
            wandGetOffen.leer() || wandRunde.leer() ? "—" : zahl(wandRunde.median() / wandGetOffen.median(), 2).c_str());

@@ -1,7 +1,11 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "nackt.h"
 
 #include <windows.h>
 #include <wininet.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "uhren.h"
@@ -10,20 +14,64 @@ namespace nackt {
 
 Get holen(const haken::Ziel& z) {
     Get g;
+    static char puffer[16384 + 4096];
+    int64_t c0 = uhr::cpu_ns();
+    double w0 = uhr::qpc_us();
+    SOCKET s = socket(z.adresse.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    int bytes = 0;
+    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<const sockaddr*>(&z.adresse), z.adressLaenge) == 0 &&
+        send(s, z.anfrage, z.laenge, 0) == z.laenge) {
+        g.gut = true;
+        for (;;) {
+            if (bytes >= int(sizeof puffer) - 1) break;
+            int r = recv(s, puffer + bytes, int(sizeof puffer - 1 - bytes), 0);
+            if (r < 0) g.gut = false;
+            if (r <= 0) break;
+            bytes += r;
+        }
+    }
+    g.wandOhneSchliessenUs = uhr::qpc_us() - w0;
+    if (s != INVALID_SOCKET) closesocket(s);
+    g.wandUs = uhr::qpc_us() - w0;
+    g.cpuNs = uhr::cpu_ns() - c0 - int64_t(uhr::lesung_ns());
+    puffer[bytes] = 0;
+    // Nur der Körper zählt wie beim GET über WinINet.
+    const char* koerper = strstr(puffer, "\r\n\r\n");
+    koerper = koerper ? koerper + 4 : puffer + bytes;
+    g.bytes = int(puffer + bytes - koerper);
+    g.mitPosition = strncmp(koerper, "selbst ", 7) == 0;
+    return g;
+}
+
+Get holen_wininet(const haken::Ziel& z) {
+    Get g;
+    // Aus der Anfrage der DLL: Ziel der Anfragezeile und Agent; Host und Port aus der Adresse.
+    char objekt[4096] = "", agent[256] = "", host[64] = "";
+    sscanf(z.anfrage, "GET %4095s", objekt);
+    const char* a = strstr(z.anfrage, "\r\nUser-Agent: ");
+    if (a) sscanf(a + 14, "%255[^\r]", agent);
+    int port = 0;
+    if (z.adresse.ss_family == AF_INET) {
+        const sockaddr_in* v4 = reinterpret_cast<const sockaddr_in*>(&z.adresse);
+        inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+        port = ntohs(v4->sin_port);
+    }
     static char puffer[16384];
     int64_t c0 = uhr::cpu_ns();
     double w0 = uhr::qpc_us();
-    HINTERNET n = InternetOpenA(z.agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    HINTERNET v = n ? InternetConnectA(n, z.host, INTERNET_PORT(z.port), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)
+    HINTERNET n = InternetOpenA(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET v = n ? InternetConnectA(n, host, INTERNET_PORT(port), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)
                     : nullptr;
-    HINTERNET a = v ? HttpOpenRequestA(v, "GET", z.objekt, nullptr, nullptr, nullptr, z.flags, 0) : nullptr;
+    HINTERNET r = v ? HttpOpenRequestA(v, "GET", objekt, nullptr, nullptr, nullptr,
+                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0)
+                    : nullptr;
     int bytes = 0;
-    if (a && HttpSendRequestA(a, nullptr, 0, nullptr, 0)) {
+    if (r && HttpSendRequestA(r, nullptr, 0, nullptr, 0)) {
         g.gut = true;
         for (;;) {
             DWORD gelesen = 0;
             if (bytes >= int(sizeof puffer) - 1) break;
-            if (!InternetReadFile(a, puffer + bytes, DWORD(sizeof puffer - 1 - bytes), &gelesen)) {
+            if (!InternetReadFile(r, puffer + bytes, DWORD(sizeof puffer - 1 - bytes), &gelesen)) {
                 g.gut = false;
                 break;
             }
@@ -32,7 +80,7 @@ Get holen(const haken::Ziel& z) {
         }
     }
     g.wandOhneSchliessenUs = uhr::qpc_us() - w0;
-    if (a) InternetCloseHandle(a);
+    if (r) InternetCloseHandle(r);
     if (v) InternetCloseHandle(v);
     if (n) InternetCloseHandle(n);
     g.wandUs = uhr::qpc_us() - w0;
@@ -42,7 +90,6 @@ Get holen(const haken::Ziel& z) {
     g.mitPosition = strncmp(puffer, "selbst ", 7) == 0;
     return g;
 }
-
 namespace {
 
 LRESULT CALLBACK leere_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return DefWindowProcA(f, n, w, l); }

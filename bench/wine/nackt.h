@@ -1,6 +1,6 @@
-// Die bloßen Gegenstücke, im selben Prozess wie die DLL: ein WinINet-GET ohne
-// alles Drumherum und eine Schleife, die tut, was der Arbeiter im Leerlauf tun
-// muss, und nichts sonst.
+// Die bloßen Gegenstücke, im selben Prozess wie die DLL: ein GET ohne alles
+// Drumherum (auf Winsock wie das Plugin, und über WinINet zum Vergleich) und eine
+// Schleife, die tut, was der Arbeiter im Leerlauf tun muss, und nichts sonst.
 #pragma once
 
 #include <stdint.h>
@@ -19,10 +19,14 @@ struct Get {
     int bytes = 0;
     bool mitPosition = false;  // der Körper beginnt mit "selbst "
 };
-// InternetOpen, InternetConnect, HttpOpenRequest, HttpSendRequest,
-// InternetReadFile bis zum Ende, drei Mal InternetCloseHandle: dieselbe URL,
-// dieselben Flags und derselbe Agent, wie die DLL sie benutzt.
+// socket, connect, send der Bytes, die die DLL zuletzt an /ts/umgebung schickte,
+// an dieselbe Adresse, recv bis zum Schließen, closesocket: blockierend, ohne
+// Fristen, ohne Lesen der Antwort.
 Get holen(const haken::Ziel& z);
+// Dieselbe Anfrage über WinINet (InternetOpen, InternetConnect, HttpOpenRequest,
+// HttpSendRequest, InternetReadFile bis zum Ende, drei Mal InternetCloseHandle),
+// mit den Flags und dem Agent, die das Plugin früher benutzte.
+Get holen_wininet(const haken::Ziel& z);
 
 // Sleep(25), acht GetAsyncKeyState (F1 bis F4, Ziffernblock 0 bis 3),
 // PeekMessage bis die Schlange leer ist; in einem eigenen Faden. Mit fenster

@@ -1,5 +1,6 @@
 #include "tafel.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <string.h>
 

@@ -1,5 +1,6 @@
 #include "uhren.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <intrin.h>
 #include <stdio.h>
