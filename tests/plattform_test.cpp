@@ -83,7 +83,12 @@ std::string muster(size_t laenge) {
 // Dateiabruf mit der gewöhnlichen Gesamtgrenze und einer Größengrenze weit über
 // allem, was diese Tests schicken.
 int datei_holen(const std::string& url, FILE* ziel, int64_t hoechstens = (int64_t)1 << 30) {
-    return plattform_http_datei(url.c_str(), ziel, hoechstens, NETZ_DATEI_GESAMT_MS);
+    return plattform_http_datei(url.c_str(), ziel, hoechstens, &GRENZEN_KARTE);
+}
+
+// Textanfrage mit den Grenzen der Positionsanfrage (1 s / 1 s / 2 s).
+int32_t text_holen(const std::string& url, char* puffer, int32_t kapazitaet, int32_t* status = nullptr) {
+    return plattform_http_text(url.c_str(), puffer, kapazitaet, &GRENZEN_POSITION, status);
 }
 
 class Netz : public ::testing::Test {
@@ -131,9 +136,10 @@ TEST_F(Netz, TextLiefertDenKoerperJederAntwortBisZurKapazitaet) {
         SCOPED_TRACE(f.name);
         server.antwort_setzen("/ts/", f.antwort);
         std::string puffer(f.kapazitaet + 16, 'x');
-        int32_t n = plattform_http_text((HOST + "/ts/punkte?code=abc").c_str(), &puffer[0],
-                                        f.kapazitaet);
+        int32_t status = -1;
+        int32_t n = text_holen(HOST + "/ts/punkte?code=abc", &puffer[0], f.kapazitaet, &status);
         ASSERT_EQ(n, f.erwartet);
+        EXPECT_EQ(status, f.antwort.status);
         EXPECT_EQ(puffer.substr(0, n), f.antwort.koerper.substr(0, n));
         EXPECT_EQ(puffer[n], '\0');
         // Hinter der Kapazität schreibt niemand.
@@ -141,7 +147,8 @@ TEST_F(Netz, TextLiefertDenKoerperJederAntwortBisZurKapazitaet) {
     }
 }
 
-TEST_F(Netz, TextOhneAntwortGibtMinusEinsUndLaesstDenPufferStehen) {
+// Nicht gesendet: kein Byte der Anfrage erreichte den Server.
+TEST_F(Netz, TextNichtGesendetWennKeinByteHinausging) {
     BelegterPort zu;
     ASSERT_NE(zu.port(), 0);
     struct Fall {
@@ -153,9 +160,6 @@ TEST_F(Netz, TextOhneAntwortGibtMinusEinsUndLaesstDenPufferStehen) {
          [&] { sim_netz_ziel_setzen(("127.0.0.1:" + std::to_string(zu.port())).c_str()); }},
         {"Netz verweigert", [] { sim_netz_verweigern(1); }},
         {"Abbruch eingeschaltet", [] { plattform_netz_abbrechen(1); }},
-        {"Server schweigt", [&] {
-             server.antwort_setzen("/", TestAntwort::mit_art(TestArt::schweigen));
-         }},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -163,73 +167,118 @@ TEST_F(Netz, TextOhneAntwortGibtMinusEinsUndLaesstDenPufferStehen) {
         char puffer[32];
         memset(puffer, 'x', sizeof(puffer));
         int32_t n = 0;
-        ASSERT_TRUE(endet_binnen(
-            [&] { n = plattform_http_text((HOST + "/ts/punkte?code=a").c_str(), puffer, 32); },
-            15000));
-        EXPECT_EQ(n, -1);
+        ASSERT_TRUE(endet_binnen([&] { n = text_holen(HOST + "/ts/punkte?code=a", puffer, 32); }, 15000));
+        EXPECT_EQ(n, HTTP_NICHT_GESENDET);
         EXPECT_EQ(std::string(puffer, sizeof(puffer)), std::string(sizeof(puffer), 'x'));
         sim_netz_ziel_setzen(server.adresse().c_str());
         sim_netz_verweigern(0);
         plattform_netz_abbrechen(0);
     }
-    // Verweigert und abgebrochen gehen gar nicht erst hinaus; nur die schweigende
-    // Anfrage erreichte den Server.
-    EXPECT_EQ(server.anfragen_zahl(), 1u);
-    EXPECT_EQ(sim_netz_anfragen(), 4);
+    EXPECT_EQ(server.anfragen_zahl(), 0u);
+    EXPECT_EQ(sim_netz_anfragen(), 3);
 }
 
-// Nach dem Kopf: was der Server schickte, zählt, auch ein leerer Körper. Hielt
-// erst unsere Stillstandsgrenze die Anfrage an, ehe ein Byte des Körpers kam, ist
-// das keine Antwort (−1): eine leere läse die Runde als "keine Position" und
-// schickte alle weit weg. Der Puffer bleibt dann unberührt.
-TEST_F(Netz, TextNachDemKopfZaehltWasDerServerSchickte) {
+// Gesendet ohne vollständige Antwort: der Server hat die Anfrage, aber was er
+// schickte, ist nicht die ganze Antwort. Auch ein angefangener Körper zählt dann
+// nicht: eine halbe Antwort auf ein Einlagern läse sich sonst als Erfolg mit
+// abgeschnittenem Text, eine halbe Umgebung schickte Spieler weit weg. Der Puffer
+// bleibt unberührt.
+TEST_F(Netz, TextOhneAntwortWennGesendetAberNichtVollstaendig) {
     const std::string koerper = muster(100);
     TestAntwort teil = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, koerper);
     teil.teil_bytes = 40;
     TestAntwort ohneKoerper = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, koerper);
     ohneKoerper.teil_bytes = 0;
-    TestAntwort spaet = TestAntwort::mit_art(TestArt::verzoegert, 200, "spät\n");
+    struct Fall {
+        const char* name;
+        TestAntwort antwort;
+    };
+    const Fall faelle[] = {
+        {"Server schweigt", TestAntwort::mit_art(TestArt::schweigen)},
+        {"Kopf, dann Stillstand", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, koerper)},
+        {"halber Körper, dann Schluss", teil},
+        {"Kopf, dann Schluss ohne ein Byte der angekündigten Länge", ohneKoerper},
+        {"tröpfelnder Körper über die Gesamtgrenze", TestAntwort::mit_art(TestArt::tropfen, 200, muster(1000))},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        server.anfragen_loeschen();
+        server.antwort_setzen("/", f.antwort);
+        char puffer[256];
+        memset(puffer, 'x', sizeof(puffer));
+        int32_t n = 0;
+        ASSERT_TRUE(endet_binnen([&] { n = text_holen(HOST + "/ts/lager?code=a", puffer, sizeof puffer); }, 15000));
+        EXPECT_EQ(n, HTTP_OHNE_ANTWORT);
+        EXPECT_EQ(std::string(puffer, sizeof(puffer)), std::string(sizeof(puffer), 'x'));
+        EXPECT_EQ(server.anfragen_zahl(), 1u);
+    }
+}
+
+// Was vollständig ankam, zählt, auch nach einer Pause unter den Grenzen und auch
+// ein leerer Körper, der seine Länge 0 ankündigt.
+TEST_F(Netz, TextVollstaendigAuchLangsamUnterDenGrenzen) {
+    TestAntwort spaet = TestAntwort::mit_art(TestArt::verzoegert, 200, "sp\xC3\xA4t\n");
     spaet.verzoegerung_ms = 300;
     const TextFall faelle[] = {
-        {"Kopf, dann Stillstand", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, koerper),
-         256, -1},
-        {"halber Körper, dann Schluss", teil, 256, 40},
-        {"Kopf, dann Schluss ohne ein Byte", ohneKoerper, 256, 0},
-        {"Antwort nach kurzer Pause", spaet, 256, (int32_t)strlen("spät\n")},
+        {"Antwort nach kurzer Pause", spaet, 256, 6},
+        {"leerer Körper mit Länge 0", TestAntwort::text(200, ""), 256, 0},
     };
     for (const TextFall& f : faelle) {
         SCOPED_TRACE(f.name);
         server.antwort_setzen("/", f.antwort);
         char puffer[256];
-        memset(puffer, 'x', sizeof(puffer));
-        int32_t n = -2;
-        ASSERT_TRUE(endet_binnen(
-            [&] { n = plattform_http_text((HOST + "/ts/lager?code=a").c_str(), puffer, f.kapazitaet); },
-            15000));
+        int32_t n = 0;
+        ASSERT_TRUE(endet_binnen([&] { n = text_holen(HOST + "/ts/lager?code=a", puffer, f.kapazitaet); }, 15000));
         ASSERT_EQ(n, f.erwartet);
-        if (n < 0) {
-            EXPECT_EQ(std::string(puffer, sizeof(puffer)), std::string(sizeof(puffer), 'x'));
-            continue;
-        }
         EXPECT_EQ(std::string(puffer, n), f.antwort.koerper.substr(0, n));
         EXPECT_EQ(puffer[n], '\0');
     }
 }
 
-// 1000 Bytes, eines je 100 ms, dauerten 100 s; die Gesamtgrenze beendet die
-// Anfrage lange vorher mit dem, was bis dahin ankam.
-TEST_F(Netz, TextEndetBeiTroepfelndemKoerperMitDemBisherigen) {
-    const std::string koerper = muster(1000);
-    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::tropfen, 200, koerper));
-    char puffer[2048];
-    int32_t n = -2;
-    ASSERT_TRUE(endet_binnen(
-        [&] { n = plattform_http_text((HOST + "/ts/umgebung?code=a").c_str(), puffer, 2048); },
-        30000));
-    ASSERT_GT(n, 0);
-    ASSERT_LT(n, 1000);
-    EXPECT_EQ(std::string(puffer, n), koerper.substr(0, n));
-    EXPECT_EQ(puffer[n], '\0');
+// Ein Port, dessen Warteschlange voll ist: Verbindungsversuche verfallen ohne
+// Antwort. Die Anfrage gibt an ihrer Verbindungsgrenze auf, und danach kommt sie
+// nie mehr an, auch nicht, wenn der Port wieder annimmt.
+TEST_F(Netz, VerbindungOhneAntwortIstNichtGesendetUndKommtNieMehrAn) {
+    int lauscher = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(lauscher, 0);
+    sockaddr_in adr{};
+    adr.sin_family = AF_INET;
+    adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof(adr);
+    ASSERT_EQ(bind(lauscher, (sockaddr*)&adr, sizeof(adr)), 0);
+    ASSERT_EQ(getsockname(lauscher, (sockaddr*)&adr, &laenge), 0);
+    ASSERT_EQ(listen(lauscher, 0), 0);
+    // Die Warteschlange füllen: danach verfällt jeder weitere Versuch.
+    std::vector<int> fueller;
+    for (int i = 0; i < 4; ++i) {
+        int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(f, (sockaddr*)&adr, sizeof(adr));
+        fueller.push_back(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sim_netz_ziel_setzen(("127.0.0.1:" + std::to_string(ntohs(adr.sin_port))).c_str());
+    char puffer[32];
+    int32_t n = 0;
+    ASSERT_TRUE(endet_binnen([&] { n = text_holen(HOST + "/ts/lager/einlagern?code=a", puffer, 32); }, 5000));
+    EXPECT_EQ(n, HTTP_NICHT_GESENDET);
+    // Die Füller gehen, der Port nimmt wieder an: was jetzt noch käme, wäre die
+    // aufgegebene Anfrage.
+    for (int f : fueller) close(f);
+    std::string angekommen;
+    for (int runde = 0; runde < 20; ++runde) {
+        int c = accept4(lauscher, nullptr, nullptr, SOCK_NONBLOCK);
+        if (c < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        char daten[512];
+        ssize_t r = recv(c, daten, sizeof daten, 0);
+        if (r > 0) angekommen.append(daten, (size_t)r);
+        close(c);
+    }
+    close(lauscher);
+    EXPECT_EQ(angekommen.find("GET"), std::string::npos) << angekommen;
 }
 
 TEST_F(Netz, TextSendetKennungUndKeinCacheUndDieUrlUnveraendert) {
@@ -238,15 +287,16 @@ TEST_F(Netz, TextSendetKennungUndKeinCacheUndDieUrlUnveraendert) {
     // seine zwei UTF-8-Bytes in Prozentform hinaus.
     const std::string url = HOST + "/ts/lager/l\xC3\xB6schen?code=a%26b+c&nr=2";
     char puffer[64];
-    ASSERT_EQ(plattform_http_text(url.c_str(), puffer, sizeof(puffer)), 3);
+    ASSERT_EQ(text_holen(url, puffer, sizeof(puffer)), 3);
     ASSERT_EQ(server.anfragen_zahl(), 1u);
     TestAnfrage a = server.anfragen()[0];
-    EXPECT_EQ(a.zeile, "GET /ts/lager/l%C3%B6schen?code=a%26b+c&nr=2 HTTP/1.1");
+    EXPECT_EQ(a.zeile, "GET /ts/lager/l%C3%B6schen?code=a%26b+c&nr=2 HTTP/1.0");
     EXPECT_EQ(a.methode, "GET");
     EXPECT_EQ(a.ziel, "/ts/lager/l%C3%B6schen?code=a%26b+c&nr=2");
     EXPECT_EQ(a.kopf("User-Agent"), "FarnekVoice/1.25-test");
     EXPECT_EQ(a.kopf("Pragma"), "no-cache");
-    EXPECT_FALSE(a.hat_kopf("Cache-Control"));  // wie WinINet: keine weiteren Kopfzeilen
+    EXPECT_FALSE(a.hat_kopf("Cache-Control"));  // nur die Pragma-Zeile
+    EXPECT_EQ(a.kopf("Connection"), "close");
     EXPECT_EQ(a.kopf("Host"), server.adresse());
     EXPECT_STREQ(sim_netz_letzte_url(), url.c_str());
     EXPECT_EQ(sim_netz_anfragen(), 1);
@@ -256,7 +306,7 @@ TEST_F(Netz, AbbruchLaesstNeueAnfragenSofortScheitern) {
     server.antwort_setzen("/", TestAntwort::text(200, "ok\n"));
     plattform_netz_abbrechen(1);
     char puffer[16];
-    EXPECT_EQ(plattform_http_text((HOST + "/ts/punkte?code=a").c_str(), puffer, 16), -1);
+    EXPECT_EQ(text_holen(HOST + "/ts/punkte?code=a", puffer, 16), HTTP_NICHT_GESENDET);
     const std::string pfad = "/tmp/farnek_plattform_abbruch_" + std::to_string(getpid());
     FILE* ziel = fopen(pfad.c_str(), "wb");
     ASSERT_NE(ziel, nullptr);
@@ -266,7 +316,7 @@ TEST_F(Netz, AbbruchLaesstNeueAnfragenSofortScheitern) {
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     // Ausgeschaltet geht es wieder.
     plattform_netz_abbrechen(0);
-    EXPECT_EQ(plattform_http_text((HOST + "/ts/punkte?code=a").c_str(), puffer, 16), 3);
+    EXPECT_EQ(text_holen(HOST + "/ts/punkte?code=a", puffer, 16), 3);
 }
 
 TEST_F(Netz, AbbruchBeendetEineLaufendeTextanfrageAnEinenSchweigendenServer) {
@@ -274,29 +324,30 @@ TEST_F(Netz, AbbruchBeendetEineLaufendeTextanfrageAnEinenSchweigendenServer) {
     char puffer[16];
     memset(puffer, 'x', sizeof(puffer));
     int32_t n = -2;
-    std::thread anfrage([&] { n = plattform_http_text((HOST + "/ts/umgebung?code=a").c_str(), puffer, 16); });
+    std::thread anfrage([&] { n = text_holen(HOST + "/ts/umgebung?code=a", puffer, 16); });
     bool angekommen = server.warten_auf_anfragen(1, 10000);
     plattform_netz_abbrechen(1);
     anfrage.join();
     ASSERT_TRUE(angekommen);
-    EXPECT_EQ(n, -1);
+    EXPECT_EQ(n, HTTP_OHNE_ANTWORT);
     EXPECT_EQ(std::string(puffer, 16), std::string(16, 'x'));
 }
 
 // Kam der Kopf, aber noch kein Byte des Körpers, ist ein Abbruch keine leere
-// Antwort (die die Runde als "keine Position" läse), sondern keine.
+// Antwort (die die Runde als "keine Position" läse), sondern keine: gesendet ohne
+// Antwort.
 TEST_F(Netz, AbbruchNachDemKopfOhneKoerperIstKeineAntwort) {
     server.antwort_setzen("/", TestAntwort::mit_art(TestArt::kopf_stillstand, 200, "selbst 1 2 3 4 5 6\n"));
     char puffer[16];
     memset(puffer, 'x', sizeof(puffer));
     int32_t n = -2;
-    std::thread anfrage([&] { n = plattform_http_text((HOST + "/ts/umgebung?code=a").c_str(), puffer, 16); });
+    std::thread anfrage([&] { n = text_holen(HOST + "/ts/umgebung?code=a", puffer, 16); });
     bool angekommen = server.warten_auf_anfragen(1, 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // der Kopf ist unterwegs
     plattform_netz_abbrechen(1);
     anfrage.join();
     ASSERT_TRUE(angekommen);
-    EXPECT_EQ(n, -1);
+    EXPECT_EQ(n, HTTP_OHNE_ANTWORT);
     EXPECT_EQ(std::string(puffer, 16), std::string(16, 'x'));
 }
 
@@ -478,7 +529,7 @@ TEST_F(Netz, HerunterladenLaesstNurEineVollstaendigeDateiStehen) {
         server.antwort_setzen("/download/", f.antwort);
         ASSERT_TRUE(datei_schreiben(pfad, "Rest eines alten Versuchs"));
         int ergebnis = herunterladen((HOST + "/download/gateway-map.bmp").c_str(), pfad.c_str(), f.hoechstens,
-                                     NETZ_DATEI_GESAMT_MS);
+                                     30000u);
         EXPECT_EQ(ergebnis, f.erwartet);
         EXPECT_EQ(datei_da(pfad), f.erwartet == 1);
         if (f.erwartet) {

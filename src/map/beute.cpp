@@ -17,7 +17,7 @@ int beute_laden() {
         return 0;
     }
     static char antwort[KAPAZITAET_BEUTE];
-    if (http_holen(url, antwort, sizeof antwort) < 0) {
+    if (http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION) < 0) {
         beute_meldung("Server nicht erreichbar");
         return 0;
     }

@@ -58,7 +58,7 @@ char kartenDatei[KARTEN_PFAD_GROESSE];
 int32_t warnungOffen = 0;
 
 uint32_t kartenabruf() {
-    int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, NETZ_DATEI_GESAMT_MS);
+    int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, 30000u);
     if (abrufStand.exchange(gut ? ABRUF_GUT : ABRUF_SCHLECHT) == ABRUF_VERLASSEN && gut) remove(abrufNeu);
     abrufLebt.store(0);
     return 0;

@@ -1,13 +1,16 @@
-// Textanfrage und Dateiabruf über die Naht.
+// Textanfrage und Dateiabruf über die Naht, mit den Grenzen jeder Anfrageart.
 #include "net/http.h"
 
 #include <stdio.h>
 
-#include "plattform/plattform.h"
+const NetzGrenzen GRENZEN_POSITION = {1000, 1000, 2000};
+const NetzGrenzen GRENZEN_ABFRAGE = {1000, 2000, 2500};
+const NetzGrenzen GRENZEN_AKTION = {2000, 10000, 10000};
+const NetzGrenzen GRENZEN_KARTE = {1000, 1000, 30000};
 
-int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet) {
-    if (!url || !puffer || kapazitaet < 1) return -1;
-    return plattform_http_text(url, puffer, kapazitaet);
+int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen, int32_t* status) {
+    if (!url || !puffer || kapazitaet < 1) return HOLEN_NICHT_GESENDET;
+    return plattform_http_text(url, puffer, kapazitaet, &grenzen, status);
 }
 
 int herunterladen(const char* url, const char* pfad, int64_t hoechstens, uint32_t gesamtMs) {
@@ -17,7 +20,9 @@ int herunterladen(const char* url, const char* pfad, int64_t hoechstens, uint32_
         remove(pfad);
         return 0;
     }
-    int vollstaendig = plattform_http_datei(url, datei, hoechstens, gesamtMs);
+    NetzGrenzen grenzen = GRENZEN_KARTE;
+    if (gesamtMs < grenzen.gesamtMs) grenzen.gesamtMs = gesamtMs;
+    int vollstaendig = plattform_http_datei(url, datei, hoechstens, &grenzen);
     // Erst beim Schließen zeigt sich, ob die letzten Bytes wirklich geschrieben sind.
     if (fclose(datei) != 0) vollstaendig = 0;
     if (!vollstaendig) remove(pfad);

@@ -1,17 +1,42 @@
-// Die beiden Wege zum Spielserver: eine Textantwort in einen Puffer des Aufrufers
-// und eine Datei auf die Platte. Synchron; Textanfragen nur auf dem Arbeiterfaden,
-// der Dateiabruf auch auf einem eigenen Faden (das Backend trägt eine Text- und
-// eine Dateianfrage zugleich).
+// Die Wege zum Spielserver: eine Textantwort in einen Puffer des Aufrufers und
+// eine Datei auf die Platte. Synchron; jede Anfrageart hat ihre eigenen Grenzen.
+// Das Backend trägt mehrere Anfragen zugleich (Arbeiter, Bahnen des Lagers,
+// Kartenabruf), jede auf ihrem Faden.
 #pragma once
 
 #include <stdint.h>
 
-// GET von url in puffer mit kapazitaet Bytes (≥ 1). −1: keine Antwort, der Puffer
-// bleibt unberührt; das gilt auch, wenn eine eigene Zeitgrenze oder der Abbruch
-// die Anfrage vor dem ersten Byte des Körpers beendete. n ≥ 0: n Bytes Körper,
-// dahinter eine 0; n ≤ kapazitaet − 1. Der HTTP-Status wird nicht angesehen: auch
-// der Körper einer 404 ist eine Antwort.
-int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet);
+#include "plattform/plattform.h"
+
+// Ausgänge ohne vollständige Antwort (siehe plattform.h).
+enum {
+    HOLEN_NICHT_GESENDET = HTTP_NICHT_GESENDET,
+    HOLEN_OHNE_ANTWORT = HTTP_OHNE_ANTWORT,
+};
+
+// Die Grenzen jeder Anfrageart.
+//
+// Position und Beute laufen auf dem Arbeiter: eine Umgebungsantwort, die älter
+// als eine Sekunde ist, ist wertlos, und solange sie läuft, warten Tasten und
+// Fenster. Die Abfragen des Lagers (Ereignisse, Menüdaten, Punkte) laufen
+// neben dem Arbeiter und sollen vor der nächsten fertig sein (alle 3 s). Eine
+// Aktion (Einlagern, Rausholen, Löschen, die Bitte ans Team) wartet bis zu 10 s
+// auf ihre Antwort: ein Server, der sie langsam ausführt, hat sie trotzdem
+// ausgeführt.
+extern const NetzGrenzen GRENZEN_POSITION;
+extern const NetzGrenzen GRENZEN_ABFRAGE;
+extern const NetzGrenzen GRENZEN_AKTION;
+// Kartenbild: höchstens eine Sekunde ohne ein Byte, höchstens 30 s im Ganzen.
+extern const NetzGrenzen GRENZEN_KARTE;
+
+// GET von url in puffer mit kapazitaet Bytes (≥ 1) und den Grenzen seiner Art.
+// n ≥ 0: eine vollständige Antwort, n Bytes Körper, dahinter eine 0, n ≤
+// kapazitaet − 1; *status (darf null sein) erhält den HTTP-Status. Sonst
+// HOLEN_NICHT_GESENDET (die Anfrage erreichte den Server nicht und erreicht ihn
+// nie) oder HOLEN_OHNE_ANTWORT (gesendet, aber keine vollständige Antwort); der
+// Puffer bleibt dann unberührt.
+int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen,
+                   int32_t* status = nullptr);
 
 // Lädt url in die Datei pfad (neu angelegt, byte-genau), höchstens hoechstens
 // Bytes und höchstens gesamtMs lang. 1, wenn pfad danach den vollständigen Körper

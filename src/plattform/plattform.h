@@ -81,59 +81,63 @@ void plattform_faden_schliessen(PlattformFadenGriff faden);
 #define PLATTFORM_AGENT_TEXT "FarnekVoice/" FARNEK_VERSION
 #define PLATTFORM_AGENT_DATEI "Farnek-Voice/" FARNEK_VERSION
 
-// Zeitgrenzen in Millisekunden. Keine Anfrage wartet ewig: eine Umgebungsantwort,
-// die älter als eine Sekunde ist, ist wertlos, und das Beenden des Plugins darf
-// nicht an einem schweigenden Server hängen.
-enum {
-    NETZ_VERBINDEN_MS = 1000,       // Verbindungsaufbau
-    NETZ_STILLSTAND_MS = 1000,      // längste Pause beim Senden/Empfangen
-    NETZ_TEXT_GESAMT_MS = 2000,     // ganze Textanfrage
-    // Auch beim Kartenbild höchstens eine Sekunde ohne ein Byte: so blockiert kein
-    // Aufruf in WinINet länger, und der Stopp bleibt in seiner Frist, auch wenn er
-    // mitten in den Abruf beim Start fällt.
-    NETZ_DATEI_STILLSTAND_MS = 1000,
-    NETZ_DATEI_GESAMT_MS = 30000,   // ganzer Download der Karte
+// Grenzen einer Anfrage in Millisekunden; jede Anfrageart bringt ihre eigenen mit
+// (net/http.h). Keine Anfrage wartet ewig, und das Beenden des Plugins darf nicht
+// an einem schweigenden Server hängen.
+struct NetzGrenzen {
+    uint32_t verbindenMs;   // Verbindungsaufbau (zum Server oder zum Proxy)
+    uint32_t stillstandMs;  // längste Pause ohne ein Byte beim Senden und Empfangen
+    uint32_t gesamtMs;      // die ganze Anfrage
 };
 
-// Textanfrage: GET ohne Cache, mit dem System-Proxy, ohne Rückfragen an den
-// Benutzer. −1: keine Antwort: Verbindung oder Anfrage nicht möglich, oder eine
-// unserer eigenen Schranken (Zeitgrenze, Stillstand nach dem Kopf, Abbruch) kam,
-// bevor das erste Byte des Körpers da war; der Puffer bleibt dann unberührt.
-// n ≥ 0: die ersten n Bytes des Körpers stehen im Puffer, gefolgt von einer 0;
-// n ≤ kapazitaet − 1. Beendet der Server die Verbindung vorzeitig, zählt, was bis
-// dahin ankam (ein leerer Körper ist 0); ebenso, wenn eine unserer Schranken erst
-// nach dem ersten Byte des Körpers kam. Der HTTP-Status wird nicht angesehen.
-// kapazitaet ≥ 1. Kein Aufruf hält länger als NETZ_TEXT_GESAMT_MS, auch nicht
-// mit einer riesigen Antwort (unter Windows ohne Wine kann das letzte Lesen bis
-// zu einer Stillstandsgrenze darüber hinaus warten).
-int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
+// Ausgänge einer Textanfrage ohne vollständige Antwort.
+enum {
+    // Kein Byte der Anfrage ging hinaus: die Verbindung kam nicht zustande, oder
+    // sie wurde getrennt, bevor gesendet wurde. Diese Anfrage erreicht den Server
+    // auch später nie: nichts von ihr lebt weiter.
+    HTTP_NICHT_GESENDET = -1,
+    // Die Anfrage ging ganz oder zum Teil hinaus, eine vollständige Antwort kam
+    // nicht (Zeitgrenze, Stillstand, Abbruch, abgerissene Verbindung, ein Körper
+    // kürzer als seine Content-Length). Ob der Server sie ausführte, weiß niemand.
+    HTTP_OHNE_ANTWORT = -2,
+};
 
-// Dateiabruf in eine schon geöffnete Datei (binär), höchstens hoechstens Bytes
-// und höchstens gesamtMs lang. 1 nur, wenn der Status 200 war, der Körper
+// Textanfrage: GET ohne Cache (mit "Pragma: no-cache"), mit dem Proxy des
+// Systems, ohne Rückfragen an den Benutzer, ohne Weiterleitungen. n ≥ 0: eine
+// vollständige Antwort: Kopf mit Statuszeile und der Körper bis zu seinem Ende
+// (Content-Length erreicht oder, ohne sie, vom Server geschlossen); die ersten n
+// Bytes stehen im Puffer, gefolgt von einer 0, n ≤ kapazitaet − 1. Ein längerer
+// Körper wird an der Kapazität abgeschnitten, der Rest nicht gelesen; das zählt
+// als vollständig. *status (darf null sein) erhält den HTTP-Status. Sonst
+// HTTP_NICHT_GESENDET oder HTTP_OHNE_ANTWORT, und der Puffer bleibt unberührt.
+// kapazitaet ≥ 1. Kein Aufruf hält länger als grenzen->gesamtMs (und höchstens
+// etwa 50 ms nach dem Abbruch). Darf von mehreren Fäden zugleich gerufen werden.
+int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen* grenzen,
+                            int32_t* status);
+
+// Dateiabruf in eine schon geöffnete Datei (binär), höchstens hoechstens Bytes,
+// mit den Grenzen grenzen. 1 nur, wenn der Status 200 war, der Körper
 // vollständig ankam (Content-Length verglichen, wo es eine gibt) und jedes Byte
 // geschrieben wurde; sonst 0. Kündigt der Server mehr als hoechstens Bytes an oder
 // schickt er mehr, endet der Abruf sofort mit 0, ohne den Rest zu lesen.
-int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32_t gesamtMs);
+int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const NetzGrenzen* grenzen);
 
 // Schaltet das Abbrechen ein (1) oder aus (0). Eingeschaltet schlagen neue
-// Anfragen sofort fehl (−1 bzw. 0), und laufende enden so bald wie möglich: im
-// simulierten Bau binnen etwa 50 ms; unter WinINet sofort, wo die Verbindung
-// schon steht (unter Wine wird sie dazu gekappt), sonst nach höchstens einer
-// Stillstandsgrenze. Die Helferfäden des Netzes enden dabei: ein untätiger
-// sofort, einer, der noch in WinINet steckt, sobald er zurückkehrt (er hält das
-// Modul fest und ruft nichts mehr). Darf von jedem Faden gerufen werden.
+// Anfragen sofort fehl (HTTP_NICHT_GESENDET bzw. 0), und laufende enden binnen
+// etwa 50 ms. Darf von jedem Faden gerufen werden.
 void plattform_netz_abbrechen(int an);
 
-// Schließt, was fertig gelesene Textanfragen noch offen ließen. Unter WinINet
-// schließt plattform_http_text eine zu Ende gelesene Antwort nicht selbst, damit
-// der Rufer sie verwenden kann, ohne auf das Schließen zu warten; das tut die
-// nächste Anfrage oder dieser Aufruf. Der Arbeiter ruft ihn am Ende jedes Takts,
-// der Stopp nach dem Ende des Arbeiters (im simulierten Bau ohne Wirkung).
-void plattform_netz_aufraeumen();
+// ---------------------------------------------------------------- Wecker
 
-// Wartet höchstens ms Millisekunden, bis kein Helferfaden des Netzes mehr läuft;
-// 1, wenn keiner mehr läuft (im simulierten Bau gibt es keine).
-int plattform_netz_helfer_abwarten(uint32_t ms);
+// Ein Wecker, auf den ein Faden schläft, bis ein anderer ihn stellt (einmal
+// gestellt, weckt er genau ein Warten; ein Stellen ohne Wartenden bleibt
+// stehen, bis jemand wartet). Kein Objekt des Kerns je Benutzung.
+typedef struct PlattformWecker* WeckerGriff;
+WeckerGriff plattform_wecker_anlegen();  // null bei Fehler
+void plattform_wecker_stellen(WeckerGriff w);
+// Schläft höchstens ms; 1, wenn der Wecker gestellt war (er ist danach wieder ab).
+int plattform_wecker_warten(WeckerGriff w, uint32_t ms);
+void plattform_wecker_loeschen(WeckerGriff w);
 
 // ---------------------------------------------------------------- Dateien
 

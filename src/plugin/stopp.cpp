@@ -1,13 +1,10 @@
 // Sicherer Stopp des Arbeiters.
 //
-// Der Arbeiter kann gerade in einer Anfrage an einen Server stecken, der nie
-// antwortet. Der Abbruch-Schalter beendet sie (libcurl: binnen etwa 50 ms; WinINet
-// unter Wine: sofort, die stehende Verbindung wird gekappt; ein Verbindungsaufbau
-// zu einem stummen Host wird verlassen) und lässt jede weitere Anfrage des Takts
-// sofort scheitern. So endet der Arbeiter weit innerhalb der Wartezeit; die
-// Nachfrist ist Reserve. Danach wartet der Stopp noch kurz auf die Helferfäden des
-// Netzes, damit nach ihm gewöhnlich kein Faden des Plugins mehr läuft; einer, der
-// noch in WinINet steckt, hält das Modul selbst fest.
+// Der Arbeiter oder eine Bahn des Lagers kann gerade in einer Anfrage an einen
+// Server stecken, der nie antwortet. Der Abbruch-Schalter beendet jede laufende
+// Anfrage binnen etwa 50 ms und lässt jede weitere sofort scheitern. So endet der
+// Arbeiter weit innerhalb der Wartezeit (an seinem Ende wartet er auf die Bahnen
+// des Lagers und den Kartenabruf); die Nachfrist ist Reserve.
 #include "plugin/stopp.h"
 
 #include "kern/ts3_aufrufe.h"
@@ -23,13 +20,7 @@ int stopp_alten_arbeiter_abwarten() {
 
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden) {
     plattform_netz_abbrechen(1);
-    int beendet = plattform_faden_warten(faden, STOPP_WARTEN_MS) || plattform_faden_warten(faden, STOPP_NACHFRIST_MS);
-    if (beendet) {
-        // Der Arbeiter schließt am Ende jedes Takts; das hier ist Reserve.
-        plattform_netz_aufraeumen();
-        plattform_netz_helfer_abwarten(STOPP_HELFER_MS);
-    }
-    return beendet;
+    return plattform_faden_warten(faden, STOPP_WARTEN_MS) || plattform_faden_warten(faden, STOPP_NACHFRIST_MS);
 }
 
 void stopp_stimmen_zuruecksetzen() {

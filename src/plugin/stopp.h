@@ -8,12 +8,11 @@ enum {
     STOPP_WARTEN_MS = 2000,      // die gewöhnliche Wartezeit auf den Arbeiter
     STOPP_NACHFRIST_MS = 500,    // Reserve, falls eine Anfrage ihre Zeitgrenze ausschöpft
     STOPP_TOR_MS = 50,           // wie lange das Schließen des Tors auf einen Aufruf im Client wartet
-    STOPP_HELFER_MS = 100,       // wie lange der Stopp danach auf die Helferfäden des Netzes wartet
 };
 
 // Bricht laufende Anfragen ab und wartet auf das Ende des Arbeiters (laeuft ist
-// schon 0), dann kurz auf die Helferfäden des Netzes. 1, wenn der Arbeiter
-// beendet ist.
+// schon 0), der an seinem Ende auf die Bahnen des Lagers wartet. 1, wenn der
+// Arbeiter beendet ist.
 int stopp_arbeiter_abwarten(PlattformFadenGriff faden);
 
 // Beim Start: lebt noch ein Arbeiter eines früheren Laufs, wartet sie wie der

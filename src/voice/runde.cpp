@@ -149,7 +149,7 @@ void runde() {
         return;
     }
     static char antwort[KAPAZITAET_UMGEBUNG];
-    int32_t laenge = http_holen(url, antwort, sizeof antwort);
+    int32_t laenge = http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION);
     if (laenge < 0) {
         meldung_setzen("Server nicht erreichbar");
         return;

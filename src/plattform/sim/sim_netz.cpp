@@ -62,24 +62,22 @@ int fortschritt(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return netzAbbrechen.load() ? 1 : 0;
 }
 
-// Gemeinsame Einstellungen beider Anfragearten.
-int anfrage_einstellen(CURL* e, const char* url, const char* agent, long stillstandMs,
-                       long gesamtMs, curl_slist* koepfe) {
+// Gemeinsame Einstellungen beider Anfragearten. Ohne Weiterleitungen, wie das
+// Win32-Backend.
+int anfrage_einstellen(CURL* e, const char* url, const char* agent, const NetzGrenzen* g, curl_slist* koepfe) {
     int gut = 1;
     gut &= curl_easy_setopt(e, CURLOPT_URL, url) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_USERAGENT, agent) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_HTTPHEADER, koepfe) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_0) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)NETZ_VERBINDEN_MS) == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, gesamtMs) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, (long)g->verbindenMs) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, (long)g->gesamtMs) == CURLE_OK;
     // curl misst den Stillstand nur in ganzen Sekunden.
     gut &= curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, (stillstandMs + 999) / 1000) == CURLE_OK;
-    // WinINet folgt Weiterleitungen einer GET-Anfrage von selbst.
-    gut &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, (long)((g->stillstandMs + 999) / 1000)) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, fortschritt) == CURLE_OK;
     return gut;
@@ -89,6 +87,8 @@ int anfrage_einstellen(CURL* e, const char* url, const char* agent, long stillst
 // auf den Sockel, damit ein Abbruch auch eine schweigende Verbindung schnell beendet
 // (der Fortschrittsruf allein käme im Leerlauf nur etwa einmal je Sekunde). Ein
 // Abbruch endet mit CURLE_ABORTED_BY_CALLBACK, auch wenn ihn die Schleife sah.
+// Das Entfernen des Griffs schließt die Verbindung: nichts von der Anfrage lebt
+// danach weiter.
 CURLcode uebertragen(CURL* e) {
     CURLM* m = curl_multi_init();
     if (!m) return CURLE_OUT_OF_MEMORY;
@@ -124,10 +124,13 @@ struct TextEmpfang {
     char* puffer;
     int32_t platz;  // kapazitaet − 1
     int32_t n;
+    int voll;       // an der Kapazität abgeschnitten: gewollt, kein Fehler
 };
 
 // Nimmt höchstens bis zur Kapazität; danach bricht die kurze Rückgabe die
-// Übertragung ab, der Rest des Körpers wird nicht gelesen.
+// Übertragung ab, der Rest des Körpers wird nicht gelesen. Der Puffer des Rufers
+// bleibt unberührt, bis feststeht, dass die Antwort vollständig ist: darum erst
+// in einen eigenen Puffer.
 size_t text_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
     TextEmpfang* t = (TextEmpfang*)z;
     size_t laenge = groesse * anzahl;
@@ -135,13 +138,9 @@ size_t text_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
     size_t kopie = laenge < rest ? laenge : rest;
     if (kopie) memcpy(t->puffer + t->n, daten, kopie);
     t->n += (int32_t)kopie;
+    if (kopie < laenge) t->voll = 1;
     return kopie;
 }
-
-// Eigene Schranken, an denen curl eine Übertragung beendet: die Zeitgrenzen
-// (Verbinden, Stillstand, gesamt) und der Abbruch. Anderes (Reset, vorzeitiges
-// Ende, der Schnitt an der Kapazität) kommt vom Server oder ist gewollt.
-int eigene_schranke(CURLcode r) { return r == CURLE_OPERATION_TIMEDOUT || r == CURLE_ABORTED_BY_CALLBACK; }
 
 struct DateiEmpfang {
     CURL* e;
@@ -164,37 +163,45 @@ size_t datei_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
     return laenge;
 }
 
+// Ging ein Byte der Anfrage hinaus? curl zählt die gesendeten Bytes des Kopfes.
+int gesendet(CURL* e) {
+    long bytes = 0;
+    return curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &bytes) == CURLE_OK && bytes > 0;
+}
+
 }  // namespace
 
-// −1, wenn keine Antwort begann (keine Statuszeile kam an) oder eine eigene
-// Schranke sie vor dem ersten Byte des Körpers beendete; sonst steht, was ankam,
-// im Puffer, auch wenn der Server die Verbindung danach beendete.
-int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
-    if (!url || !puffer || kapazitaet < 1) return -1;
+int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen* grenzen,
+                            int32_t* status) {
+    if (!url || !puffer || kapazitaet < 1 || !grenzen) return HTTP_NICHT_GESENDET;
     char ziel[2048];
-    if (!anfrage_vermerken(url, ziel, sizeof(ziel))) return -1;
-    if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return -1;
+    if (!anfrage_vermerken(url, ziel, sizeof(ziel))) return HTTP_NICHT_GESENDET;
+    if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return HTTP_NICHT_GESENDET;
     CURL* e = curl_easy_init();
-    if (!e) return -1;
-    // Wie WinINet mit INTERNET_FLAG_PRAGMA_NOCACHE: nur die Pragma-Zeile, keine weitere.
+    if (!e) return HTTP_NICHT_GESENDET;
+    // Wie INTERNET_FLAG_PRAGMA_NOCACHE: nur die Pragma-Zeile, keine weitere.
     curl_slist* koepfe = curl_slist_append(nullptr, "Pragma: no-cache");
-    TextEmpfang empfang = {puffer, kapazitaet - 1, 0};
-    int32_t ergebnis = -1;
-    if (koepfe) {
-        if (anfrage_einstellen(e, ziel, PLATTFORM_AGENT_TEXT, NETZ_STILLSTAND_MS,
-                               NETZ_TEXT_GESAMT_MS, koepfe) &&
-            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, text_empfangen) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
-            CURLcode r = uebertragen(e);
-            long status = 0;
-            // Von uns beendet, bevor ein Byte kam: keine Antwort, statt einer leeren,
-            // die die Runde als "keine Position" läse.
-            int ohneAntwort = empfang.n == 0 && (eigene_schranke(r) || netzAbbrechen.load());
-            if (!ohneAntwort && curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-                status != 0) {
-                puffer[empfang.n] = 0;
-                ergebnis = empfang.n;
-            }
+    koepfe = koepfe ? curl_slist_append(koepfe, "Connection: close") : nullptr;
+    static thread_local char eingang[65536];
+    int32_t platz = kapazitaet - 1 < (int32_t)sizeof(eingang) - 1 ? kapazitaet - 1 : (int32_t)sizeof(eingang) - 1;
+    TextEmpfang empfang = {eingang, platz, 0, 0};
+    int32_t ergebnis = HTTP_NICHT_GESENDET;
+    if (koepfe && anfrage_einstellen(e, ziel, PLATTFORM_AGENT_TEXT, grenzen, koepfe) &&
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, text_empfangen) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
+        CURLcode r = uebertragen(e);
+        long code = 0;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
+        // Vollständig: ohne Fehler zu Ende (curl vergleicht die Content-Length
+        // selbst), oder von uns an der Kapazität abgeschnitten.
+        int vollstaendig = (r == CURLE_OK || (r == CURLE_WRITE_ERROR && empfang.voll)) && code != 0;
+        if (vollstaendig && !netzAbbrechen.load()) {
+            memcpy(puffer, eingang, (size_t)empfang.n);
+            puffer[empfang.n] = 0;
+            if (status) *status = (int32_t)code;
+            ergebnis = empfang.n;
+        } else {
+            ergebnis = gesendet(e) ? HTTP_OHNE_ANTWORT : HTTP_NICHT_GESENDET;
         }
     }
     curl_easy_cleanup(e);
@@ -202,18 +209,18 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
     return ergebnis;
 }
 
-int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32_t gesamtMs) {
-    if (!url || !ziel || hoechstens < 0) return 0;
+int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const NetzGrenzen* grenzen) {
+    if (!url || !ziel || hoechstens < 0 || !grenzen) return 0;
     char adresse[2048];
     if (!anfrage_vermerken(url, adresse, sizeof(adresse))) return 0;
     if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return 0;
     CURL* e = curl_easy_init();
     if (!e) return 0;
+    curl_slist* koepfe = curl_slist_append(nullptr, "Connection: close");
     DateiEmpfang empfang = {e, ziel, 0, (curl_off_t)hoechstens};
     int gut = 0;
     // Eine angekündigte Länge über der Grenze beendet den Abruf schon am Kopf.
-    if (anfrage_einstellen(e, adresse, PLATTFORM_AGENT_DATEI, NETZ_DATEI_STILLSTAND_MS, (long)gesamtMs,
-                           nullptr) &&
+    if (koepfe && anfrage_einstellen(e, adresse, PLATTFORM_AGENT_DATEI, grenzen, koepfe) &&
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)hoechstens) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, datei_empfangen) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
@@ -228,17 +235,13 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, uint32
               (angekuendigt < 0 || angekuendigt == empfang.geschrieben);
     }
     curl_easy_cleanup(e);
+    curl_slist_free_all(koepfe);
     // Erst was wirklich aus dem Puffer der Datei heraus ist, ist geschrieben.
     if (gut && fflush(ziel) != 0) gut = 0;
     return gut;
 }
 
 void plattform_netz_abbrechen(int an) { netzAbbrechen.store(an ? 1 : 0); }
-
-// libcurl braucht keinen Helferfaden: der Abbruch sieht in die Übertragungsschleife.
-int plattform_netz_helfer_abwarten(uint32_t) { return 1; }
-
-void plattform_netz_aufraeumen() {}
 
 // ---------------------------------------------------------------- Steuerung
 

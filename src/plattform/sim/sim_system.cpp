@@ -237,3 +237,34 @@ int plattform_umgebung(const char* name, char* puffer, size_t groesse) {
     }
     return wert ? 1 : 0;
 }
+
+// ---------------------------------------------------------------- Wecker
+
+struct PlattformWecker {
+    std::mutex sperre;
+    std::condition_variable bedingung;
+    int gestellt = 0;
+};
+
+WeckerGriff plattform_wecker_anlegen() { return new (std::nothrow) PlattformWecker; }
+
+void plattform_wecker_stellen(WeckerGriff w) {
+    if (!w) return;
+    {
+        std::lock_guard<std::mutex> sperre(w->sperre);
+        w->gestellt = 1;
+    }
+    w->bedingung.notify_one();
+}
+
+// Echte Zeit, auch wenn der Test die Uhr des Plugins stellt: hier wartet ein Faden.
+int plattform_wecker_warten(WeckerGriff w, uint32_t ms) {
+    if (!w) return 0;
+    std::unique_lock<std::mutex> sperre(w->sperre);
+    w->bedingung.wait_for(sperre, std::chrono::milliseconds(ms), [w] { return w->gestellt != 0; });
+    int war = w->gestellt;
+    w->gestellt = 0;
+    return war;
+}
+
+void plattform_wecker_loeschen(WeckerGriff w) { delete w; }

@@ -164,3 +164,47 @@ void plattform_nachrichten_pumpen() {
         DispatchMessageA(&nachricht);
     }
 }
+
+// ---------------------------------------------------------------- Wecker
+
+// Sperre und Bedingungsvariable statt eines Ereignisses: unter Wine ist das ein
+// Futex, ein Ereignis je Setzen und Warten eine Anfrage an den wineserver.
+struct PlattformWecker {
+    SRWLOCK sperre;
+    CONDITION_VARIABLE bedingung;
+    int gestellt;
+};
+
+WeckerGriff plattform_wecker_anlegen() {
+    PlattformWecker* w = new (std::nothrow) PlattformWecker;
+    if (!w) return NULL;
+    InitializeSRWLock(&w->sperre);
+    InitializeConditionVariable(&w->bedingung);
+    w->gestellt = 0;
+    return w;
+}
+
+void plattform_wecker_stellen(WeckerGriff w) {
+    if (!w) return;
+    AcquireSRWLockExclusive(&w->sperre);
+    w->gestellt = 1;
+    ReleaseSRWLockExclusive(&w->sperre);
+    WakeConditionVariable(&w->bedingung);
+}
+
+int plattform_wecker_warten(WeckerGriff w, uint32_t ms) {
+    if (!w) return 0;
+    DWORD beginn = GetTickCount();
+    AcquireSRWLockExclusive(&w->sperre);
+    while (!w->gestellt) {
+        DWORD vergangen = GetTickCount() - beginn;
+        if (vergangen >= ms) break;
+        SleepConditionVariableSRW(&w->bedingung, &w->sperre, ms - vergangen, 0);
+    }
+    int war = w->gestellt;
+    w->gestellt = 0;
+    ReleaseSRWLockExclusive(&w->sperre);
+    return war;
+}
+
+void plattform_wecker_loeschen(WeckerGriff w) { delete w; }
