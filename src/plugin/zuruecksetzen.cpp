@@ -5,6 +5,11 @@
 #include "kern/zustand.h"
 #include "map/beute.h"
 #include "map/karte.h"
+#include "storage/lager_aktionen.h"
+#include "storage/lager_bahn.h"
+#include "storage/lager_ereignisse.h"
+#include "storage/lager_menu.h"
+#include "storage/lager_menu_fenster.h"
 #include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
@@ -16,5 +21,10 @@ void plugin_zuruecksetzen() {
     beute_zuruecksetzen();
     reichweite_zuruecksetzen();
     lager_zuruecksetzen();
+    lager_bahnen_beenden();
+    lager_aktionen_zuruecksetzen();
+    lager_ereignisse_zuruecksetzen();
+    lager_menu_zuruecksetzen();
+    lager_hilfe_zuruecksetzen();
     arbeiter_zuruecksetzen();
 }

@@ -1,7 +1,14 @@
 // Einlagern, Rausholen, Löschen.
 //
-// Jede Antwort, auch keine, endet in genau einem Ergebnis. Ist der Code während
-// des Countdowns geleert worden, zeigt der Streifen "Kein Zugangscode" als
+// Die Anfrage läuft auf der Aktionsbahn; der Arbeiter bleibt frei, der Zustand
+// bleibt STALL_ARBEITET, bis er die Antwort übernimmt. Jede Aktion endet in genau
+// einem von drei Ausgängen, jeder mit seinem eigenen Text in Chat, Log und
+// Streifen: die Antwort des Servers (erledigt oder abgelehnt); nicht gesendet
+// (die Anfrage erreichte den Server nicht und erreicht ihn nie: nochmal
+// versuchen ist sicher); gesendet ohne vollständige Antwort (ob es geschah,
+// weiß nur der Server: darum nie "bitte gleich noch einmal", denn ein zweites
+// Einlagern oder Löschen wäre nicht dasselbe). Ist der Code während des
+// Countdowns geleert worden, zeigt der Streifen "Kein Zugangscode" als
 // Fehlschlag, statt für immer "läuft" zu zeigen.
 #include "storage/lager_aktionen.h"
 
@@ -14,14 +21,88 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
+#include "storage/lager_bahn.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_menu.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"
 
-void lager_ergebnis_zeigen(const char* antwort, int32_t erfolg) {
+namespace {
+
+struct LagerAnfrage {
+    const char* pfad;
+    const char* wort;   // "Einlagern", "Rausholen", "Löschen"
+    int32_t erfolg;     // Zustand bei "ok"
+    int32_t mitNr;
+};
+
+const LagerAnfrage ANFRAGEN[] = {
+    {PFAD_EINLAGERN, "Einlagern", STALL_EINGELAGERT, 0},
+    {PFAD_AUSPARKEN, "Rausholen", STALL_ERLEDIGT, 1},
+    {PFAD_LOESCHEN, "L\xC3\xB6schen", STALL_ERLEDIGT, 1},
+};
+
+// Die laufende Aktion: was gesendet wird oder wurde. Nur der Arbeiter.
+const LagerAnfrage* laufend = nullptr;
+char aktionUrl[URL_GROESSE];
+int32_t aktionWartet = 0;  // gebaut, die Bahn war noch belegt
+char antwort[KAPAZITAET_AKTION];
+
+void ohne_code_zeigen() {
+    ts3_chat(KEIN_CODE_TEXT);
+    stallArt[0] = 0;
+    text_kopieren(stallGrund, sizeof stallGrund, "Kein Zugangscode");
+    stallUngewiss = 0;
+    stallModus.exchange(STALL_FEHLER);
+    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
+    stall_zeigen();
+}
+
+// "[Farnek-Voice] <wort>: " + text, gesäubert: Steuerzeichen werden Leerzeichen,
+// ungültiges UTF-8 "?", gekürzt nur vor einem ganzen Zeichen.
+void zeile_bauen(char* zeile, size_t groesse, const char* wort, const char* text) {
+    int n = snprintf(zeile, groesse, "[Farnek-Voice] %s: ", wort);
+    if (n < 0 || (size_t)n >= groesse) {
+        zeile[groesse - 1] = 0;
+        return;
+    }
+    text_saeubern(text, zeile + n, groesse - (size_t)n);
+}
+
+void chat_und_log(const char* zeile) {
+    ts3_chat(zeile);
+    ts3_log(zeile, LogLevel_INFO);
+}
+
+void senden() {
+    aktionWartet = 0;
+    bahn_vorbereiten(lagerAktionsBahn, ZWECK_AKTION, GRENZEN_AKTION);
+    bahn_anfrage(lagerAktionsBahn, aktionUrl, antwort, sizeof antwort);
+    bahn_senden(lagerAktionsBahn);
+}
+
+void beginnen(const LagerAnfrage& a, int32_t nr) {
+    char zusatz[32] = "";
+    if (a.mitNr) {
+        snprintf(zusatz, sizeof zusatz, "&nr=%d", (int)nr);
+        zusatz[sizeof zusatz - 1] = 0;
+    }
+    if (!anfrage_url(aktionUrl, sizeof aktionUrl, a.pfad, zusatz)) {
+        ohne_code_zeigen();
+        return;
+    }
+    laufend = &a;
+    if (bahn_frei(lagerAktionsBahn))
+        senden();
+    else
+        aktionWartet = 1;
+}
+
+}  // namespace
+
+void lager_ergebnis_zeigen(const char* text, int32_t erfolg) {
     static LagerErgebnis e;
-    lager_ergebnis_lesen(antwort ? antwort : "", &e);
+    lager_ergebnis_lesen(text ? text : "", &e);
     stallArt[0] = 0;
     if (e.hatWerte) {
         text_kopieren(stallArt, sizeof stallArt, e.art);
@@ -29,66 +110,59 @@ void lager_ergebnis_zeigen(const char* antwort, int32_t erfolg) {
         stallPlatz = e.platz;
     }
     text_kopieren(stallGrund, sizeof stallGrund, e.grund);
+    stallUngewiss = 0;
     stallModus.exchange(e.erfolg ? erfolg : STALL_FEHLER);
     stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
     stall_zeigen();
 }
 
-static void ohne_code_zeigen() {
-    ts3_chat(KEIN_CODE_TEXT);
-    stallArt[0] = 0;
-    text_kopieren(stallGrund, sizeof stallGrund, "Kein Zugangscode");
-    stallModus.exchange(STALL_FEHLER);
-    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
-    stall_zeigen();
+void stall_einparken_versuchen() { beginnen(ANFRAGEN[0], 0); }
+void stall_rausholen_versuchen(int32_t nr) { beginnen(ANFRAGEN[1], nr); }
+void stall_loeschen_versuchen(int32_t nr) { beginnen(ANFRAGEN[2], nr); }
+
+void lager_aktion_anstossen() {
+    if (aktionWartet && bahn_frei(lagerAktionsBahn)) senden();
 }
 
-struct LagerAnfrage {
-    const char* pfad;
-    const char* wort;   // "Einlagern", "Rausholen", "Löschen"
-    int32_t erfolg;     // Zustand bei "ok"
-};
-
-static void anfragen(const LagerAnfrage& a, int32_t nr, int mitNr, char* antwort, int32_t kapazitaet) {
-    char zusatz[32] = "";
-    if (mitNr) {
-        snprintf(zusatz, sizeof zusatz, "&nr=%d", (int)nr);
-        zusatz[sizeof zusatz - 1] = 0;
-    }
-    char url[URL_GROESSE];
-    if (!anfrage_url(url, sizeof url, a.pfad, zusatz)) {
-        ohne_code_zeigen();
+void lager_aktion_uebernehmen() {
+    const LagerAnfrage* a = laufend;
+    laufend = nullptr;
+    int32_t n = lagerAktionsBahn.anfragen[0].ergebnis;
+    bahn_freigeben(lagerAktionsBahn);
+    if (!a) return;
+    char zeile[340];
+    if (n == HOLEN_NICHT_GESENDET) {
+        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: Server nicht erreichbar", a->wort);
+        zeile[sizeof zeile - 1] = 0;
+        chat_und_log(zeile);
+        lager_ergebnis_zeigen("nein Server nicht erreichbar - bitte gleich noch einmal.", a->erfolg);
         return;
     }
-    char zeile[340];
-    if (http_holen(url, antwort, kapazitaet) < 0) {
-        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: Server nicht erreichbar", a.wort);
+    if (n < 0) {
+        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %s", a->wort, LAGER_UNGEWISS_TEXT);
         zeile[sizeof zeile - 1] = 0;
-        ts3_chat(zeile);
-        lager_ergebnis_zeigen("nein Server nicht erreichbar - bitte gleich noch einmal.", a.erfolg);
+        chat_und_log(zeile);
+        stallArt[0] = 0;
+        text_kopieren(stallGrund, sizeof stallGrund, LAGER_UNGEWISS_TEXT);
+        stallUngewiss = 1;
+        stallModus.exchange(STALL_FEHLER);
+        stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
+        stall_zeigen();
+        if (stallMenuOffen) stall_menu_aktualisieren();
         return;
     }
     zeilenende_entfernen(antwort);
-    int erste = (int)strcspn(antwort, "\n");
-    snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %.*s", a.wort, erste, antwort);
-    zeile[sizeof zeile - 1] = 0;
-    ts3_chat(zeile);
-    ts3_log(zeile, LogLevel_INFO);
-    lager_ergebnis_zeigen(antwort, a.erfolg);
+    char erste[KAPAZITAET_AKTION];
+    size_t laenge = strcspn(antwort, "\n");
+    memcpy(erste, antwort, laenge);
+    erste[laenge] = 0;
+    zeile_bauen(zeile, sizeof zeile, a->wort, erste);
+    chat_und_log(zeile);
+    lager_ergebnis_zeigen(antwort, a->erfolg);
     if (stallMenuOffen) stall_menu_aktualisieren();
 }
 
-void stall_einparken_versuchen() {
-    static char antwort[KAPAZITAET_AKTION];
-    anfragen(LagerAnfrage{PFAD_EINLAGERN, "Einlagern", STALL_EINGELAGERT}, 0, 0, antwort, sizeof antwort);
-}
-
-void stall_rausholen_versuchen(int32_t nr) {
-    static char antwort[KAPAZITAET_AKTION];
-    anfragen(LagerAnfrage{PFAD_AUSPARKEN, "Rausholen", STALL_ERLEDIGT}, nr, 1, antwort, sizeof antwort);
-}
-
-void stall_loeschen_versuchen(int32_t nr) {
-    static char antwort[KAPAZITAET_AKTION];
-    anfragen(LagerAnfrage{PFAD_LOESCHEN, "L\xC3\xB6schen", STALL_ERLEDIGT}, nr, 1, antwort, sizeof antwort);
+void lager_aktionen_zuruecksetzen() {
+    laufend = nullptr;
+    aktionWartet = 0;
 }

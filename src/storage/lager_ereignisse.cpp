@@ -1,4 +1,14 @@
 // Abfrage und Ankündigung der Lagerereignisse.
+//
+// Die Abfrage läuft auf der Abfragebahn; angekündigt wird erst, wenn der
+// Arbeiter die Antwort übernimmt, mit dem Zustand dieses Augenblicks: ein
+// Ereignis, das während eines Countdowns oder einer Anfrage ankommt, zählt als
+// gesehen, wird aber nicht gezeigt.
+//
+// Zählt der Server neu (ein Neustart: seine "jetzt"-Zahl liegt unter dem
+// zuletzt gesehenen Ereignis), gilt seine Zahl als neuer Startpunkt. Sonst
+// fragte das Plugin für immer nach Ereignissen über der alten Zahl und zeigte
+// keins mehr, ebenso nach einem Ereignis an der Grenze von int32.
 #include "storage/lager_ereignisse.h"
 
 #include <stdio.h>
@@ -9,16 +19,22 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
+#include "storage/lager_bahn.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"
 
+namespace {
+
+int32_t abfrageWartet = 0;
+char antwort[KAPAZITAET_EREIGNISSE];
+
 // Vor dem ersten Countdown seit dem Start ist kein Fenster eigener Aktionen offen.
-static int eigene_aktion_offen(uint32_t jetzt) {
+int eigene_aktion_offen(uint32_t jetzt) {
     return stallEigeneAktionGesetzt && !frist_faellig(jetzt, stallEigeneAktionBis);
 }
 
-static void ereignis_zeigen(const LagerEreignis& e) {
+void ereignis_zeigen(const LagerEreignis& e) {
     text_kopieren(stallArt, sizeof stallArt, e.spezies);
     stallWachstum.exchange(e.wachstum);
     stallGrund[0] = 0;
@@ -37,21 +53,49 @@ static void ereignis_zeigen(const LagerEreignis& e) {
     stall_zeigen();
 }
 
-void lager_ereignisse_pruefen() {
+void senden() {
     char zusatz[32];
     snprintf(zusatz, sizeof zusatz, "&seit=%ld", (long)stallEreignisSeit);
     zusatz[sizeof zusatz - 1] = 0;
     char url[URL_GROESSE];
+    abfrageWartet = 0;
     if (!anfrage_url(url, sizeof url, PFAD_EREIGNISSE, zusatz)) return;
-    static char antwort[KAPAZITAET_EREIGNISSE];
-    if (http_holen(url, antwort, sizeof antwort) < 0) return;
+    bahn_vorbereiten(lagerAbfrageBahn, ZWECK_EREIGNISSE, GRENZEN_ABFRAGE);
+    bahn_anfrage(lagerAbfrageBahn, url, antwort, sizeof antwort);
+    bahn_senden(lagerAbfrageBahn);
+}
+
+}  // namespace
+
+void lager_ereignisse_pruefen() {
+    // Läuft die vorige noch (der Server ist langsam), gilt sie für diese mit.
+    if (lagerAbfrageBahn.stand.load() != BAHN_FREI && lagerAbfrageBahn.zweck == ZWECK_EREIGNISSE) return;
+    abfrageWartet = 1;
+    lager_ereignisse_anstossen();
+}
+
+int lager_ereignisse_anstossen() {
+    if (!abfrageWartet || !bahn_frei(lagerAbfrageBahn)) return 0;
+    senden();
+    return 1;
+}
+
+void lager_ereignisse_uebernehmen() {
+    int32_t n = lagerAbfrageBahn.anfragen[0].ergebnis;
+    bahn_freigeben(lagerAbfrageBahn);
+    if (n < 0) return;
     static LagerEreignisse gelesen;
     lager_ereignisse_lesen(antwort, &gelesen);
     if (!gelesen.ok) return;
 
+    if (stallEreignisStartBekannt && gelesen.hatStartpunkt && gelesen.startpunkt < stallEreignisSeit) {
+        // Neu gezählt: alles in dieser Antwort gehört zur alten Zählung.
+        stallEreignisSeit = gelesen.startpunkt < 0 ? 0 : gelesen.startpunkt;
+        return;
+    }
     // Ereignisse zählen erst, wenn ein Startpunkt bekannt ist: die erste Abfrage
     // zeigt nichts, was vor dem Start des Plugins geschah.
-    if (stallEreignisSeit > 0) {
+    if (stallEreignisStartBekannt) {
         for (int32_t i = 0; i < gelesen.anzahl; ++i) {
             const LagerEreignis& e = gelesen.liste[i];
             if (e.id <= stallEreignisSeit) continue;
@@ -62,6 +106,10 @@ void lager_ereignisse_pruefen() {
             }
             ereignis_zeigen(e);
         }
+    } else if (gelesen.startpunkt > 0) {
+        stallEreignisSeit = gelesen.startpunkt;
+        stallEreignisStartBekannt = 1;
     }
-    if (stallEreignisSeit == 0 && gelesen.startpunkt > 0) stallEreignisSeit = gelesen.startpunkt;
 }
+
+void lager_ereignisse_zuruecksetzen() { abfrageWartet = 0; }

@@ -186,7 +186,10 @@ void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* e) {
         if (beginnt_mit(zeile, "jetzt ")) {
             const char* z = zeile + 6;
             int64_t jetzt;
-            if (zahl_scannen(&z, &jetzt) && ist_int32(jetzt)) e->startpunkt = (int32_t)jetzt;
+            if (zahl_scannen(&z, &jetzt) && ist_int32(jetzt)) {
+                e->startpunkt = (int32_t)jetzt;
+                e->hatStartpunkt = 1;
+            }
         } else if (beginnt_mit(zeile, "ereignis ")) {
             // Was über die Liste hinausgeht, bleibt unverbraucht und kommt beim
             // nächsten Abruf wieder, weil "seit" dann erst beim letzten genommenen steht.

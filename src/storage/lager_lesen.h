@@ -37,7 +37,8 @@ struct LagerEreignis {
 
 struct LagerEreignisse {
     int32_t ok;                 // die Antwort beginnt mit "ok"
-    int32_t startpunkt;         // Zahl der letzten "jetzt "-Zeile, sonst 0
+    int32_t startpunkt;         // Zahl der letzten gültigen "jetzt "-Zeile, sonst 0
+    int32_t hatStartpunkt;      // 1, wenn eine gültige "jetzt "-Zeile kam
     int32_t anzahl;             // vollständige "ereignis "-Zeilen, in Antwortreihenfolge
     LagerEreignis liste[LAGER_EREIGNISSE_MAX];
 };

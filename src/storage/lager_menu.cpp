@@ -1,7 +1,10 @@
 // Menüdaten und Menüfenster öffnen/schließen.
 //
-// Die Figur bleibt, wenn eine Antwort keine gültige "figur "-Zeile hat; die
-// Plätze werden bei jeder gültigen Antwort vom ersten an neu geschrieben.
+// Punkte und Lager holt die Abfragebahn; übernommen werden sie im Takt des
+// Arbeiters, der das Menü dann neu zeichnen lässt. Das Menü öffnet sofort, mit
+// dem, was zuletzt bekannt war. Die Figur bleibt, wenn eine Antwort keine
+// gültige "figur "-Zeile hat; die Plätze werden bei jeder gültigen Antwort vom
+// ersten an neu geschrieben.
 #include "storage/lager_menu.h"
 
 #include "kern/text.h"
@@ -10,42 +13,51 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
+#include "storage/lager_bahn.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"
 
-static void punkte_holen() {
+namespace {
+
+int32_t auffrischungWartet = 0;
+char punkteAntwort[KAPAZITAET_PUNKTE];
+char lagerAntwort[KAPAZITAET_LAGER];
+
+void senden() {
+    auffrischungWartet = 0;
     char url[URL_GROESSE];
-    if (!anfrage_url(url, sizeof url, PFAD_PUNKTE, nullptr)) return;
-    static char antwort[KAPAZITAET_PUNKTE];
-    if (http_holen(url, antwort, sizeof antwort) < 0) return;
+    if (!anfrage_url(url, sizeof url, PFAD_LAGER, nullptr)) return;
+    bahn_vorbereiten(lagerAbfrageBahn, ZWECK_MENU, GRENZEN_ABFRAGE);
+    char punkteUrl[URL_GROESSE];
+    if (punkteZaehler <= 0) {
+        if (anfrage_url(punkteUrl, sizeof punkteUrl, PFAD_PUNKTE, nullptr))
+            bahn_anfrage(lagerAbfrageBahn, punkteUrl, punkteAntwort, sizeof punkteAntwort);
+        punkteZaehler = 4;
+    } else {
+        --punkteZaehler;
+    }
+    bahn_anfrage(lagerAbfrageBahn, url, lagerAntwort, sizeof lagerAntwort);
+    bahn_senden(lagerAbfrageBahn);
+}
+
+void punkte_uebernehmen(int32_t n) {
+    if (n < 0) return;
     int32_t stand = 0, rest = 0;
     char rang[PUNKTE_RANG_GROESSE];
-    if (!punkte_lesen(antwort, &stand, &rest, rang)) return;
+    if (!punkte_lesen(punkteAntwort, &stand, &rest, rang)) return;
     punkteStand = stand;
     punkteRest = rest;
     text_kopieren(punkteRang, sizeof punkteRang, rang);
 }
 
-void stall_menu_aktualisieren() {
-    if (!code_vorhanden()) return;
-    if (punkteZaehler <= 0) {
-        punkte_holen();
-        punkteZaehler = 4;
-    } else {
-        --punkteZaehler;
-    }
-
-    char url[URL_GROESSE];
-    if (!anfrage_url(url, sizeof url, PFAD_LAGER, nullptr)) return;
-    static char antwort[KAPAZITAET_LAGER];
-    if (http_holen(url, antwort, sizeof antwort) < 0) return;
+void lager_uebernehmen(int32_t n) {
+    if (n < 0) return;
     static LagerMenuDaten d;
-    lager_menu_lesen(antwort, &d);
+    lager_menu_lesen(lagerAntwort, &d);
     if (!d.ok) return;
-
     if (d.hatFigur) {
         text_kopieren(stallMenuFigurArt, sizeof stallMenuFigurArt, d.figurArt);
         stallMenuFigurWachstum = d.figurWachstum;
@@ -56,6 +68,31 @@ void stall_menu_aktualisieren() {
     int32_t anzahl = d.anzahl < 0 ? 0 : (d.anzahl > STALL_PLAETZE ? STALL_PLAETZE : d.anzahl);
     for (int32_t i = 0; i < anzahl; ++i) stallMenuPlaetze[i] = d.plaetze[i];
     stallMenuAnzahlPlaetze = anzahl;
+}
+
+}  // namespace
+
+void stall_menu_aktualisieren() {
+    if (!code_vorhanden()) return;
+    // Läuft schon eine Auffrischung, bringt sie die neuesten Daten.
+    if (lagerAbfrageBahn.stand.load() != BAHN_FREI && lagerAbfrageBahn.zweck == ZWECK_MENU) return;
+    auffrischungWartet = 1;
+    lager_menu_anstossen();
+}
+
+int lager_menu_anstossen() {
+    if (!auffrischungWartet || !bahn_frei(lagerAbfrageBahn)) return 0;
+    senden();
+    return 1;
+}
+
+void lager_menu_uebernehmen() {
+    const LagerBahn& b = lagerAbfrageBahn;
+    for (int32_t i = 0; i < b.anzahl; ++i) {
+        if (b.anfragen[i].antwort == punkteAntwort) punkte_uebernehmen(b.anfragen[i].ergebnis);
+        if (b.anfragen[i].antwort == lagerAntwort) lager_uebernehmen(b.anfragen[i].ergebnis);
+    }
+    bahn_freigeben(lagerAbfrageBahn);
     if (stallMenuFenster) plattform_fenster_ungueltig(stallMenuFenster, 0);
 }
 
@@ -84,3 +121,5 @@ void stall_menu_umschalten() {
                              lager_breite(breite), STALL_MENU_HOEHE);
     plattform_fenster_sofort_malen(stallMenuFenster);
 }
+
+void lager_menu_zuruecksetzen() { auffrischungWartet = 0; }

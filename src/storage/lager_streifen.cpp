@@ -130,6 +130,13 @@ void stall_malen(MalGriff m) {
         balken = farbe(140, 200, 120);
         break;
     case STALL_FEHLER:
+        if (stallUngewiss) {
+            // Gesendet, aber keine Antwort: kein "Ging nicht", denn vielleicht ging es;
+            // der Balken in der Farbe der Anfrage, deren Ausgang offen ist.
+            snprintf(haupt, sizeof haupt, "%.*s", (int)sizeof stallGrund, stallGrund);
+            balken = farbe(210, 175, 60);
+            break;
+        }
         snprintf(haupt, sizeof haupt, "Ging nicht: %.*s", (int)sizeof stallGrund,
                  stallGrund[0] ? stallGrund : "Keine Antwort vom Server.");
         balken = farbe(220, 100, 90);

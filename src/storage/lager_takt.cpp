@@ -11,8 +11,11 @@
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "storage/lager_aktionen.h"
+#include "storage/lager_bahn.h"
+#include "storage/lager_ereignisse.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu.h"
+#include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
 
 void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const char* text) {
@@ -158,8 +161,8 @@ void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]) {
 
 void lager_beginnen(uint32_t start) { stallMalenFrist = start; }
 
-// Der Countdown ist um: die Anfrage seiner Aktion, nachdem der Streifen schon
-// "läuft" zeigt, denn die Anfrage hält den Arbeiter an.
+// Der Countdown ist um: die Anfrage seiner Aktion geht an die Aktionsbahn; der
+// Streifen zeigt sofort, dass sie läuft.
 static void countdown_ablaufen() {
     stallModus.exchange(STALL_ARBEITET);
     if (stallFenster) {
@@ -189,7 +192,33 @@ static void deckkraft(int32_t neu) {
     plattform_fenster_deckkraft(stallFenster, stallAlpha, 0, 0);
 }
 
+// Übernimmt, was die Bahnen fertig geholt haben, und gibt ihnen, was vorgemerkt
+// ist: eine Aktion vor der Bitte ans Team, eine Auffrischung des Menüs (das der
+// Spieler gerade ansieht) vor den Ereignissen.
+void lager_bahnen_takt() {
+    if (bahn_fertig(lagerAktionsBahn)) {
+        if (lagerAktionsBahn.zweck == ZWECK_AKTION)
+            lager_aktion_uebernehmen();
+        else if (lagerAktionsBahn.zweck == ZWECK_HILFE)
+            lager_hilfe_uebernehmen();
+        else
+            bahn_freigeben(lagerAktionsBahn);
+    }
+    if (bahn_fertig(lagerAbfrageBahn)) {
+        if (lagerAbfrageBahn.zweck == ZWECK_MENU)
+            lager_menu_uebernehmen();
+        else if (lagerAbfrageBahn.zweck == ZWECK_EREIGNISSE)
+            lager_ereignisse_uebernehmen();
+        else
+            bahn_freigeben(lagerAbfrageBahn);
+    }
+    lager_aktion_anstossen();
+    lager_hilfe_anstossen();
+    if (!lager_menu_anstossen()) lager_ereignisse_anstossen();
+}
+
 void stall_takt(uint32_t jetzt) {
+    lager_bahnen_takt();
     int32_t modus = stallModus.load();
     if (modus == STALL_COUNTDOWN && frist_faellig(jetzt, stallAblaufTick)) {
         countdown_ablaufen();

@@ -34,6 +34,12 @@ void lager_aus_menu_starten(int32_t aktion, int32_t nr);
 // gedrückte Ziffer 0 bis 3.
 void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]);
 
+// Übernimmt, was die Bahnen des Lagers fertig geholt haben (Chat, Log, Streifen,
+// Menüdaten, Zustand), und gibt ihnen, was vorgemerkt ist. stall_takt ruft es
+// zuerst; der Arbeiter noch einmal nach den Abfragen des Takts, damit eine
+// Antwort, die schon da ist, nicht auf den nächsten Takt wartet.
+void lager_bahnen_takt();
+
 // Der Lagerschritt: Ablauf des Countdowns mit der Anfrage, Anzeigedauer eines
 // Ergebnisses, Ein- und Ausblenden des Streifens, seine Neuzeichnung alle 200 ms.
 void stall_takt(uint32_t jetzt);

@@ -15,7 +15,9 @@ uint32_t stallAnzeigeBis = 0;
 char stallArt[STALL_ART_GROESSE] = "";
 std::atomic<int32_t> stallWachstum{0};
 char stallGrund[STALL_GRUND_GROESSE] = "";
+int32_t stallUngewiss = 0;
 int32_t stallEreignisSeit = 0;
+int32_t stallEreignisStartBekannt = 0;
 
 int32_t stallSichtbar = 0;
 int32_t stallAusblenden = 0;
@@ -54,7 +56,9 @@ void lager_zuruecksetzen() {
     stallArt[0] = 0;
     stallWachstum.exchange(0);
     stallGrund[0] = 0;
+    stallUngewiss = 0;
     stallEreignisSeit = 0;
+    stallEreignisStartBekannt = 0;
 
     stallSichtbar = stallAusblenden = stallAlpha = 0;
     stallMalenFrist = 0;

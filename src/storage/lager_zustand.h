@@ -51,7 +51,11 @@ extern uint32_t stallAnzeigeBis;      // Ergebnis gesetzt + 8000
 extern char stallArt[STALL_ART_GROESSE];
 extern std::atomic<int32_t> stallWachstum;
 extern char stallGrund[STALL_GRUND_GROESSE];
-extern int32_t stallEreignisSeit;     // neuestes gesehenes Ereignis; 0 = noch kein Startpunkt
+// 1, wenn das gezeigte STALL_FEHLER eine gesendete Aktion ohne Antwort ist: ob
+// sie geschah, ist offen, und der Streifen sagt nicht "Ging nicht".
+extern int32_t stallUngewiss;
+extern int32_t stallEreignisSeit;     // neuestes gesehenes Ereignis (oder der Startpunkt)
+extern int32_t stallEreignisStartBekannt;  // 1, sobald ein Startpunkt bekannt ist
 
 // ---------------------------------------------------------------- Hinweisstreifen
 

@@ -12,6 +12,7 @@
 #include "kern/zustand.h"
 #include "map/kartenbild.h"
 #include "plattform/plattform.h"
+#include "storage/lager_bahn.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_menu.h"
 #include "storage/lager_takt.h"
@@ -70,6 +71,7 @@ static int takt_nach_abtasten(uint32_t jetzt) {
         menuFristGesetzt = 1;
         lief |= TAKT_LIEF_MENU;
     }
+    lager_bahnen_takt();
     if (frist_faellig(jetzt, rundeFrist)) {
         runde();
         rundeFrist = jetzt + RUNDE_ABSTAND_MS;
@@ -77,9 +79,6 @@ static int takt_nach_abtasten(uint32_t jetzt) {
     }
     reichweite_verbergen_wenn_faellig(jetzt);
     kartenbild_takt();
-    // Was die Anfragen dieses Takts offen ließen, schließt er selbst: nach den
-    // Positionen, vor der nächsten Pause.
-    plattform_netz_aufraeumen();
     plattform_nachrichten_pumpen();
     return lief;
 }
@@ -104,6 +103,9 @@ uint32_t arbeiter() {
             plattform_schlafen(TAKT_PAUSE_MS);
         } while (laeuft.load() != 0);
     }
+    // Die Bahnen des Lagers zuerst: ihr Netz ist schon abgebrochen, sie enden
+    // gleich, und was sie noch holten, wendet niemand mehr an.
+    lager_bahnen_beenden();
     // Die Fenster baut der Faden ab, der sie angelegt hat.
     overlay_beenden();
     arbeiterLebt.store(0);

@@ -1,5 +1,7 @@
 #include "tests/hilfen/fenster_test_basis.h"
 
+#include "storage/lager_bahn.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -120,6 +122,13 @@ void FensterTest::TearDown() {
 }
 
 void FensterTest::takt(uint32_t t) {
+    takt_ohne_warten(t);
+    // Was die Bahnen des Lagers in diesem Takt bekamen, ist zum nächsten Takt
+    // geholt: so bleiben die Tests gleichmäßig, und der nächste Takt übernimmt.
+    lager_bahnen_abwarten(15000);
+}
+
+void FensterTest::takt_ohne_warten(uint32_t t) {
     sim_uhr_setzen(t);
     arbeiter_takt(t);
 }

@@ -28,8 +28,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Ein Takt des Arbeiters zur Zeit t (die simulierte Uhr wird mitgestellt).
+    // Ein Takt des Arbeiters zur Zeit t (die simulierte Uhr wird mitgestellt);
+    // danach wartet er, bis die Bahnen des Lagers geholt haben, was sie bekamen
+    // (übernommen wird es im nächsten Takt).
     void takt(uint32_t t);
+    // Derselbe Takt, ohne auf die Bahnen zu warten.
+    void takt_ohne_warten(uint32_t t);
     // Drückt eine Taste für einen Takt und lässt sie im nächsten Takt los.
     void tippen(int vk, uint32_t t);
 
