@@ -147,6 +147,14 @@ def ereignis_roh(daten):
     return 200, {"ok": True, "ereignis": e}
 
 
+def ereignisse_neu_zaehlen(daten):
+    """Die Ereignisse zählen neu ab `ab` (ohne: ab der Startnummer der Welt)."""
+    ab = daten.get("ab")
+    if ab is not None and (not isinstance(ab, int) or isinstance(ab, bool) or not 1 <= ab <= 2**31 - 1):
+        return _fehler("ab muss eine ganze Zahl von 1 bis 2147483647 sein")
+    return 200, {"ok": True, "jetzt": welt.ereignisse_neu_zaehlen(ab)}
+
+
 def bots(daten):
     if not isinstance(daten.get("pausiert"), bool):
         return _fehler("pausiert muss true oder false sein")
@@ -218,6 +226,7 @@ BEFEHLE = {
     "/steuerung/tier": tier,
     "/steuerung/ereignis": ereignis,
     "/steuerung/ereignis/roh": ereignis_roh,
+    "/steuerung/ereignisse/neu_zaehlen": ereignisse_neu_zaehlen,
     "/steuerung/bots": bots,
     "/steuerung/schritt": schritt,
     "/steuerung/protokoll": protokoll_lesen,

@@ -62,11 +62,12 @@ def _parameter_pruefen(modus, p):
         return "parameter.code muss ein HTTP-Status sein"
     if "koerper" in p and not isinstance(p["koerper"], str):
         return "parameter.koerper muss ein Text sein"
-    if "bytes_hex" in p:
-        try:
-            bytes.fromhex(p["bytes_hex"])
-        except (TypeError, ValueError):
-            return "parameter.bytes_hex muss Hex-Ziffern enthalten"
+    for name in ("bytes_hex", "koerper_hex"):
+        if name in p:
+            try:
+                bytes.fromhex(p[name])
+            except (TypeError, ValueError):
+                return f"parameter.{name} muss Hex-Ziffern enthalten"
     return None
 
 
@@ -171,7 +172,11 @@ def ausfuehren(sock, s, status, typ, koerper):
     if modus == "status":
         code = p.get("code", 500)
         standard = "Nicht gefunden\n" if code == 404 else "Interner Serverfehler\n"
-        text = p.get("koerper", standard).encode("utf-8")
+        # koerper_hex: rohe Bytes, auch solche, die kein UTF-8 sind.
+        if "koerper_hex" in p:
+            text = bytes.fromhex(p["koerper_hex"])
+        else:
+            text = p.get("koerper", standard).encode("utf-8")
         leitung.antwort_senden(sock, code, p.get("typ", "text/plain; charset=utf-8"), text)
         return
     if modus == "riesig":

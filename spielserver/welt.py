@@ -24,6 +24,7 @@ einstellungen = {}
 spieler = {}          # Zugangscode -> Spieler (dict), in Reihenfolge des Anlegens
 ereignisse = []       # alle Lager-Ereignisse, älteste zuerst
 letzte_ereignis_id = 0
+ereignis_start = 1000  # Startnummer der Weltdatei (bei "zeit": die beim Laden)
 hilfe_anfragen = []
 beute = []
 bots_pausiert = True
@@ -227,7 +228,7 @@ def neu_laden():
 
 
 def _uebernehmen(daten):
-    global einstellungen, letzte_ereignis_id, beute, bots_pausiert, schritt_zaehler
+    global einstellungen, letzte_ereignis_id, ereignis_start, beute, bots_pausiert, schritt_zaehler
     if not isinstance(daten, dict) or not isinstance(daten.get("spieler", []), list):
         return "Weltdatei: Objekt mit Liste 'spieler' erwartet"
     start = daten.get("ereignis_start", 1000)
@@ -247,6 +248,7 @@ def _uebernehmen(daten):
             "punkte_intervall_s": int(daten.get("punkte_intervall_s", 600)),
         }
         letzte_ereignis_id = start
+        ereignis_start = start
         bots_pausiert = bool(daten.get("bots_pausiert", False))
         schritt_zaehler = 0
         if "beute" in daten:
@@ -332,6 +334,17 @@ def _ereignis(s, typ, nr, wachstum, art, quelle):
          "wachstum": wachstum, "art": art, "quelle": quelle, "zeit": time.time()}
     ereignisse.append(e)
     return e
+
+
+def ereignisse_neu_zaehlen(ab=None):
+    """Wie ein Neustart des echten Servers für die Ereignisse: die alten sind
+    vergessen, "jetzt" ist ab (ohne: die Startnummer der Welt), das nächste
+    Ereignis hat ab + 1. Das Lager bleibt, wie es ist."""
+    global letzte_ereignis_id
+    with schloss:
+        ereignisse.clear()
+        letzte_ereignis_id = ereignis_start if ab is None else ab
+        return letzte_ereignis_id
 
 
 def ereignis_roh(code, typ, nr, wachstum, art, quelle):

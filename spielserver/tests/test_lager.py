@@ -223,6 +223,33 @@ class Ereignisse(unittest.TestCase):
     def test_absage_ohne_ok(self):
         self.assertFalse(server.text("/ts/lager/ereignisse?code=niemand&seit=0").startswith("ok"))
 
+    def test_neu_zaehlen_wie_nach_einem_neustart(self):
+        ausparken("test-wasser", 1)
+        loeschen("test-wasser", 2)
+        # ab der Startnummer der Welt: die alten Ereignisse sind vergessen, das Lager bleibt
+        self.assertEqual(server.steuern("ereignisse/neu_zaehlen")["jetzt"], 1000)
+        self.assertEqual(ereignisse("test-wasser", 0)[1], [1000])
+        self.assertEqual(ereignisse("test-wasser", 1000)[2], [])
+        self.assertEqual(lager("test-wasser")[1], [])
+        einlagern("test-wasser")
+        self.assertEqual(ereignisse("test-wasser", 1000)[1:], ([1001], [(1001, "stored", 1, 70, "Sarcosuchus")]))
+        # an der Grenze von int32 und wieder zurück
+        self.assertEqual(server.steuern("ereignisse/neu_zaehlen", ab=2147483646)["jetzt"], 2147483646)
+        e = server.steuern("ereignis/roh", code="test-wasser", typ="stored", nr=2, wachstum=5, art="Rex")
+        self.assertEqual(e["ereignis"]["id"], 2147483647)
+        self.assertEqual(ereignisse("test-wasser", 2147483646)[1:],
+                         ([2147483647], [(2147483647, "stored", 2, 5, "Rex")]))
+        self.assertEqual(server.steuern("ereignisse/neu_zaehlen", ab=7)["jetzt"], 7)
+        self.assertEqual(ereignisse("test-wasser", 0)[1], [7])
+        self.assertEqual(server.steuern("zustand")["ereignisse"], [])
+
+    def test_neu_zaehlen_prueft_ab(self):
+        for ab in (0, -1, 2147483648, "1", True, 1.5):
+            with self.subTest(ab=ab):
+                antwort = server.steuern("ereignisse/neu_zaehlen", ab=ab)
+                self.assertFalse(antwort["ok"])
+        self.assertEqual(ereignisse("test-wasser", 0)[1], [1000])
+
     def test_viele_ereignisse_passen_in_die_antwort(self):
         for _ in range(40):
             server.steuern("ereignis/roh", code="test-wasser", typ="stored", nr=3, wachstum=100,

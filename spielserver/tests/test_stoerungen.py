@@ -138,6 +138,14 @@ class Inhalt(unittest.TestCase):
                 self.assertEqual(antwort[2].decode("utf-8"), text)
                 self.assertEqual(int(antwort[1]["content-length"]), len(text.encode("utf-8")))
 
+    def test_status_mit_rohen_bytes(self):
+        roh = b"a\x1b[1m\x07b\nc \xff\xc3( \xed\xa0\x80\n"
+        stoeren("/ts/punkte", "status", parameter={"code": 200, "koerper_hex": roh.hex()})
+        status, kopfzeilen, koerper = server.holen(PUNKTE)
+        self.assertEqual((status, koerper, int(kopfzeilen["content-length"])), (200, roh, len(roh)))
+        antwort = server.steuern("stoerung", pfad="/ts/punkte", modus="status", parameter={"koerper_hex": "zz"})
+        self.assertFalse(antwort["ok"])
+
     def test_riesig(self):
         stoeren("/ts/beute", "riesig")
         _, kopfzeilen, koerper = server.holen("/ts/beute?code=test-wasser")
