@@ -7,6 +7,7 @@
 
 #include "kern/zugangscode.h"
 #include "plattform/sim/sim_steuerung.h"
+#include "storage/lager_bahn.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
@@ -14,6 +15,7 @@
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
 #include "worker/overlay_start.h"
 
@@ -38,6 +40,9 @@ protected:
         ASSERT_TRUE(server.starten());
         sim_netz_ziel_setzen(server.adresse().c_str());
         ASSERT_EQ(overlay_starten(), 1);
+        // Die Bahnen des Lagers als echte Fäden wie im Plugin; takt() wartet
+        // nach jedem Takt, bis sie geholt haben.
+        sim_faden_verweigern(0);
         server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, "aus\n"));
         server.antwort_setzen("/ts/lager", TestAntwort::text(200, LAGER_ZWEI));
         server.antwort_setzen("/ts/punkte", TestAntwort::text(200, "ok 12 125 Top_Jaeger"));
@@ -63,6 +68,14 @@ protected:
     }
     std::vector<std::string> chat() { return testhost::chatzeilen(); }
     const SimFenster* streifen() { return sim_fenster(stallFenster); }
+    // Haupttext der letzten Zeichnung des Streifens (der erste Text).
+    std::string streifen_text() {
+        const SimMalen* m = sim_letztes_malen(stallFenster);
+        if (!m) return "";
+        for (int i = 0; i < m->opAnzahl; ++i)
+            if (m->ops[i].art == SIM_OP_TEXT) return m->ops[i].text;
+        return "";
+    }
     const SimFenster* menu() { return sim_fenster(stallMenuFenster); }
     // Takte alle 25 ms von t bis vor bis.
     void takte(uint32_t t, uint32_t bis) {
@@ -74,9 +87,10 @@ protected:
 TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
     tippen(TASTE_F4, 2000);
     ASSERT_EQ(stallMenuOffen, 1);
-    // Das Öffnen frischt auf, und im selben Takt die erste fällige Auffrischung.
+    // Das Öffnen frischt auf; die fällige Auffrischung im selben Takt findet sie
+    // schon unterwegs.
     EXPECT_EQ(anfragen("/ts/punkte?code=geheim").size(), 1u);
-    EXPECT_EQ(anfragen("/ts/lager?code=geheim").size(), 2u);
+    EXPECT_EQ(anfragen("/ts/lager?code=geheim").size(), 1u);
     ASSERT_TRUE(menu()->sichtbar);
     EXPECT_EQ(menu()->x, 0);
     EXPECT_EQ(menu()->y, 324 + 110);
@@ -106,10 +120,16 @@ TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
     EXPECT_TRUE(anfragen("/ts/lager/einlagern").empty());
     EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
 
+    // Der Countdown läuft ab: die Anfrage geht auf die Aktionsbahn, der Streifen
+    // zeigt sofort die laufende Anfrage, und erst der nächste Takt übernimmt.
     takt(7100);
     std::vector<std::string> einlagern = anfragen("/ts/lager/einlagern");
     ASSERT_EQ(einlagern.size(), 1u);
     EXPECT_EQ(einlagern[0], "/ts/lager/einlagern?code=geheim");
+    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    EXPECT_EQ(streifen_text(), "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.");
+    EXPECT_EQ(chat().back(), EINLAGERN_TEXT);
+    takt(7125);
     EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
     EXPECT_STREQ(stallArt, "Carno");
     EXPECT_EQ(stallWachstum.load(), 57);
@@ -121,11 +141,11 @@ TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
     EXPECT_TRUE(geloggt);
 
     // 8000 ms nach dem Ergebnis: sechs Schritte hinunter, dann verborgen.
-    takte(7125, 15100);
+    takte(7150, 15125);
     EXPECT_EQ(stallAusblenden, 0);
     EXPECT_EQ(stallAlpha, 180);
     std::vector<int> stufen;
-    for (uint32_t t = 15100; t <= 15100 + 6 * 25; t += 25) {
+    for (uint32_t t = 15125; t <= 15125 + 6 * 25; t += 25) {
         takt(t);
         stufen.push_back(stallAlpha);
     }
@@ -273,12 +293,17 @@ TEST_F(LagerTest, OhneServerZeigtDerStreifenDenFehlschlag) {
     sim_uhr_setzen(2000);
     lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
     takt(7000);
+    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    takt(7025);
     EXPECT_EQ(stallModus.load(), STALL_FEHLER);
     EXPECT_STREQ(stallGrund, "Server nicht erreichbar - bitte gleich noch einmal.");
     std::vector<std::string> c = chat();
     ASSERT_GE(c.size(), 2u);
     EXPECT_EQ(c.back(), "[Farnek-Voice] Einlagern: Server nicht erreichbar");
-    for (const auto& l : logs()) EXPECT_EQ(l.text.find("Einlagern"), std::string::npos) << l.text;
+    // Auch das Log sagt, wie die Aktion ausging.
+    bool geloggt = false;
+    for (const auto& l : logs()) geloggt |= l.text == "[Farnek-Voice] Einlagern: Server nicht erreichbar";
+    EXPECT_TRUE(geloggt);
 }
 
 TEST_F(LagerTest, OhneCodeStartetNichtsUndDasMenuBleibtZu) {
@@ -317,6 +342,7 @@ TEST_F(LagerTest, EreignisseStartpunktEchoUndAnzeige) {
     takte(1000, 5000);
     EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());
     takt(5000);
+    takt(5025);  // übernimmt, was die Abfragebahn holte
     std::vector<std::string> e = anfragen("/ts/lager/ereignisse");
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0], "/ts/lager/ereignisse?code=geheim&seit=0");
@@ -326,8 +352,9 @@ TEST_F(LagerTest, EreignisseStartpunktEchoUndAnzeige) {
     // Das nächste fragt mit 57; ein neues Ereignis wird gezeigt.
     server.antwort_setzen("/ts/lager/ereignisse",
                           TestAntwort::text(200, "ok\njetzt 58\nereignis 58 stored 2 61 Allo\n"));
-    takte(5025, 8000);
+    takte(5050, 8000);
     takt(8000);
+    takt(8025);
     e = anfragen("/ts/lager/ereignisse");
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[1], "/ts/lager/ereignisse?code=geheim&seit=57");
@@ -344,6 +371,7 @@ TEST_F(LagerTest, EreignisseStartpunktEchoUndAnzeige) {
     server.antwort_setzen("/ts/lager/ereignisse",
                           TestAntwort::text(200, "ok\nereignis 60 zerlegt 1 5 Dilo\nereignis 59 stored 3 9 Rex\n"));
     takt(11000);
+    takt(11025);
     EXPECT_EQ(stallEreignisSeit, 60);
     EXPECT_EQ(stallModus.load(), STALL_ERLEDIGT);
     EXPECT_EQ(stallAktion, AKTION_LOESCHEN);
@@ -369,6 +397,7 @@ TEST_F(LagerTest, EreignisImFensterDerEigenenAktion) {
     stallModus.exchange(STALL_AUS);
     stall_verbergen();
     takt(52000);
+    takt(52025);
     EXPECT_EQ(stallEreignisSeit, 58);
     EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
     EXPECT_STREQ(stallArt, "Rex");
@@ -384,12 +413,13 @@ TEST_F(LagerTest, NeuesEreignisBeimAusblendenBleibtVolleAchtSekunden) {
     stallAusblenden = 1;
     server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 11 stored 1 80 Rex\n"));
     takt(5000);  // die Ereignisfrist fällt
+    takt(5025);  // die Antwort wird übernommen
     EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
     EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallAnzeigeBis, 13000u);
-    takt(5025);
+    EXPECT_EQ(stallAnzeigeBis, 13025u);
+    takt(5050);
     EXPECT_GT(stallAlpha, 60);
-    takte(5050, 12975);
+    takte(5075, 13000);
     EXPECT_EQ(stallAusblenden, 0);
     EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
 }
@@ -398,15 +428,22 @@ TEST_F(LagerTest, NeuesEreignisBeimAusblendenBleibtVolleAchtSekunden) {
 // bei jedem fünften Mal.
 TEST_F(LagerTest, MenuAuffrischenUndPunkteJedesFuenfteMal) {
     tippen(TASTE_F4, 2000);
-    ASSERT_EQ(anfragen("/ts/lager?").size(), 2u);  // beim Öffnen und im selben Takt
+    // Beim Öffnen; die fällige Auffrischung im selben Takt fände sie schon unterwegs.
+    ASSERT_EQ(anfragen("/ts/lager?").size(), 1u);
     takte(2050, 5000);
-    EXPECT_EQ(anfragen("/ts/lager?").size(), 2u);
-    for (uint32_t t = 5000; t <= 5000 + 5 * 3000; t += 3000) takt(t);
-    EXPECT_EQ(anfragen("/ts/lager?").size(), 8u);
+    EXPECT_EQ(anfragen("/ts/lager?").size(), 1u);
+    // Fällt die Ereignisabfrage in denselben Takt, wartet die Auffrischung auf die
+    // Abfragebahn bis zum nächsten Takt.
+    for (uint32_t t = 5000; t <= 5000 + 5 * 3000; t += 3000) {
+        takt(t);
+        takt(t + 25);
+        takt(t + 50);
+    }
+    EXPECT_EQ(anfragen("/ts/lager?").size(), 7u);
     EXPECT_EQ(anfragen("/ts/punkte").size(), 2u);
     tippen(TASTE_F4, 30000);
     takte(30050, 40000);
-    EXPECT_EQ(anfragen("/ts/lager?").size(), 8u);
+    EXPECT_EQ(anfragen("/ts/lager?").size(), 7u);
 }
 
 class LagerKlickTest : public LagerTest {
@@ -447,7 +484,7 @@ TEST_F(LagerKlickTest, GraueKnoepfeSchweigenUndGeschrumpfteListeReagiertNicht) {
     EXPECT_TRUE(chat().empty());
     // Nach dem Schrumpfen auf einen Platz hat Zeile zwei keine Knöpfe mehr.
     server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nplatz 1|Rex|80|eingeparkt|1|\n"));
-    takt(5000);
+    takte(5000, 5100);
     sim_fenster_malen(stallMenuFenster);
     ASSERT_EQ(stallMenuAnzahlPlaetze, 1);
     Rechteck alt = stallMenuKnopfHilfe[1];
@@ -462,8 +499,11 @@ TEST_F(LagerKlickTest, TeamHilfe) {
     EXPECT_EQ(r.links, 48);
     EXPECT_EQ(r.oben, 296);
     stall_menu_klick(50, 300);
+    takt(3000);  // die Aktionsbahn holt
     ASSERT_EQ(anfragen("/ts/lager/hilfe").size(), 1u);
     EXPECT_EQ(anfragen("/ts/lager/hilfe")[0], "/ts/lager/hilfe?code=geheim&nr=0");
+    EXPECT_TRUE(chat().empty());
+    takt(3025);  // und der Arbeiter übernimmt
     ASSERT_EQ(chat().size(), 1u);
     EXPECT_EQ(chat()[0], "[Farnek-Voice] ok");
     ASSERT_FALSE(logs().empty());
@@ -471,8 +511,30 @@ TEST_F(LagerKlickTest, TeamHilfe) {
     EXPECT_EQ(logs().back().stufe, 4);
     EXPECT_EQ(stallMenuOffen, 1);
 
+    // Servertext gesäubert wie die Statuszeile: Steuerzeichen und innere
+    // Zeilenumbrüche werden Leerzeichen, ungültiges UTF-8 "?", BBCode bleibt.
+    server.antwort_setzen("/ts/lager/hilfe",
+                          TestAntwort::text(200, "[b]Team[/b]\x1b[31m kommt\x07\nbald \xff\xfe \xC3\xA4\r\n"));
+    stall_menu_klick(50, 300);
+    takt(3050);
+    takt(3075);
+    EXPECT_EQ(chat().back(), "[Farnek-Voice] [b]Team[/b] [31m kommt  bald ?? \xC3\xA4");
+    EXPECT_EQ(logs().back().text, "[Farnek-Voice] [b]Team[/b] [31m kommt  bald ?? \xC3\xA4");
+
+    // Gesendet, aber die Antwort brach ab: nicht "nicht erreichbar", denn die
+    // Bitte kam vielleicht an.
+    TestAntwort halb = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, "ok das Team kommt\n");
+    halb.teil_bytes = 4;
+    server.antwort_setzen("/ts/lager/hilfe", halb);
+    stall_menu_klick(50, 300);
+    takt(3100);
+    takt(3125);
+    EXPECT_EQ(chat().back(), "[Farnek-Voice] Hilfe: Keine Antwort vom Server - ob das Team deine Bitte bekam, ist offen.");
+
     sim_netz_ziel_setzen("127.0.0.1:9");
     stall_menu_klick(50, 300);
+    takt(3150);
+    takt(3175);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Hilfe: Server nicht erreichbar");
 }
 
@@ -484,4 +546,136 @@ TEST(LagerKlickOhneZeichnung, TrifftNichts) {
     for (int x : {0, 48, 100, 500}) stall_menu_klick(x, 300);
     stall_menu_klick(0, 0);
     EXPECT_EQ(stallModus.load(), STALL_AUS);
+}
+
+// ---------------------------------------------------------------- Bahnen
+
+// Eine Aktion endet in genau einem von drei Ausgängen, jeder mit seinem Text in
+// Chat, Log und Streifen.
+TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
+    TestAntwort abgebrochen = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, "ok eingelagert\nwerte Rex|50|1\n");
+    abgebrochen.teil_bytes = 4;  // "ok e": ohne den Rest nie ein Erfolg
+    TestAntwort langsam = TestAntwort::mit_art(TestArt::verzoegert, 200, "ok Dein Carno ist sicher.\nwerte Carno|57|2\n");
+    langsam.verzoegerung_ms = 1500;  // über den Grenzen der Position, unter denen einer Aktion
+    struct Fall {
+        const char* name;
+        TestAntwort antwort;
+        bool erreichbar;
+        int32_t modus;
+        const char* chat;
+        const char* streifen;
+    };
+    const Fall faelle[] = {
+        {"erledigt, auch nach 1,5 s", langsam, true, STALL_EINGELAGERT,
+         "[Farnek-Voice] Einlagern: ok Dein Carno ist sicher.",
+         "Carno mit 57 % eingelagert (Platz 2). Jetzt im Spawn-Men\xC3\xBC ein neues Tier w\xC3\xA4hlen."},
+        {"abgelehnt", TestAntwort::text(200, "nein Du bist nicht im Spiel.\n"), true, STALL_FEHLER,
+         "[Farnek-Voice] Einlagern: nein Du bist nicht im Spiel.", "Ging nicht: Du bist nicht im Spiel."},
+        {"nicht gesendet", TestAntwort::text(200, "ok\n"), false, STALL_FEHLER,
+         "[Farnek-Voice] Einlagern: Server nicht erreichbar",
+         "Ging nicht: Server nicht erreichbar - bitte gleich noch einmal."},
+        {"gesendet ohne vollständige Antwort", abgebrochen, true, STALL_FEHLER,
+         "[Farnek-Voice] Einlagern: Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4).",
+         "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        lager_zuruecksetzen();
+        server.antwort_setzen("/ts/lager/einlagern", f.antwort);
+        sim_netz_ziel_setzen(f.erreichbar ? server.adresse().c_str() : "127.0.0.1:9");
+        sim_uhr_setzen(2000);
+        lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+        testhost::aufzeichnung_leeren();
+        takt(7000);
+        EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+        takt(7025);
+        EXPECT_EQ(stallModus.load(), f.modus);
+        ASSERT_EQ(chat().size(), 1u);
+        EXPECT_EQ(chat()[0], f.chat);
+        bool geloggt = false;
+        for (const auto& l : logs()) geloggt |= l.text == f.chat;
+        EXPECT_TRUE(geloggt);
+        sim_fenster_malen(stallFenster);
+        EXPECT_EQ(streifen_text(), f.streifen);
+    }
+}
+
+// Solange eine Lageranfrage an einem schweigenden Server hängt, läuft der Takt
+// weiter: die Runde geht hinaus, Tasten wirken, und die Bahn holt noch.
+TEST_F(LagerTest, SchweigenderLagerServerHaeltDenTaktNichtAuf) {
+    server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::mit_art(TestArt::schweigen));
+    server.antwort_setzen("/ts/lager/einlagern", TestAntwort::mit_art(TestArt::schweigen));
+    takt_ohne_warten(5000);  // die erste Ereignisabfrage fällt
+    ASSERT_TRUE(server.warten_auf_anfragen(2, 5000));
+    sim_uhr_setzen(5000);
+    lager_countdown_starten(AKTION_EINLAGERN, 0, 100, EINLAGERN_TEXT);
+    takt_ohne_warten(5100);  // der Countdown läuft ab: die Aktion geht auf ihre Bahn
+    size_t runden = anfragen("/ts/umgebung").size();
+    for (uint32_t t = 5400; t <= 6600; t += 300) takt_ohne_warten(t);
+    // Beide Bahnen hängen noch am Server, der Takt nicht.
+    EXPECT_EQ(lagerAbfrageBahn.stand.load(), BAHN_AUFTRAG);
+    EXPECT_EQ(lagerAktionsBahn.stand.load(), BAHN_AUFTRAG);
+    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    EXPECT_TRUE(server.warten_auf_anfragen(runden + 5 + 2, 5000));
+    EXPECT_EQ(anfragen("/ts/umgebung").size(), runden + 5);
+    EXPECT_EQ(anfragen("/ts/lager/einlagern").size(), 1u);
+    sim_taste_setzen(TASTE_F1, 0x8001);
+    takt_ohne_warten(6625);
+    sim_taste_setzen(TASTE_F1, 0);
+    ASSERT_NE(overlayFenster, nullptr);
+    EXPECT_TRUE(sim_fenster(overlayFenster)->sichtbar);
+    // Der Stopp bricht die Bahnen ab; sie enden, ohne noch etwas anzuwenden.
+    plattform_netz_abbrechen(1);
+    lager_bahnen_beenden();
+    plattform_netz_abbrechen(0);
+    EXPECT_EQ(lagerAbfrageBahn.faden, nullptr);
+    EXPECT_EQ(lagerAktionsBahn.faden, nullptr);
+    EXPECT_TRUE(chat().size() == 1u && chat()[0] == EINLAGERN_TEXT);
+}
+
+// Zählt der Server neu (Neustart, oder nach der Grenze von int32), gilt seine
+// "jetzt"-Zahl als neuer Startpunkt, und die Ereignisse danach werden gezeigt.
+TEST_F(LagerTest, EreignisseNachNeuzaehlenDesServers) {
+    struct Fall {
+        const char* name;
+        int32_t seit;
+        const char* neuzaehlen;  // die Antwort, die das Neuzählen zeigt
+        const char* seitDanach;  // so fragt die nächste Abfrage
+        const char* ereignis;
+    };
+    const Fall faelle[] = {
+        {"Neustart", 5001, "ok\njetzt 3\n", "seit=3", "ok\njetzt 4\nereignis 4 stored 1 80 Rex\n"},
+        {"Grenze von int32", 2147483647, "ok\njetzt 1\n", "seit=1", "ok\njetzt 2\nereignis 2 stored 1 80 Rex\n"},
+        {"Neustart ohne Ereignisse", 5001, "ok\njetzt 0\n", "seit=0", "ok\njetzt 1\nereignis 1 stored 1 80 Rex\n"},
+    };
+    uint32_t t = 5000;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        lager_zuruecksetzen();
+        stallEreignisSeit = f.seit;
+        server.anfragen_loeschen();
+        server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, f.neuzaehlen));
+        arbeiter_beginnen(t - 4000);
+        takt(t);
+        takt(t + 25);
+        EXPECT_EQ(stallModus.load(), STALL_AUS);
+        server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, f.ereignis));
+        takt(t + 3025);
+        takt(t + 3050);
+        std::vector<std::string> e = anfragen("/ts/lager/ereignisse");
+        ASSERT_EQ(e.size(), 2u);
+        EXPECT_NE(e[1].find(f.seitDanach), std::string::npos) << e[1];
+        EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
+        EXPECT_STREQ(stallArt, "Rex");
+        t += 10000;
+    }
+    // Ein Ereignis, dessen Id gleich der zuletzt gesehenen ist, ist kein neues.
+    lager_zuruecksetzen();
+    stallEreignisSeit = 9;
+    server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\njetzt 9\nereignis 9 stored 1 80 Rex\n"));
+    arbeiter_beginnen(t - 4000);
+    takt(t);
+    takt(t + 25);
+    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(stallEreignisSeit, 9);
 }

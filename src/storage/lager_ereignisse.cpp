@@ -81,6 +81,9 @@ int lager_ereignisse_anstossen() {
 }
 
 void lager_ereignisse_uebernehmen() {
+    // Bekannt ist ein Startpunkt, sobald einer über 0 lag, oder nach einem
+    // Neuzählen auch 0 (der Server hat dann noch kein Ereignis).
+    int bekannt = stallEreignisSeit > 0 || stallEreignisStartBekannt;
     int32_t n = lagerAbfrageBahn.anfragen[0].ergebnis;
     bahn_freigeben(lagerAbfrageBahn);
     if (n < 0) return;
@@ -88,14 +91,15 @@ void lager_ereignisse_uebernehmen() {
     lager_ereignisse_lesen(antwort, &gelesen);
     if (!gelesen.ok) return;
 
-    if (stallEreignisStartBekannt && gelesen.hatStartpunkt && gelesen.startpunkt < stallEreignisSeit) {
+    if (bekannt && gelesen.hatStartpunkt && gelesen.startpunkt < stallEreignisSeit) {
         // Neu gezählt: alles in dieser Antwort gehört zur alten Zählung.
         stallEreignisSeit = gelesen.startpunkt < 0 ? 0 : gelesen.startpunkt;
+        stallEreignisStartBekannt = 1;
         return;
     }
     // Ereignisse zählen erst, wenn ein Startpunkt bekannt ist: die erste Abfrage
     // zeigt nichts, was vor dem Start des Plugins geschah.
-    if (stallEreignisStartBekannt) {
+    if (bekannt) {
         for (int32_t i = 0; i < gelesen.anzahl; ++i) {
             const LagerEreignis& e = gelesen.liste[i];
             if (e.id <= stallEreignisSeit) continue;

@@ -55,7 +55,7 @@ extern char stallGrund[STALL_GRUND_GROESSE];
 // sie geschah, ist offen, und der Streifen sagt nicht "Ging nicht".
 extern int32_t stallUngewiss;
 extern int32_t stallEreignisSeit;     // neuestes gesehenes Ereignis (oder der Startpunkt)
-extern int32_t stallEreignisStartBekannt;  // 1, sobald ein Startpunkt bekannt ist
+extern int32_t stallEreignisStartBekannt;  // 1 nach einem Neuzählen: auch 0 ist dann ein Startpunkt
 
 // ---------------------------------------------------------------- Hinweisstreifen
 
