@@ -59,7 +59,8 @@
 
 // ---------------------------------------------------------------- die Umlenkungen
 
-extern "C" int32_t __real_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet);
+extern "C" int32_t __real_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet,
+                                              const NetzGrenzen* grenzen, int32_t* status);
 extern "C" void __real_plattform_schlafen(uint32_t ms);
 extern "C" {
 CURL* __real_curl_easy_init();
@@ -125,16 +126,18 @@ std::atomic<long> takte{0};
 
 }  // namespace
 
-extern "C" int32_t __wrap_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet) {
+extern "C" int32_t __wrap_plattform_http_text(const char* url, char* puffer, int32_t kapazitaet,
+                                              const NetzGrenzen* grenzen, int32_t* status) {
     const std::string* fest = festeAntwort.load();
     if (fest) {
         int32_t n = static_cast<int32_t>(fest->size());
         if (n > kapazitaet - 1) n = kapazitaet - 1;
         memcpy(puffer, fest->data(), static_cast<size_t>(n));
         puffer[n] = 0;
+        if (status) *status = 200;
         return n;
     }
-    return __real_plattform_http_text(url, puffer, kapazitaet);
+    return __real_plattform_http_text(url, puffer, kapazitaet, grenzen, status);
 }
 
 extern "C" {
