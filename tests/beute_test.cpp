@@ -228,9 +228,12 @@ TEST_F(BeuteLaden, VerweigerungLaesstKeinenAltenPlatz) {
 
 TEST_F(BeuteLaden, FehlerseiteDesWebservers) {
     code_setzen("geheim");
-    server.antwort_setzen("/ts/beute", TestAntwort::text(502, "Bad Gateway\nnginx\n"));
+    beuteAnzahl = 5;
+    server.antwort_setzen("/ts/beute", TestAntwort::text(502, "ok\nfisch 1 2\nBad Gateway\n"));
     EXPECT_EQ(beute_laden(), 0);
-    EXPECT_STREQ(beuteMeldung, "Bad Gateway");
+    EXPECT_EQ(beuteAnzahl, 0);
+    // Auch ein Körper, der wie eine Antwort aussieht, zählt mit diesem Status nicht.
+    EXPECT_STREQ(beuteMeldung, "Server meldet Fehler 502");
 }
 
 TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {

@@ -62,7 +62,10 @@ TEST_F(PluginTest, CodeBefehlSpeichertOhneBlanksUndZaehltBytes) {
     EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (6 Zeichen). Er gilt sofort.");
     EXPECT_EQ(datei_lesen(code_datei()), "geheim");
     EXPECT_EQ(geladener_code(), "geheim");
-    EXPECT_EQ(befehl("status")[0], status_zeile(KEIN_CODE, "hinterlegt", "Normal (15 m)"));
+    // Kein "kein Zugangscode | Code: hinterlegt": bis die nächste Runde ihr
+    // Ergebnis hat, verbindet das Plugin.
+    EXPECT_EQ(befehl("status")[0],
+              status_zeile("verbinde mit dem Spielserver \xE2\x80\xA6", "hinterlegt", "Normal (15 m)"));
 }
 
 TEST_F(PluginTest, CodeBefehlBehaeltBlanksVorneUndZaehltUmlauteAlsBytes) {
@@ -78,7 +81,7 @@ TEST_F(PluginTest, CodeBefehlMitNurBlanksLeertDenCode) {
     auto zeilen = befehl("code    ");
     EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (0 Zeichen). Er gilt sofort.");
     EXPECT_EQ(datei_lesen(code_datei()), "");
-    EXPECT_EQ(befehl("status")[0], status_zeile("gestartet", "FEHLT", "Normal (15 m)"));
+    EXPECT_EQ(befehl("status")[0], status_zeile(KEIN_CODE, "FEHLT", "Normal (15 m)"));
 }
 
 TEST_F(PluginTest, CodeVon200BytesWirdAuf127Gekuerzt) {

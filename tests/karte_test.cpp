@@ -318,6 +318,38 @@ TEST_F(KarteRunde, OhnePositionAuchNeuGezeichnet) {
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
 }
 
+// Bekommt die Runde keine Antwort, sagt die Karte das (und neu gezeichnet wird
+// sie dafür); der letzte bekannte Punkt bleibt, wo er war. Eine fehlende Antwort
+// ist kein "nicht im Spiel".
+TEST_F(KarteRunde, OhneAntwortSagtSieServerNichtErreichbar) {
+    karte_umschalten();
+    antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    sim_netz_ziel_setzen("127.0.0.1:9");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    const SimMalen* m = sim_letztes_malen(kartenFenster);
+    EXPECT_EQ(op_beschreiben(m->ops[m->opAnzahl - 1]),
+              "text (14,58,346,390) rgb(255,184,79) \"SERVER NICHT ERREICHBAR\" Segoe UI 12/400 flags 0x25");
+    std::vector<SimOp> punkte = ops_der_art(m, SIM_OP_ELLIPSE);
+    ASSERT_EQ(punkte.size(), 1u);
+    EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (154,215,171,232) rgb(255,73,147) stift 3 rgb(255,255,255)");
+    // Auch eine Fehlerseite ist keine Antwort; ohne Position und ohne Antwort
+    // steht nur der Satz vom Server.
+    hatKartenPosition = 0;
+    sim_netz_ziel_setzen(server.adresse().c_str());
+    server.antwort_setzen("/ts/umgebung", TestAntwort::text(503, "Wartung\n"));
+    takt_mit_runde();
+    sim_fenster_malen(kartenFenster);
+    m = sim_letztes_malen(kartenFenster);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "SERVER NICHT ERREICHBAR");
+    EXPECT_TRUE(ops_der_art(m, SIM_OP_ELLIPSE).empty());
+    antwort("aus tot\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    m = sim_letztes_malen(kartenFenster);
+    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
+}
+
 TEST_F(KarteRunde, VerborgenWirdNichtsAngefordert) {
     antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
     runde();

@@ -72,6 +72,8 @@ protected:
         ASSERT_NE(stallFenster, nullptr);
         ASSERT_NE(stallMenuFenster, nullptr);
         lager_zuruecksetzen();
+        // Die Zeichnungen hier zeigen gelesene Menüdaten; ohne sie siehe MenuOhneDaten.
+        stallMenuDaten = LAGER_DATEN_DA;
     }
     void TearDown() override {
         lager_zuruecksetzen();
@@ -453,35 +455,49 @@ TEST_F(LagerAnzeigeTest, MenuHauptansichtBeiBreite720) {
     EXPECT_EQ(stallMenuHatKnopfRausholen[2], 0);
 }
 
-TEST_F(LagerAnzeigeTest, MenuVorDerErstenAntwort) {
-    alle_knopfmerker_setzen();
-    const SimMalen* m = menu_malen(900);
-    ASSERT_NE(m, nullptr);
-    std::vector<std::string> erwartet = {
-        fuellen(0, 0, 900, 332, "8,10,10"),
-        text(48, 10, 640, 40, "228,234,228", "Dino-Lager", T, L),
-        text(560, 10, 876, 40, "150,163,156", "Punkte werden geholt \xE2\x80\xA6", M, R),
-        text(48, 44, 630, 66, "228,234,228", "Aktuell: nicht im Spiel", M, LK),
-        text(640, 44, 876, 66, "105,116,112", "Einlagern   [Numpad 1]", M, R),
-        text(48, 68, 876, 88, "150,163,156", "", S, LK),
-        fuellen(48, 92, 876, 93, "58,66,62"),
+// Ohne gelesene Daten sagt das Menü, was es weiß: dass das Lager noch geladen
+// wird, oder dass der Server nicht antwortete. Kein "nicht im Spiel", kein leeres
+// Lager, kein Knopf außer der Bitte ans Team; auch alte Plätze bleiben weg.
+TEST_F(LagerAnzeigeTest, MenuOhneDaten) {
+    struct Fall {
+        int32_t daten;
+        const char* text;
     };
-    anhaengen(&erwartet, hauptlegende(900));
-    anhaengen(&erwartet, {
-        fuellen(48, 190, 876, 191, "58,66,62"),
-        text(48, 198, 876, 222, "150,163,156", "Noch nichts eingelagert.", M, L),
-        fuellen(48, 288, 876, 289, "58,66,62"),
-        text(48, 296, 258, 320, "165,220,230", "Team um Hilfe bitten", M, L),
-        text(278, 296, 876, 320, "150,163,156", FUSS, S, LK),
-        fuellen(0, 323, 900, 324, "150,160,155"),
-    });
-    EXPECT_EQ(beschreiben(m), erwartet);
-    EXPECT_EQ(stallMenuHatKnopfEinparken, 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfEinparken, Rechteck{640, 44, 876, 66}));
-    EXPECT_EQ(stallMenuHatKnopfTeamHilfe, 1);
-    for (int i = 0; i < STALL_PLAETZE; ++i) {
-        EXPECT_EQ(stallMenuHatKnopfRausholen[i], 0) << i;
-        EXPECT_EQ(stallMenuHatKnopfHilfe[i], 0) << i;
+    const Fall faelle[] = {
+        {LAGER_DATEN_UNBEKANNT, "Lager wird geladen \xE2\x80\xA6"},
+        {LAGER_DATEN_OHNE_ANTWORT, "Server nicht erreichbar \xE2\x80\x94 dein Lager ist unbekannt"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        stallMenuDaten = f.daten;
+        stallMenuAnzahlPlaetze = 1;
+        platz_setzen(0, 1, "Utahraptor", 100, "eingeparkt", 1, "");
+        stallMenuEinparkenMoeglich = 1;
+        alle_knopfmerker_setzen();
+        const SimMalen* m = menu_malen(900);
+        ASSERT_NE(m, nullptr);
+        std::vector<std::string> erwartet = {
+            fuellen(0, 0, 900, 332, "8,10,10"),
+            text(48, 10, 640, 40, "228,234,228", "Dino-Lager", T, L),
+            text(560, 10, 876, 40, "150,163,156", "Punkte werden geholt \xE2\x80\xA6", M, R),
+            text(48, 44, 876, 66, "240,150,60", f.text, M, LK),
+            fuellen(48, 92, 876, 93, "58,66,62"),
+        };
+        anhaengen(&erwartet, hauptlegende(900));
+        anhaengen(&erwartet, {
+            fuellen(48, 190, 876, 191, "58,66,62"),
+            fuellen(48, 288, 876, 289, "58,66,62"),
+            text(48, 296, 258, 320, "165,220,230", "Team um Hilfe bitten", M, L),
+            text(278, 296, 876, 320, "150,163,156", FUSS, S, LK),
+            fuellen(0, 323, 900, 324, "150,160,155"),
+        });
+        EXPECT_EQ(beschreiben(m), erwartet);
+        EXPECT_EQ(stallMenuHatKnopfEinparken, 0);
+        EXPECT_EQ(stallMenuHatKnopfTeamHilfe, 1);
+        for (int i = 0; i < STALL_PLAETZE; ++i) {
+            EXPECT_EQ(stallMenuHatKnopfRausholen[i], 0) << i;
+            EXPECT_EQ(stallMenuHatKnopfHilfe[i], 0) << i;
+        }
     }
 }
 

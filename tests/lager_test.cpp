@@ -679,3 +679,72 @@ TEST_F(LagerTest, EreignisseNachNeuzaehlenDesServers) {
     EXPECT_EQ(stallModus.load(), STALL_AUS);
     EXPECT_EQ(stallEreignisSeit, 9);
 }
+
+// ---------------------------------------------------------------- Was das Menü weiß
+
+// Texte der letzten Zeichnung des Menüs.
+static std::vector<std::string> menu_texte() {
+    std::vector<std::string> aus;
+    for (const SimOp& op : ops_der_art(sim_letztes_malen(stallMenuFenster), SIM_OP_TEXT)) aus.push_back(op.text);
+    return aus;
+}
+
+static bool enthaelt(const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v)
+        if (x == s) return true;
+    return false;
+}
+
+// Ohne gelesene Daten handelt keine Taste auf Figur oder Plätzen, und keine nennt
+// einen Grund aus Daten, die nie kamen: solange die erste Auffrischung unterwegs
+// ist (F4 und Ziffer im selben Takt), und wenn sie keine Antwort bekam.
+TEST_F(LagerTest, OhneDatenSagtDieTasteWasDasMenuWeiss) {
+    sim_taste_setzen(TASTE_F4, 0x8001);
+    sim_taste_setzen(TASTE_NUM1, 0x8001);
+    takt(2000);
+    sim_taste_setzen(TASTE_F4, 0);
+    sim_taste_setzen(TASTE_NUM1, 0);
+    ASSERT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(chat().back(), "[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
+    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    takt(2025);
+    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    tippen(TASTE_F4, 2100);  // zu
+
+    // Der Server ist fort: die Auffrischung beim Öffnen bekommt keine Antwort.
+    lager_zuruecksetzen();
+    sim_netz_ziel_setzen("127.0.0.1:9");
+    tippen(TASTE_F4, 3000);
+    ASSERT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_OHNE_ANTWORT);
+    EXPECT_TRUE(enthaelt(menu_texte(), "Server nicht erreichbar \xE2\x80\x94 dein Lager ist unbekannt"));
+    EXPECT_FALSE(enthaelt(menu_texte(), "Aktuell: nicht im Spiel"));
+    EXPECT_FALSE(enthaelt(menu_texte(), "Noch nichts eingelagert."));
+    for (int vk : {TASTE_NUM1, TASTE_NUM2, TASTE_NUM3}) {
+        testhost::aufzeichnung_leeren();
+        tippen(vk, 3100);
+        ASSERT_EQ(chat().size(), 1u) << vk;
+        EXPECT_EQ(chat()[0], "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt.") << vk;
+        EXPECT_EQ(stallModus.load(), STALL_AUS) << vk;
+        EXPECT_EQ(stallMenuWahl, 0) << vk;
+    }
+    // Kommt der Server wieder, gilt wieder, was er sagt.
+    sim_netz_ziel_setzen(server.adresse().c_str());
+    takte(6000, 6100);
+    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    EXPECT_TRUE(enthaelt(menu_texte(), "Aktuell: Carno \xC2\xB7 57 % Wachstum \xC2\xB7 100 % Leben"));
+}
+
+// Eine Ablehnung in der Platzwahl setzt die Wahl zurück, und das Menü zeigt das
+// sofort: die nächste Ziffer bedeutet, was auf dem Bildschirm steht.
+TEST_F(LagerTest, AbgelehnteWahlZeichnetDieHauptansichtNeu) {
+    tippen(TASTE_F4, 2000);
+    tippen(TASTE_NUM2, 2100);
+    ASSERT_EQ(stallMenuWahl, 2);
+    EXPECT_TRUE(enthaelt(menu_texte(), "welchen Platz?"));
+    tippen(TASTE_NUM1, 2200);  // Platz 1 (Rex) lässt sich nicht rausholen
+    EXPECT_EQ(chat().back(), "[Farnek-Voice] Rausholen geht gerade nicht: als Rex spawnen");
+    EXPECT_EQ(stallMenuWahl, 0);
+    EXPECT_FALSE(enthaelt(menu_texte(), "welchen Platz?"));
+    EXPECT_TRUE(enthaelt(menu_texte(), "Tier einlagern (Figur stirbt und wird gesichert)"));
+}

@@ -153,17 +153,27 @@ TEST_F(RundeTest, OhneCodeKeineAnfrage) {
 // Ohne Antwort ändert die Runde nichts: kein Server am Port, oder der Server
 // schickt den Kopf und dann nichts mehr, bis die Stillstandsgrenze greift (das
 // ist keine leere Antwort, die alle weit weg schickte).
+// Keine Antwort des Spiels, auch eine Fehlerseite nicht: niemand wird
+// verschoben, die Kartenposition bleibt, und die Karte sagt es, statt zum
+// Spawnen aufzufordern. Die Statuszeile nennt einen Fehlerstatus.
 TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
     struct Fall {
         const char* name;
         std::function<void()> vorbereiten;
+        const char* status;
     };
     const Fall faelle[] = {
-        {"kein Server", [] { sim_netz_ziel_setzen("127.0.0.1:9"); }},
+        {"kein Server", [] { sim_netz_ziel_setzen("127.0.0.1:9"); }, "Server nicht erreichbar"},
         {"Kopf, dann Stillstand", [this] {
              server.antwort_setzen("/ts/umgebung", TestAntwort::mit_art(TestArt::kopf_stillstand, 200,
                                                                         "selbst 1 2 3 0 0 1\nkarte 1 2\n"));
-         }},
+         }, "Server nicht erreichbar"},
+        {"Fehlerseite eines Proxys", [this] {
+             server.antwort_setzen("/ts/umgebung", TestAntwort::text(502, "<html>Bad Gateway</html>\n"));
+         }, "Server meldet Fehler 502"},
+        {"Fehlerstatus mit einem Körper, der wie eine Antwort aussieht", [this] {
+             server.antwort_setzen("/ts/umgebung", TestAntwort::text(500, "selbst 1 2 3 0 0 1\nkarte 1 2\n"));
+         }, "Server meldet Fehler 500"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -172,15 +182,21 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         meldung_setzen("gestartet");
         hatKartenPosition = 1;
         kartenX = 5;
+        karteOhneAntwort = 0;
         f.vorbereiten();
         runde();
-        EXPECT_EQ(status(), "Server nicht erreichbar");
+        EXPECT_EQ(status(), f.status);
         EXPECT_EQ(listener_aufrufe(), 0);
         Vektor v;
         EXPECT_FALSE(pos(2, &v));
         EXPECT_EQ(hatKartenPosition, 1);
         EXPECT_EQ(kartenX, 5.0f);
+        EXPECT_EQ(karteOhneAntwort, 1);
     }
+    // Die nächste Antwort nimmt es zurück.
+    antwort("aus\n");
+    runde();
+    EXPECT_EQ(karteOhneAntwort, 0);
 }
 
 struct OhnePositionFall {

@@ -2,6 +2,8 @@
 // Wassertier-Regel der Umgebungsrunde.
 #include "map/beute.h"
 
+#include <stdio.h>
+
 #include "map/beute_lesen.h"
 #include "map/karte.h"
 #include "map/karten_zustand.h"
@@ -17,7 +19,17 @@ int beute_laden() {
         return 0;
     }
     static char antwort[KAPAZITAET_BEUTE];
-    if (http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION) < 0) {
+    int32_t status = 0;
+    int32_t n = http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION, &status);
+    if (n == HOLEN_FEHLERSTATUS) {
+        // Eine Fehlerseite (etwa eines Proxys) ist keine Antwort des Spiels.
+        char meldung[BEUTE_MELDUNG_GROESSE];
+        snprintf(meldung, sizeof meldung, "Server meldet Fehler %d", (int)status);
+        meldung[sizeof meldung - 1] = 0;
+        beute_meldung(meldung);
+        return 0;
+    }
+    if (n < 0) {
         beute_meldung("Server nicht erreichbar");
         return 0;
     }

@@ -49,12 +49,20 @@ void karte_zuruecksetzen() {
     karteSichtbar = 0;
     kartenX = kartenY = 0.0f;
     hatKartenPosition = 0;
+    karteOhneAntwort = 0;
 }
 
 void karte_position_setzen(float x, float y, int32_t gueltig) {
     kartenX = x;
     kartenY = y;
     hatKartenPosition = gueltig;
+}
+
+void karte_antwort(int32_t erhalten) {
+    int32_t ohne = erhalten ? 0 : 1;
+    if (karteOhneAntwort == ohne) return;
+    karteOhneAntwort = ohne;
+    karte_neu_malen();
 }
 
 void karte_ohne_position() {
@@ -154,7 +162,13 @@ void karte_malen(MalGriff m) {
     if (hatKartenPosition) {
         KartenPunkt p = karten_punkt(kartenX / 1000.0f, kartenY / 1000.0f, a.links, a.oben, a.rechts, a.unten);
         mal_ellipse(m, Rechteck{p.x - 8, p.y - 8, p.x + 9, p.y + 9}, farbe(255, 73, 147), 3, farbe(255, 255, 255));
-    } else {
+    }
+    // Ohne Antwort steht der Punkt, wo er zuletzt war; dass er nicht mitgeht,
+    // sagt der Text. Eine fehlende Antwort ist kein "nicht im Spiel".
+    if (karteOhneAntwort) {
+        mal_text(m, "SERVER NICHT ERREICHBAR", a, KLEINE_SCHRIFT, TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG,
+                 farbe(255, 184, 79));
+    } else if (!hatKartenPosition) {
         mal_text(m, "KEINE POSITION - IM SPIEL SPAWNEN", a, KLEINE_SCHRIFT,
                  TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG, farbe(255, 184, 79));
     }

@@ -54,6 +54,10 @@ void karte_neu_malen();
 // Karte den Hinweis statt des Punkts).
 void karte_position_setzen(float x, float y, int32_t gueltig);
 void karte_ohne_position();
+// Von der Runde: ob ihre letzte Anfrage eine Antwort des Spiels bekam. Ohne sagt
+// die Karte "SERVER NICHT ERREICHBAR" statt einer Aufforderung zum Spawnen;
+// zeichnet neu, wenn sich das ändert.
+void karte_antwort(int32_t erhalten);
 
 // Kartenkoordinaten in einen Punkt im Rechteck, ganz in float gerechnet: die
 // erste Zahl läuft nach unten (−614.4 oben bis 617.6 unten), die zweite nach

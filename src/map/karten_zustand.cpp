@@ -6,6 +6,7 @@
 float kartenX = 0.0f;
 float kartenY = 0.0f;
 int32_t hatKartenPosition = 0;
+int32_t karteOhneAntwort = 0;
 
 std::atomic<int32_t> beuteEbene{0};
 BeutePlatz beute[BEUTE_MAX];

@@ -11,6 +11,8 @@ extern float kartenX;
 extern float kartenY;
 // 1, wenn die letzte Antwort eine gültige "selbst "- und "karte "-Zeile hatte.
 extern int32_t hatKartenPosition;
+// 1, wenn die letzte Runde keine Antwort des Spiels bekam (nur die Runde schreibt es).
+extern int32_t karteOhneAntwort;
 
 enum { BEUTE_MAX = 512, BEUTE_MELDUNG_GROESSE = 64 };
 

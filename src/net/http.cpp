@@ -10,7 +10,11 @@ const NetzGrenzen GRENZEN_KARTE = {1000, 1000, 30000};
 
 int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen, int32_t* status) {
     if (!url || !puffer || kapazitaet < 1) return HOLEN_NICHT_GESENDET;
-    return plattform_http_text(url, puffer, kapazitaet, &grenzen, status);
+    int32_t eigener = 0;
+    if (!status) status = &eigener;
+    int32_t n = plattform_http_text(url, puffer, kapazitaet, &grenzen, status);
+    if (n >= 0 && (*status < 200 || *status > 299)) return HOLEN_FEHLERSTATUS;
+    return n;
 }
 
 int herunterladen(const char* url, const char* pfad, int64_t hoechstens, uint32_t gesamtMs) {

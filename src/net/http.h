@@ -12,6 +12,10 @@
 enum {
     HOLEN_NICHT_GESENDET = HTTP_NICHT_GESENDET,
     HOLEN_OHNE_ANTWORT = HTTP_OHNE_ANTWORT,
+    // Eine vollständige Antwort, aber mit einem Status außerhalb von 200–299: eine
+    // Fehlerseite (etwa eines Proxys vor dem Spielserver), keine Antwort des
+    // Spiels. *status nennt den Status; der Puffer hält ihren Körper.
+    HOLEN_FEHLERSTATUS = -3,
 };
 
 // Die Grenzen jeder Anfrageart.
@@ -30,11 +34,11 @@ extern const NetzGrenzen GRENZEN_AKTION;
 extern const NetzGrenzen GRENZEN_KARTE;
 
 // GET von url in puffer mit kapazitaet Bytes (≥ 1) und den Grenzen seiner Art.
-// n ≥ 0: eine vollständige Antwort, n Bytes Körper, dahinter eine 0, n ≤
-// kapazitaet − 1; *status (darf null sein) erhält den HTTP-Status. Sonst
-// HOLEN_NICHT_GESENDET (die Anfrage erreichte den Server nicht und erreicht ihn
-// nie) oder HOLEN_OHNE_ANTWORT (gesendet, aber keine vollständige Antwort); der
-// Puffer bleibt dann unberührt.
+// n ≥ 0: eine vollständige Antwort mit einem Status 200–299, n Bytes Körper,
+// dahinter eine 0, n ≤ kapazitaet − 1; *status (darf null sein) erhält den
+// HTTP-Status. Sonst HOLEN_NICHT_GESENDET (die Anfrage erreichte den Server nicht
+// und erreicht ihn nie), HOLEN_OHNE_ANTWORT (gesendet, aber keine vollständige
+// Antwort; der Puffer bleibt unberührt) oder HOLEN_FEHLERSTATUS.
 int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen,
                    int32_t* status = nullptr);
 

@@ -42,6 +42,10 @@ static void code_befehl(const char* text) {
                  (int)laenge);
     }
     zeile[sizeof zeile - 1] = 0;
+    // Die Statuszeile sagte eben noch "kein Zugangscode"; bis die nächste Runde
+    // ihr Ergebnis hat, verbindet das Plugin.
+    if (ausgang != CODE_STEUERZEICHEN)
+        meldung_setzen(laenge ? "verbinde mit dem Spielserver …" : "kein Zugangscode — /farnek code <deincode>");
     ts3_chat(zeile);
 }
 

@@ -128,6 +128,7 @@ void lager_aktion_uebernehmen() {
     const LagerAnfrage* a = laufend;
     laufend = nullptr;
     int32_t n = lagerAktionsBahn.anfragen[0].ergebnis;
+    int32_t httpStatus = lagerAktionsBahn.anfragen[0].status;
     bahn_freigeben(lagerAktionsBahn);
     if (!a) return;
     char zeile[340];
@@ -139,11 +140,20 @@ void lager_aktion_uebernehmen() {
         return;
     }
     if (n < 0) {
-        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %s", a->wort, LAGER_UNGEWISS_TEXT);
+        // Gesendet, aber keine Antwort des Spiels: auch eine Fehlerseite (etwa
+        // eines Proxys) sagt nicht, ob der Server die Aktion ausführte.
+        char grund[STALL_GRUND_GROESSE];
+        if (n == HOLEN_FEHLERSTATUS)
+            snprintf(grund, sizeof grund, "Server meldet Fehler %d - ob es geklappt hat, zeigt dein Lager (F4).",
+                     (int)httpStatus);
+        else
+            snprintf(grund, sizeof grund, "%s", LAGER_UNGEWISS_TEXT);
+        grund[sizeof grund - 1] = 0;
+        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %s", a->wort, grund);
         zeile[sizeof zeile - 1] = 0;
         chat_und_log(zeile);
         stallArt[0] = 0;
-        text_kopieren(stallGrund, sizeof stallGrund, LAGER_UNGEWISS_TEXT);
+        text_kopieren(stallGrund, sizeof stallGrund, grund);
         stallUngewiss = 1;
         stallModus.exchange(STALL_FEHLER);
         stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;

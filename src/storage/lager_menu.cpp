@@ -54,10 +54,16 @@ void punkte_uebernehmen(int32_t n) {
 }
 
 void lager_uebernehmen(int32_t n) {
-    if (n < 0) return;
+    if (n < 0) {
+        stallMenuDaten = LAGER_DATEN_OHNE_ANTWORT;
+        // Eine Platzwahl gilt Plätzen, die das Menü jetzt nicht mehr zeigt.
+        stallMenuWahl = 0;
+        return;
+    }
     static LagerMenuDaten d;
     lager_menu_lesen(lagerAntwort, &d);
     if (!d.ok) return;
+    stallMenuDaten = LAGER_DATEN_DA;
     if (d.hatFigur) {
         text_kopieren(stallMenuFigurArt, sizeof stallMenuFigurArt, d.figurArt);
         stallMenuFigurWachstum = d.figurWachstum;

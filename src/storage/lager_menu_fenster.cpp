@@ -178,14 +178,25 @@ void stall_menu_malen(MalGriff m) {
     mal_fuellen(m, f, farbe(8, 10, 10));
     mal_text(m, "Dino-Lager", Rechteck{48, 10, w - 260, 40}, SCHRIFT_T, LINKS, HELL);
     punkte_malen(m, w);
-    figur_malen(m, w);
-    einlagern_malen(m, w);
+    const bool daten = stallMenuDaten == LAGER_DATEN_DA;
+    if (daten) {
+        figur_malen(m, w);
+        einlagern_malen(m, w);
+    } else {
+        // Ohne gelesene Daten weder Figur noch Knopf: ein Klick trifft dann nichts.
+        stallMenuHatKnopfEinparken = 0;
+        mal_text(m,
+                 stallMenuDaten == LAGER_DATEN_OHNE_ANTWORT
+                     ? "Server nicht erreichbar \xE2\x80\x94 dein Lager ist unbekannt"
+                     : "Lager wird geladen \xE2\x80\xA6",
+                 Rechteck{48, 44, w - 24, 66}, SCHRIFT_M, LINKS_KURZ, ORANGE);
+    }
     mal_fuellen(m, Rechteck{48, 92, w - 24, 93}, LINIE);
     legende_malen(m, w, waehlt);
     mal_fuellen(m, Rechteck{48, 190, w - 24, 191}, LINIE);
 
     // Zeilen, die diesmal fehlen, dürfen keinen Knopf einer früheren Zeichnung behalten.
-    for (int i = plaetze_malen(m, w, waehlt); i < STALL_PLAETZE; ++i) {
+    for (int i = daten ? plaetze_malen(m, w, waehlt) : 0; i < STALL_PLAETZE; ++i) {
         stallMenuHatKnopfRausholen[i] = 0;
         stallMenuHatKnopfHilfe[i] = 0;
     }

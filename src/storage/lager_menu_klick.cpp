@@ -53,13 +53,22 @@ void lager_hilfe_anstossen() {
 
 void lager_hilfe_uebernehmen() {
     int32_t n = lagerAktionsBahn.anfragen[0].ergebnis;
+    int32_t httpStatus = lagerAktionsBahn.anfragen[0].status;
     bahn_freigeben(lagerAktionsBahn);
     if (n == HOLEN_NICHT_GESENDET) {
         ts3_chat("[Farnek-Voice] Hilfe: Server nicht erreichbar");
         return;
     }
     if (n < 0) {
-        const char* zeile = "[Farnek-Voice] Hilfe: Keine Antwort vom Server - ob das Team deine Bitte bekam, ist offen.";
+        char zeile[160];
+        if (n == HOLEN_FEHLERSTATUS)
+            snprintf(zeile, sizeof zeile,
+                     "[Farnek-Voice] Hilfe: Server meldet Fehler %d - ob das Team deine Bitte bekam, ist offen.",
+                     (int)httpStatus);
+        else
+            snprintf(zeile, sizeof zeile,
+                     "[Farnek-Voice] Hilfe: Keine Antwort vom Server - ob das Team deine Bitte bekam, ist offen.");
+        zeile[sizeof zeile - 1] = 0;
         ts3_chat(zeile);
         ts3_log(zeile, LogLevel_INFO);
         return;
@@ -77,6 +86,12 @@ void lager_hilfe_uebernehmen() {
 void lager_hilfe_zuruecksetzen() { hilfeWartet = 0; }
 
 void stall_menu_klick(int x, int y) {
+    // Kam der Klick vor der Zeichnung, die zeigt, dass die Daten fehlen, zählen
+    // die alten Knöpfe nicht mehr; die Bitte ans Team braucht keine Daten.
+    if (stallMenuDaten != LAGER_DATEN_DA) {
+        if (getroffen(stallMenuHatKnopfTeamHilfe, stallMenuKnopfTeamHilfe, x, y)) team_hilfe();
+        return;
+    }
     if (getroffen(stallMenuHatKnopfEinparken, stallMenuKnopfEinparken, x, y)) {
         if (!stallMenuEinparkenMoeglich) return;
         lager_aus_menu_starten(AKTION_EINLAGERN, 0);

@@ -79,6 +79,17 @@ void lager_aus_menu_starten(int32_t aktion, int32_t nr) {
     lager_countdown_starten(aktion, nr, laenge, text);
 }
 
+// Ohne gelesene Daten kennt das Menü weder Figur noch Plätze: eine Taste, die
+// auf ihnen handeln würde, sagt das, statt einen Grund aus nie geholten Daten
+// zu nennen. 1, wenn die Taste damit erledigt ist.
+static int ohne_daten() {
+    if (stallMenuDaten == LAGER_DATEN_DA) return 0;
+    ts3_chat(stallMenuDaten == LAGER_DATEN_OHNE_ANTWORT
+                 ? "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt."
+                 : "[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
+    return 1;
+}
+
 static void einlagern_taste() {
     if (stallMenuEinparkenMoeglich) {
         lager_aus_menu_starten(AKTION_EINLAGERN, 0);
@@ -91,8 +102,19 @@ static void einlagern_taste() {
     ts3_chat(zeile);
 }
 
+// Die Tasten im offenen Menü; ändert sich dabei die Wahl und bleibt das Menü
+// offen, zeichnet es neu: eine Taste bedeutet immer, was das Menü zeigt.
+static void menu_taste(int32_t taste);
+
 void stall_menu_taste(int32_t taste) {
+    int32_t vorher = stallMenuWahl;
+    menu_taste(taste);
+    if (stallMenuOffen && stallMenuWahl != vorher) menu_neu_malen();
+}
+
+static void menu_taste(int32_t taste) {
     if (stallMenuWahl == 0) {
+        if (taste >= 1 && taste <= 3 && ohne_daten()) return;
         if (taste == 0) {
             stall_menu_umschalten();
         } else if (taste == 1) {

@@ -35,6 +35,7 @@ int32_t punkteStand = -1;
 int32_t punkteRest = 0;
 char punkteRang[PUNKTE_RANG_GROESSE] = "";
 int32_t punkteZaehler = 0;
+int32_t stallMenuDaten = LAGER_DATEN_UNBEKANNT;
 int32_t stallMenuOffen = 0;
 int32_t stallMenuWahl = 0;
 
@@ -68,6 +69,7 @@ void lager_zuruecksetzen() {
     stallMenuEinparkenGrund[0] = 0;
     stallMenuAnzahlPlaetze = 0;
     memset(stallMenuPlaetze, 0, sizeof stallMenuPlaetze);
+    stallMenuDaten = LAGER_DATEN_UNBEKANNT;
     punkteStand = -1;
     punkteRest = 0;
     punkteRang[0] = 0;

@@ -94,6 +94,12 @@ extern int32_t punkteStand;                              // anfangs −1: noch n
 extern int32_t punkteRest;                               // Sekunden bis zum nächsten Punkt
 extern char punkteRang[PUNKTE_RANG_GROESSE];
 extern int32_t punkteZaehler;                            // Auffrischungen bis zum nächsten Punkteabruf
+// Was das Menü über das Lager weiß: nichts (noch nie gelesen), die Daten der
+// letzten Auffrischung, oder dass die letzte Auffrischung keine Antwort bekam.
+// Nur mit LAGER_DATEN_DA zeigt und nimmt das Menü Figur und Plätze; sonst wären
+// "nicht im Spiel" und ein leeres Lager eine Behauptung über Daten, die nie kamen.
+enum { LAGER_DATEN_UNBEKANNT = 0, LAGER_DATEN_DA = 1, LAGER_DATEN_OHNE_ANTWORT = 2 };
+extern int32_t stallMenuDaten;
 extern int32_t stallMenuOffen;
 extern int32_t stallMenuWahl;                            // 0, oder 2/3: Aktion wartet auf den Platz
 

@@ -145,15 +145,27 @@ void runde() {
     zusatz[sizeof zusatz - 1] = 0;
     char url[URL_GROESSE_UMGEBUNG];
     if (!anfrage_url(url, sizeof url, PFAD_UMGEBUNG, zusatz)) {
+        karte_antwort(0);
         meldung_setzen("Server nicht erreichbar");
         return;
     }
     static char antwort[KAPAZITAET_UMGEBUNG];
-    int32_t laenge = http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION);
+    int32_t httpStatus = 0;
+    int32_t laenge = http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION, &httpStatus);
     if (laenge < 0) {
-        meldung_setzen("Server nicht erreichbar");
+        // Keine Antwort des Spiels: die Positionen bleiben, wie sie waren.
+        karte_antwort(0);
+        if (laenge == HOLEN_FEHLERSTATUS) {
+            char text[64];
+            snprintf(text, sizeof text, "Server meldet Fehler %d", (int)httpStatus);
+            text[sizeof text - 1] = 0;
+            meldung_setzen(text);
+        } else {
+            meldung_setzen("Server nicht erreichbar");
+        }
         return;
     }
+    karte_antwort(1);
 
     // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
     if (laeuft.load() == 0) return;
