@@ -239,7 +239,7 @@ TEST_F(Netz, TextVollstaendigAuchLangsamUnterDenGrenzen) {
 // Antwort. Die Anfrage gibt an ihrer Verbindungsgrenze auf, und danach kommt sie
 // nie mehr an, auch nicht, wenn der Port wieder annimmt.
 TEST_F(Netz, VerbindungOhneAntwortIstNichtGesendetUndKommtNieMehrAn) {
-    int lauscher = socket(AF_INET, SOCK_STREAM, 0);
+    int lauscher = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(lauscher, 0);
     sockaddr_in adr{};
     adr.sin_family = AF_INET;
