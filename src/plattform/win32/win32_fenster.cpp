@@ -1,9 +1,10 @@
 // Win32-Backend, Fenster: Modul, Klassen, die vier Fensterprozeduren, Anlegen,
 // Zeigen und Verbergen, der Bildschirm des Vordergrundfensters und das Kartenbild.
 //
-// Die Prozeduren beantworten Trefferprobe und Hintergrundlöschen selbst und geben
-// das Zeichnen (und die Klicks ins Menü) an den Kern. Jede hat einen switch mit
-// einem ausdrücklichen Ergebnis je Fall; DefWindowProcA kommt zuletzt.
+// Die Prozeduren beantworten Trefferprobe, Hintergrundlöschen und das Aktivieren
+// durch die Maus (nie) selbst und geben das Zeichnen (und die Klicks ins Menü) an
+// den Kern. Jede hat einen switch mit einem ausdrücklichen Ergebnis je Fall;
+// DefWindowProcA kommt zuletzt.
 #include "plattform/bmp_pruefen.h"
 #include "plattform/win32/win32_fenster_intern.h"
 
@@ -45,6 +46,8 @@ LRESULT CALLBACK overlay_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM
     case WM_PAINT:
         malen(fenster, FENSTER_OVERLAY);
         return 0;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
     default:
         break;
     }
@@ -61,6 +64,8 @@ LRESULT CALLBACK karte_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l
     case WM_PAINT:
         malen(fenster, FENSTER_KARTE);
         return 0;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
     default:
         break;
     }
@@ -77,6 +82,8 @@ LRESULT CALLBACK stall_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l
     case WM_PAINT:
         malen(fenster, FENSTER_STALL);
         return 0;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
     default:
         break;
     }
@@ -91,6 +98,11 @@ LRESULT CALLBACK stall_menu_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPA
     case WM_PAINT:
         malen(fenster, FENSTER_STALL_MENU);
         return 0;
+    case WM_MOUSEACTIVATE:
+        // Ein Klick nimmt dem Spiel nie den Fokus. WS_EX_NOACTIVATE allein hält Wine
+        // nicht davon ab, das Menü beim Klick zum aktiven Fenster zu machen; danach
+        // wartet jedes Verbergen (ohne Fenstermanager) 2 s im Arbeiter.
+        return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:
         // Beide Hälften vorzeichenbehaftet: links oder über dem Fenster wird negativ.
         fenster_klick(FENSTER_STALL_MENU, (int)(short)LOWORD(l), (int)(short)HIWORD(l));
