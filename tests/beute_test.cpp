@@ -226,6 +226,15 @@ TEST_F(BeuteLaden, VerweigerungLaesstKeinenAltenPlatz) {
     EXPECT_STREQ(beuteMeldung, "du bist nicht im Spiel");
 }
 
+// Ein leerer Körper ist eine Antwort (ohne "ok": keine Beute), keine fehlende.
+TEST_F(BeuteLaden, LeererKoerperIstEineAntwort) {
+    code_setzen("geheim");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(200, ""));
+    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_STRNE(beuteMeldung, "Server nicht erreichbar");
+    EXPECT_EQ(server.anfragen_zahl(), 1u);
+}
+
 TEST_F(BeuteLaden, FehlerseiteDesWebservers) {
     code_setzen("geheim");
     beuteAnzahl = 5;

@@ -213,7 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
         SaeuberFall{"surrogat", "\xED\xA0\x80", "???"},
         SaeuberFall{"ueber_10ffff", "\xF4\x90\x80\x80", "????"},
         SaeuberFall{"ff_byte", "\xFF\xFE", "??"},
-        SaeuberFall{"folge_am_ende", "ab\xC3", "ab?"}),
+        SaeuberFall{"folge_am_ende", "ab\xC3", "ab?"},
+        // Die Grenzen der Startbytes: 0xDF ist das letzte zweier, 0xEF das letzte
+        // dreier Folgen, 0xF4 das letzte gültige überhaupt.
+        SaeuberFall{"grenzen_der_startbytes", "\xDF\xBF|\xE0\xA0\x80|\xEF\xBF\xBD|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF",
+                    "\xDF\xBF|\xE0\xA0\x80|\xEF\xBF\xBD|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF"},
+        SaeuberFall{"startbyte_ohne_folge", "\xDF|\xEF\xBF|\xF5\x80\x80\x80", "?|??|????"}),
     [](const ::testing::TestParamInfo<SaeuberFall>& i) { return std::string(i.param.name); });
 
 TEST(TextSaeubern, KuerztVorEinerFolgeDieNichtPasst) {

@@ -8,6 +8,7 @@
 #include "kern/zugangscode.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "storage/lager_bahn.h"
+#include "storage/lager_ereignisse.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
@@ -747,4 +748,131 @@ TEST_F(LagerTest, AbgelehnteWahlZeichnetDieHauptansichtNeu) {
     EXPECT_EQ(stallMenuWahl, 0);
     EXPECT_FALSE(enthaelt(menu_texte(), "welchen Platz?"));
     EXPECT_TRUE(enthaelt(menu_texte(), "Tier einlagern (Figur stirbt und wird gesichert)"));
+}
+
+// ---------------------------------------------------------------- Einzelne Regeln
+
+// Mehrere Ziffern in einem Takt: die Tasten werden 0, 1, 2, 3 abgefragt, und
+// nur die erste gedrückte zählt.
+TEST_F(LagerTest, VonMehrerenZiffernZaehltDieKleinste) {
+    tippen(TASTE_F4, 2000);
+    sim_taste_setzen(TASTE_NUM2, 0x8001);
+    sim_taste_setzen(TASTE_NUM3, 0x8001);
+    takt(2100);
+    sim_taste_setzen(TASTE_NUM2, 0);
+    sim_taste_setzen(TASTE_NUM3, 0);
+    takt(2125);
+    EXPECT_EQ(stallMenuWahl, AKTION_RAUSHOLEN);
+}
+
+// Ein grauer Einlagern-Knopf tut beim Klick nichts und sagt nichts.
+TEST_F(LagerTest, GrauerEinlagernKnopfSchweigt) {
+    server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nfigur Carno|57|100|0|zu hungrig\n"));
+    tippen(TASTE_F4, 2000);
+    sim_fenster_malen(stallMenuFenster);
+    ASSERT_EQ(stallMenuHatKnopfEinparken, 1);
+    testhost::aufzeichnung_leeren();
+    stall_menu_klick(stallMenuKnopfEinparken.links, stallMenuKnopfEinparken.oben);
+    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_TRUE(chat().empty());
+}
+
+// Das Fenster eigener Aktionen endet genau 45000 ms nach dem Start des Countdowns.
+TEST_F(LagerTest, FensterDerEigenenAktionEndetNach45000Ms) {
+    const uint32_t start = 2000;
+    for (uint32_t abstand : {44999u, 45000u}) {
+        SCOPED_TRACE(abstand);
+        lager_zuruecksetzen();
+        stallEreignisSeit = 57;
+        sim_uhr_setzen(start);
+        lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+        lager_abbrechen();
+        server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 58 stored 1 80 Rex\n"));
+        lager_ereignisse_pruefen();
+        lager_bahnen_abwarten(15000);
+        sim_uhr_setzen(start + abstand);
+        lager_bahnen_takt();
+        EXPECT_EQ(stallEreignisSeit, 58);
+        EXPECT_EQ(stallModus.load(), abstand < 45000u ? STALL_AUS : STALL_EINGELAGERT);
+    }
+}
+
+// Eine Antwort, die während eines Countdowns oder einer Anfrage ankommt, zählt
+// als gesehen, wird aber nicht gezeigt (die Abfrage ging vorher hinaus).
+TEST_F(LagerTest, EreignisseWaehrendCountdownUndAnfrageNichtGezeigt) {
+    for (int32_t modus : {STALL_COUNTDOWN, STALL_ARBEITET}) {
+        SCOPED_TRACE(modus);
+        lager_zuruecksetzen();
+        stallEreignisSeit = 57;
+        server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 58 stored 1 80 Rex\n"));
+        lager_ereignisse_pruefen();
+        lager_bahnen_abwarten(15000);
+        stallModus.exchange(modus);
+        stallAblaufTick = 100000;
+        lager_bahnen_takt();
+        EXPECT_EQ(stallEreignisSeit, 58);
+        EXPECT_EQ(stallModus.load(), modus);
+        EXPECT_STREQ(stallArt, "");
+    }
+}
+
+// Während eines Countdowns fragt keine Ereignisabfrage, aber ihre Frist rückt
+// weiter: nach dem Countdown kommt die nächste erst 3000 ms nach der
+// ausgelassenen, nicht sofort.
+TEST_F(LagerTest, EreignisfristRuecktAuchOhneAbfrage) {
+    sim_uhr_setzen(4900);
+    lager_countdown_starten(AKTION_LOESCHEN, 1, 300, "start");
+    takte(4900, 5200);  // die Frist 5000 fällt in den Countdown
+    EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());
+    lager_abbrechen();
+    takte(5200, 8000);
+    EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());
+    takt(8000);
+    EXPECT_EQ(anfragen("/ts/lager/ereignisse").size(), 1u);
+}
+
+// Rausholen: Chat- und Logzeile mit dem Wort der Aktion und der ersten Zeile der Antwort.
+TEST_F(LagerTest, RausholenSchreibtChatUndLog) {
+    server.antwort_setzen("/ts/lager/ausparken", TestAntwort::text(200, "ok Stego ist zur\xC3\xBC" "ck\nwerte Stego|35|2\n"));
+    sim_uhr_setzen(2000);
+    lager_countdown_starten(AKTION_RAUSHOLEN, 2, 3000, "start");
+    takt(5000);
+    takt(5025);
+    const char* zeile = "[Farnek-Voice] Rausholen: ok Stego ist zur\xC3\xBC" "ck";
+    EXPECT_EQ(chat().back(), zeile);
+    ASSERT_FALSE(logs().empty());
+    EXPECT_EQ(logs().back().text, zeile);
+    EXPECT_EQ(logs().back().stufe, 4);
+    EXPECT_EQ(stallModus.load(), STALL_ERLEDIGT);
+}
+
+// Ein leerer Körper (0 Bytes) ist eine Antwort, keine fehlende: der Server hat
+// geantwortet, nur ohne "ok".
+TEST_F(LagerTest, LeererKoerperIstEineAntwort) {
+    server.antwort_setzen("/ts/lager/einlagern", TestAntwort::text(200, ""));
+    sim_uhr_setzen(2000);
+    lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+    takt(7000);
+    takt(7025);
+    EXPECT_EQ(stallModus.load(), STALL_FEHLER);
+    EXPECT_EQ(stallUngewiss, 0);
+    EXPECT_STREQ(stallGrund, "Keine Antwort vom Server.");
+    EXPECT_EQ(chat().back(), "[Farnek-Voice] Einlagern: ");
+}
+
+// Ein Grund aus einem Zeichen steht in Menü und Streifen.
+TEST_F(LagerTest, GrundAusEinemZeichen) {
+    server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nfigur Carno|57|100|0|x\n"));
+    server.antwort_setzen("/ts/lager/einlagern", TestAntwort::text(200, "nein y\n"));
+    tippen(TASTE_F4, 2000);
+    sim_fenster_malen(stallMenuFenster);
+    EXPECT_TRUE(enthaelt(menu_texte(), "x"));
+    tippen(TASTE_F4, 2100);
+    sim_uhr_setzen(3000);
+    lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+    takt(8000);
+    takt(8025);
+    sim_fenster_malen(stallFenster);
+    EXPECT_EQ(streifen_text(), "Ging nicht: y");
 }

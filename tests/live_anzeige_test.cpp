@@ -1,7 +1,8 @@
 // Die Live-Ansicht des Testhosts und die beiden Haken des simulierten Backends,
 // die sie speisen: der Bericht der Anzeige (Format, Abschneiden, Steuerzeichen),
 // sein Lesen und Ordnen zu Bildzeilen, was zwischen zwei Rahmen gemeldet wird,
-// geplante Tasten, der Umbruch und die Folge fürs Neuzeichnen am Terminal. Dazu,
+// die Punkte der Karte aus den Ellipsen ihrer Zeichnung, geplante Tasten, der
+// Umbruch und die Folge fürs Neuzeichnen am Terminal. Dazu,
 // dass das gebaute native Plugin genau die Haken zusätzlich exportiert.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 #include "host/live_anzeige.h"
 #include "host/testhost.h"
+#include "map/beute.h"
+#include "map/karte.h"
+#include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "plattform/sim/sim_vorfuehrung.h"
 #include "storage/lager_fenster.h"
@@ -182,6 +186,81 @@ TEST_F(LiveHaken, TasteWirktWieSimTasteSetzen) {
     EXPECT_EQ(plattform_taste(300), 0);
 }
 
+// Die echte Zeichnung der Karte: der eigene Punkt an der Stelle, die die
+// Umrechnung der Kartenzahlen ergibt, und die Plätze nach der Farbe ihrer Art.
+class LiveKarte : public LiveHaken {
+protected:
+    void TearDown() override {
+        beute_zuruecksetzen();
+        karte_zuruecksetzen();
+        LiveHaken::TearDown();
+    }
+    // 5 Fische, 4 Krabben, 3 Schildkröten, jede an einer eigenen Stelle.
+    void beute_legen(int32_t ebene) {
+        const int arten[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 0};
+        for (int i = 0; i < 12; ++i) {
+            beute[i].art = arten[i];
+            beute[i].x = -500.0f + 80.0f * i;
+            beute[i].y = -400.0f + 70.0f * i;
+        }
+        beuteAnzahl = 12;
+        beuteEbene.store(ebene);
+    }
+    std::string karte_jetzt() {
+        const live::Fenster* k = nullptr;
+        std::vector<live::Fenster> f = live::bericht_lesen(bericht());
+        k = finden(f, "Karte");
+        EXPECT_NE(k, nullptr);
+        return k ? live::karten_punkte(*k) : std::string("(keine Karte)");
+    }
+};
+
+TEST_F(LiveKarte, EigenerPunktUndBeuteplaetzeNachArt) {
+    // Kartenzahlen tausendfach: erste −306 → (−306 + 614,4) / 1232 · 332 = 83,1 → 58 + 83;
+    // zweite 66 → (66 + 549,6) / 1232 · 332 = 165,9 → 14 + 165.
+    karte_position_setzen(-306000.0f, 66000.0f, 1);
+    beute_legen(2);
+    karte_umschalten();
+    ASSERT_EQ(karteSichtbar, 1);
+    EXPECT_EQ(karte_jetzt(),
+              "eigener Punkt bei (179, 141) im Bild; Beutepl\xC3\xA4tze: 12 (Fische 5, Krabben 4, "
+              "Schildkr\xC3\xB6ten 3)");
+
+    // Nur Fische: die anderen Arten malt die Karte nicht.
+    beuteEbene.store(1);
+    sim_fenster_malen(kartenFenster);
+    EXPECT_EQ(karte_jetzt(),
+              "eigener Punkt bei (179, 141) im Bild; Beutepl\xC3\xA4tze: 5 (Fische 5, Krabben 0, "
+              "Schildkr\xC3\xB6ten 0)");
+
+    // Ohne Position und ohne Beute: kein Punkt, und die Ansicht sagt es unter den Texten.
+    beuteEbene.store(0);
+    karte_ohne_position();
+    sim_fenster_malen(kartenFenster);
+    const std::vector<live::Fenster> f = live::bericht_lesen(bericht());
+    const live::Fenster* k = finden(f, "Karte");
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(k->ellipsen.empty());
+    const std::vector<std::string> zeilen = live::fenster_zeilen(*k);
+    ASSERT_FALSE(zeilen.empty());
+    EXPECT_EQ(zeilen.front(), "GATEWAY KARTE");
+    EXPECT_EQ(zeilen.back(), "kein eigener Punkt; keine Beutepl\xC3\xA4tze");
+
+    // Verborgen: keine Punkte mehr im Bericht.
+    karte_umschalten();
+    EXPECT_EQ(karte_jetzt(), "");
+    EXPECT_EQ(bericht().find("ellipse\t"), std::string::npos);
+}
+
+TEST_F(LiveKarte, BerichtNenntRechteckUndFuellungDerEllipsen) {
+    // Kartenzahlen (0, 0) liegen bei (162, 223) (siehe Tabelle der Kartenpunkte);
+    // der Punkt reicht 8 Pixel nach oben links und 9 nach unten rechts.
+    karte_position_setzen(0.0f, 0.0f, 1);
+    karte_umschalten();
+    const std::string b = bericht();
+    EXPECT_NE(b.find("\nellipse\t154\t215\t171\t232\tFF4993\n"), std::string::npos) << b;
+}
+
 // Das gebaute Plugin: die Haken sind zu finden, die Steuerung dahinter nicht.
 TEST(LivePlugin, NativesPluginExportiertDieHakenUndSonstNichtsDerSimulation) {
     testhost::Exporte e;
@@ -225,6 +304,59 @@ TEST(LiveBericht, LiestFensterUndTexteUndUebergehtFremdes) {
     EXPECT_EQ(f[1].deckkraft, -1);
     EXPECT_EQ(f[2].texte, -1);
     EXPECT_EQ(live::anzeige_block({f[2]})[1], "               (keine Zeichnung mehr aufgehoben)");
+}
+
+TEST(LiveBericht, PunkteDerKarteAusDenEllipsenIhrerZeichnung) {
+    const std::string b =
+        "fenster\tFarnekVoiceOverlay_1_25_Test\t1\t235\t1\n"
+        "ellipse\t7\t7\t173\t173\t2ECC71\n"
+        "text\t12\t48\t168\t83\tNORMAL\n"
+        "fenster\tFarnekVoiceMap_1_25_Test\t1\t232\t2\n"
+        "text\t12\t8\t348\t34\tGATEWAY KARTE\n"
+        "ellipse\t97\t47\t104\t54\t46C8FF\n"
+        "ellipse\t17\t27\t24\t34\t46C8FF\n"
+        "ellipse\t37\t27\t44\t34\tFF9628\n"
+        "ellipse\t57\t27\t64\t34\t78E678\n"
+        "ellipse\t77\t27\t84\t34\t123456\n"
+        "ellipse\t77\t27\t84\t34\tXYZ123\n"
+        "ellipse\t77\t27\t84\t34\n"
+        "ellipse\t40\t50\t57\t67\tFF4993\n"
+        "text\t12\t32\t348\t53\tF2 schlie\xC3\x9F" "en | F3 Beute: Fische+Krabben+Schildkr\xC3\xB6ten\n";
+    const std::vector<live::Fenster> f = live::bericht_lesen(b);
+    ASSERT_EQ(f.size(), 2u);
+    ASSERT_EQ(f[1].ellipsen.size(), 6u);  // die kaputten Zeilen fehlen
+    EXPECT_EQ(f[1].ellipsen[0].rot, 0x46);
+    EXPECT_EQ(f[1].ellipsen[0].gruen, 0xC8);
+    EXPECT_EQ(f[1].ellipsen[0].blau, 0xFF);
+    EXPECT_EQ(f[1].ellipsen[5].links, 40);
+    EXPECT_EQ(f[1].ellipsen[5].unten, 67);
+    // Die Plakette hat eine Ellipse, aber keine Punkte.
+    EXPECT_EQ(live::karten_punkte(f[0]), "");
+    const std::vector<std::string> erwartet = {
+        "  Plakette     sichtbar, Deckkraft 235",
+        "               NORMAL",
+        "  Karte        sichtbar, Deckkraft 232",
+        "               GATEWAY KARTE",
+        "               F2 schlie\xC3\x9F" "en | F3 Beute: Fische+Krabben+Schildkr\xC3\xB6ten",
+        "               eigener Punkt bei (48, 58) im Bild; Beutepl\xC3\xA4tze: 4 (Fische 2, Krabben 1, "
+        "Schildkr\xC3\xB6ten 1); weitere Punkte: 1",
+    };
+    EXPECT_EQ(live::anzeige_block(f), erwartet);
+
+    // Ändern sich nur die Punkte zwischen zwei Rahmen, meldet der Verlauf den
+    // Stand, den kein Rahmen zeigte.
+    live::Verlauf v;
+    bool geaendert = false;
+    v.neuer_stand(f, &geaendert);
+    v.gezeigt();
+    std::vector<live::Fenster> ohneFisch = f;
+    ohneFisch[1].ellipsen.erase(ohneFisch[1].ellipsen.begin());
+    EXPECT_TRUE(v.neuer_stand(ohneFisch, &geaendert).empty());
+    EXPECT_TRUE(geaendert);
+    const std::vector<std::string> meldung = v.neuer_stand(f, &geaendert);
+    ASSERT_EQ(meldung.size(), 1u);
+    EXPECT_NE(meldung[0].find("zwischendurch Karte: "), std::string::npos) << meldung[0];
+    EXPECT_NE(meldung[0].find("Beutepl\xC3\xA4tze: 3 (Fische 1,"), std::string::npos) << meldung[0];
 }
 
 TEST(LiveBericht, GleicheOberkanteEineZeileVonLinksNachRechts) {

@@ -2,6 +2,7 @@
 // Testserver (echtes HTTP über libcurl), Abbrechen, Dateien und Ordner, der Faden,
 // die Tasten und die Uhr.
 #include "net/http.h"
+#include "plattform/leitung_kodieren.h"
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/dateien.h"
@@ -765,3 +766,34 @@ TEST(Uhr, SchlafenLaesstSichAbschalten) {
 }
 
 }  // namespace
+
+// Was auf die Leitung geht: druckbares ASCII bleibt, Leer- und Steuerzeichen und
+// jedes Byte ab 0x7F werden %XX mit großen Ziffern; passt es nicht, 0.
+TEST(Leitung, UrlKodiertLeerUndSteuerzeichenUndNichtAscii) {
+    struct Fall {
+        const char* ein;
+        const char* aus;
+    };
+    const Fall faelle[] = {
+        {"http://h/a b", "http://h/a%20b"},
+        {"http://h/l\xC3\xB6schen?x=1", "http://h/l%C3%B6schen?x=1"},
+        {"http://h/\x7F\x1F!~", "http://h/%7F%1F!~"},
+        {"http://h/%41+&=", "http://h/%41+&="},
+    };
+    for (const Fall& f : faelle) {
+        char aus[64];
+        ASSERT_EQ(url_fuer_leitung(f.ein, aus, sizeof aus), 1) << f.ein;
+        EXPECT_STREQ(aus, f.aus);
+    }
+    char klein[12];
+    EXPECT_EQ(url_fuer_leitung("http://h/a b", klein, sizeof klein), 0);
+}
+
+// herunterladen ohne URL oder ohne Pfad: nichts geschieht, nichts bleibt liegen.
+TEST_F(Netz, HerunterladenOhneUrlOderPfad) {
+    const std::string pfad = "/tmp/farnek_ohne_url_" + std::to_string(getpid());
+    EXPECT_EQ(herunterladen(nullptr, pfad.c_str(), 1000, 1000), 0);
+    EXPECT_NE(access(pfad.c_str(), F_OK), 0);
+    EXPECT_EQ(herunterladen((HOST + "/download/gateway-map.bmp").c_str(), nullptr, 1000, 1000), 0);
+    EXPECT_EQ(sim_netz_anfragen(), 0);
+}

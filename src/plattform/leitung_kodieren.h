@@ -1,9 +1,9 @@
 // Die URL so, wie sie auf die Leitung geht, für beide Backends gleich.
 //
 // Bytes außerhalb von ASCII (das "ö" des Löschpfads), Leer- und Steuerzeichen
-// gehen als %XX mit großen Ziffern hinaus: WinINet reichte den Pfad sonst durch
-// die ANSI-Codepage, die UTF-8 nicht in jedem System heil lässt, und curl
-// kodierte selbst, aber mit kleinen Ziffern.
+// gehen als %XX mit großen Ziffern hinaus: roh ist eine Anfragezeile mit ihnen
+// kein gültiges HTTP (ein Leerzeichen beendete das Ziel), und beide Backends
+// sollen dieselben Bytes senden.
 #pragma once
 
 #include <stddef.h>
