@@ -876,3 +876,25 @@ TEST_F(LagerTest, GrundAusEinemZeichen) {
     sim_fenster_malen(stallFenster);
     EXPECT_EQ(streifen_text(), "Ging nicht: y");
 }
+
+// Der sichtbare Streifen wird alle 200 ms neu gezeichnet (die Sekunden des
+// Countdowns und der Balken laufen mit), nicht öfter; verborgen gar nicht.
+TEST_F(LagerTest, StreifenAlle200MsNeuGezeichnet) {
+    arbeiter_beginnen(2000);
+    sim_uhr_setzen(2000);
+    lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+    takt(2000);  // die erste Neuzeichnung ist beim Beginn fällig
+    const int nachBeginn = streifen()->malZaehler;
+    std::vector<int> gezeichnet;
+    for (uint32_t t = 2025; t <= 2600; t += 25) {
+        int vorher = streifen()->malZaehler;
+        takt(t);
+        if (streifen()->malZaehler > vorher) gezeichnet.push_back((int)t);
+    }
+    EXPECT_EQ(gezeichnet, (std::vector<int>{2200, 2400, 2600}));
+    EXPECT_GE(nachBeginn, 1);
+    lager_abbrechen();
+    int vorher = streifen()->malZaehler;
+    takte(2625, 3300);
+    EXPECT_EQ(streifen()->malZaehler, vorher);
+}
