@@ -9,7 +9,7 @@
 #include "storage/lager_bahn.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_menu.h"
-#include "storage/lager_menu_fenster.h"
+#include "storage/lager_hilfe.h"
 #include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"

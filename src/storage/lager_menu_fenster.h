@@ -12,10 +12,3 @@ void stall_menu_malen(MalGriff m);
 
 // Ein Linksklick ins Menü (Fensterkoordinaten).
 void stall_menu_klick(int x, int y);
-
-// Gibt eine vorgemerkte Bitte ans Team der Aktionsbahn, sobald sie frei ist.
-void lager_hilfe_anstossen();
-// Die Aktionsbahn ist mit der Bitte fertig: die Antwort (gesäubert) in Chat und
-// Log, oder dass der Server nicht erreichbar war oder nicht antwortete.
-void lager_hilfe_uebernehmen();
-void lager_hilfe_zuruecksetzen();

@@ -15,7 +15,7 @@
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu.h"
-#include "storage/lager_menu_fenster.h"
+#include "storage/lager_hilfe.h"
 #include "storage/lager_streifen.h"
 
 void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const char* text) {

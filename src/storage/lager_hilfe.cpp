@@ -1,0 +1,76 @@
+// Die Bitte ans Team: "/ts/lager/hilfe" auf der Aktionsbahn. Die Antwort ist
+// freier Text für den Spieler und kommt in einem späteren Takt in Chat und Log.
+#include "storage/lager_hilfe.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "kern/text.h"
+#include "kern/ts3_aufrufe.h"
+#include "kern/zugangscode.h"
+#include "net/endpunkte.h"
+#include "net/http.h"
+#include "storage/lager_bahn.h"
+
+namespace {
+
+int32_t hilfeWartet = 0;
+char hilfeUrl[URL_GROESSE];
+char hilfeAntwort[KAPAZITAET_AKTION];
+
+void hilfe_senden() {
+    hilfeWartet = 0;
+    bahn_vorbereiten(lagerAktionsBahn, ZWECK_HILFE, GRENZEN_AKTION);
+    bahn_anfrage(lagerAktionsBahn, hilfeUrl, hilfeAntwort, sizeof hilfeAntwort);
+    bahn_senden(lagerAktionsBahn);
+}
+
+}  // namespace
+
+void lager_hilfe_bitten() {
+    if (!code_vorhanden()) return;
+    // Eine Bitte ist schon unterwegs oder vorgemerkt: eine zweite sagte nichts Neues.
+    if (hilfeWartet || (!bahn_frei(lagerAktionsBahn) && lagerAktionsBahn.zweck == ZWECK_HILFE)) return;
+    if (!anfrage_url(hilfeUrl, sizeof hilfeUrl, PFAD_HILFE, "&nr=0")) return;
+    hilfeWartet = 1;
+    lager_hilfe_anstossen();
+}
+
+void lager_hilfe_anstossen() {
+    if (hilfeWartet && bahn_frei(lagerAktionsBahn)) hilfe_senden();
+}
+
+void lager_hilfe_uebernehmen() {
+    int32_t n = lagerAktionsBahn.anfragen[0].ergebnis;
+    int32_t httpStatus = lagerAktionsBahn.anfragen[0].status;
+    bahn_freigeben(lagerAktionsBahn);
+    if (n == HOLEN_NICHT_GESENDET) {
+        ts3_chat("[Farnek-Voice] Hilfe: Server nicht erreichbar");
+        return;
+    }
+    if (n < 0) {
+        char zeile[160];
+        if (n == HOLEN_FEHLERSTATUS)
+            snprintf(zeile, sizeof zeile,
+                     "[Farnek-Voice] Hilfe: Server meldet Fehler %d - ob das Team deine Bitte bekam, ist offen.",
+                     (int)httpStatus);
+        else
+            snprintf(zeile, sizeof zeile,
+                     "[Farnek-Voice] Hilfe: Keine Antwort vom Server - ob das Team deine Bitte bekam, ist offen.");
+        zeile[sizeof zeile - 1] = 0;
+        ts3_chat(zeile);
+        ts3_log(zeile, LogLevel_INFO);
+        return;
+    }
+    zeilenende_entfernen(hilfeAntwort);
+    // Gesäubert wie die Statuszeile: Steuerzeichen und innere Zeilenumbrüche
+    // werden Leerzeichen, ungültiges UTF-8 "?"; BBCode bleibt.
+    char zeile[340] = "[Farnek-Voice] ";
+    size_t n0 = strlen(zeile);
+    text_saeubern(hilfeAntwort, zeile + n0, sizeof zeile - n0);
+    ts3_chat(zeile);
+    ts3_log(zeile, LogLevel_INFO);
+}
+
+void lager_hilfe_zuruecksetzen() { hilfeWartet = 0; }
+
