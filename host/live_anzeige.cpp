@@ -2,6 +2,7 @@
 #include "live_anzeige.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,10 +32,39 @@ bool zahl_lesen(const std::string& text, int* wert) {
 // Folgebyte einer UTF-8-Folge.
 bool folgebyte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Die Farben, in denen src/map/karte.cpp die Punkte malt (ein Test vergleicht
+// mit den Farben des Plugins): der eigene Punkt und die Beuteplätze nach Art.
+struct Punktfarbe {
+    int rot, gruen, blau;
+};
+const Punktfarbe EIGENER_PUNKT = {255, 73, 147};
+const Punktfarbe BEUTEFARBEN[3] = {{70, 200, 255}, {255, 150, 40}, {120, 230, 120}};
+const char* const BEUTENAMEN[3] = {"Fische", "Krabben", "Schildkr\xC3\xB6ten"};
+
+bool hat_farbe(const Ellipse& e, const Punktfarbe& p) {
+    return e.rot == p.rot && e.gruen == p.gruen && e.blau == p.blau;
+}
+
+bool farbe_lesen(const std::string& text, Ellipse* e) {
+    if (text.size() != 6) return false;
+    int teile[3];
+    for (int i = 0; i < 3; ++i) {
+        char* ende = nullptr;
+        const std::string paar = text.substr(2 * i, 2);
+        if (!std::isxdigit(static_cast<unsigned char>(paar[0])) || !std::isxdigit(static_cast<unsigned char>(paar[1])))
+            return false;
+        teile[i] = static_cast<int>(std::strtol(paar.c_str(), &ende, 16));
+    }
+    e->rot = teile[0];
+    e->gruen = teile[1];
+    e->blau = teile[2];
+    return true;
+}
+
 std::string inhalt_von(const Fenster& f) {
     if (!f.sichtbar) return std::string();
     std::string inhalt;
-    for (const std::string& z : bildzeilen(f)) {
+    for (const std::string& z : fenster_zeilen(f)) {
         if (!inhalt.empty()) inhalt += " / ";
         inhalt += z;
     }
@@ -66,6 +96,12 @@ std::vector<Fenster> bericht_lesen(const std::string& bericht) {
             for (int i = 0; i < 5; ++i) start = zeile.find('\t', start) + 1;
             t.text = zeile.substr(start);
             fenster.back().zeilen.push_back(t);
+        } else if (f[0] == "ellipse" && f.size() == 6 && !fenster.empty()) {
+            Ellipse e;
+            if (!zahl_lesen(f[1], &e.links) || !zahl_lesen(f[2], &e.oben) || !zahl_lesen(f[3], &e.rechts) ||
+                !zahl_lesen(f[4], &e.unten) || !farbe_lesen(f[5], &e))
+                continue;
+            fenster.back().ellipsen.push_back(e);
         }
     }
     return fenster;
@@ -104,6 +140,51 @@ std::vector<std::string> bildzeilen(const Fenster& f) {
     return zeilen;
 }
 
+std::string karten_punkte(const Fenster& f) {
+    if (!f.sichtbar || f.texte < 0 || fenster_name(f.klasse) != "Karte") return std::string();
+    // Der eigene Punkt liegt obenauf, als letzter gemalt; gibt es mehrere, gilt er.
+    const Ellipse* eigener = nullptr;
+    int beute[3] = {0, 0, 0};
+    int weitere = 0;
+    for (const Ellipse& e : f.ellipsen) {
+        if (hat_farbe(e, EIGENER_PUNKT)) {
+            eigener = &e;
+            continue;
+        }
+        bool gezaehlt = false;
+        for (int art = 0; art < 3 && !gezaehlt; ++art)
+            if (hat_farbe(e, BEUTEFARBEN[art])) {
+                ++beute[art];
+                gezaehlt = true;
+            }
+        if (!gezaehlt) ++weitere;
+    }
+    std::string aus;
+    if (eigener)
+        aus = "eigener Punkt bei (" + std::to_string((eigener->links + eigener->rechts) / 2) + ", " +
+              std::to_string((eigener->oben + eigener->unten) / 2) + ") im Bild";
+    else
+        aus = "kein eigener Punkt";
+    const int summe = beute[0] + beute[1] + beute[2];
+    if (summe == 0) {
+        aus += "; keine Beutepl\xC3\xA4tze";
+    } else {
+        aus += "; Beutepl\xC3\xA4tze: " + std::to_string(summe) + " (";
+        for (int art = 0; art < 3; ++art)
+            aus += std::string(art ? ", " : "") + BEUTENAMEN[art] + " " + std::to_string(beute[art]);
+        aus += ")";
+    }
+    if (weitere) aus += "; weitere Punkte: " + std::to_string(weitere);
+    return aus;
+}
+
+std::vector<std::string> fenster_zeilen(const Fenster& f) {
+    std::vector<std::string> zeilen = bildzeilen(f);
+    const std::string punkte = karten_punkte(f);
+    if (!punkte.empty()) zeilen.push_back(punkte);
+    return zeilen;
+}
+
 std::vector<std::string> anzeige_block(const std::vector<Fenster>& fenster) {
     const size_t SPALTE = 13;
     std::vector<std::string> block;
@@ -122,7 +203,7 @@ std::vector<std::string> anzeige_block(const std::vector<Fenster>& fenster) {
             block.push_back(einzug + "(keine Zeichnung mehr aufgehoben)");
             continue;
         }
-        for (const std::string& z : bildzeilen(f)) block.push_back(einzug + z);
+        for (const std::string& z : fenster_zeilen(f)) block.push_back(einzug + z);
     }
     if (!verborgen.empty()) block.push_back("  " + auffuellen("verborgen", SPALTE) + verborgen);
     if (fenster.empty()) block.push_back("  " + auffuellen("Fenster", SPALTE) + "keine angelegt");

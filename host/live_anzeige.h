@@ -18,12 +18,19 @@ struct Text {
     std::string text;
 };
 
+// Eine Ellipse der letzten Zeichnung: ihr Rechteck und ihre Füllung.
+struct Ellipse {
+    int links = 0, oben = 0, rechts = 0, unten = 0;
+    int rot = 0, gruen = 0, blau = 0;
+};
+
 struct Fenster {
     std::string klasse;
     bool sichtbar = false;
     int deckkraft = -1;  // -1: nie gesetzt
     int texte = 0;       // angekündigte Texte; -1: keine Zeichnung aufgehoben
     std::vector<Text> zeilen;
+    std::vector<Ellipse> ellipsen;
 };
 
 // Liest den Bericht von farnek_sim_anzeige (Format in src/plattform/sim/
@@ -39,9 +46,21 @@ std::string fenster_name(const std::string& klasse);
 // Zeile, von links nach rechts, durch " | " getrennt; leere Texte fehlen.
 std::vector<std::string> bildzeilen(const Fenster& f);
 
+// Was die Karte an Punkten zeigt, aus den Ellipsen ihrer letzten Zeichnung, etwa
+//   "eigener Punkt bei (180, 141) im Bild; Beuteplätze: 12 (Fische 5, Krabben 4,
+//   Schildkröten 3)"
+// mit der Mitte des Punkts in Pixeln der Zeichnung und den Plätzen nach ihrer
+// Farbe; Ellipsen anderer Farben zählt "weitere Punkte". Leer für andere
+// Fenster, verborgene und solche ohne aufgehobene Zeichnung.
+std::string karten_punkte(const Fenster& f);
+
+// Was die Ansicht von einem sichtbaren Fenster zeigt: die Bildzeilen, bei der
+// Karte darunter ihre Punkte.
+std::vector<std::string> fenster_zeilen(const Fenster& f);
+
 // Der Teil eines Rahmens, der die Fenster zeigt: jedes sichtbare mit Deckkraft
-// und Bildzeilen, die verborgenen in einer Zeile. Jede Zeile beginnt mit zwei
-// Leerzeichen.
+// und seinen Zeilen (fenster_zeilen), die verborgenen in einer Zeile. Jede Zeile
+// beginnt mit zwei Leerzeichen.
 std::vector<std::string> anzeige_block(const std::vector<Fenster>& fenster);
 
 // Merkt sich, was der letzte Rahmen zeigte, und meldet zwischen zwei Rahmen, was

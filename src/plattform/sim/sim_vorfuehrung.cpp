@@ -68,6 +68,13 @@ size_t farnek_sim_anzeige(char* puffer, size_t groesse) {
         drucken(&b, "\t%d\t%d\t%d\n", f->sichtbar ? 1 : 0, f->alpha, texte);
         for (int i = 0; m && i < m->opAnzahl; ++i) {
             const SimOp& op = m->ops[i];
+            if (op.art == SIM_OP_ELLIPSE) {
+                // Farbe wie COLORREF: Rot im untersten Byte.
+                drucken(&b, "ellipse\t%d\t%d\t%d\t%d\t%02X%02X%02X\n", (int)op.r.links, (int)op.r.oben,
+                        (int)op.r.rechts, (int)op.r.unten, (unsigned)(op.farbe & 0xFF),
+                        (unsigned)((op.farbe >> 8) & 0xFF), (unsigned)((op.farbe >> 16) & 0xFF));
+                continue;
+            }
             if (op.art != SIM_OP_TEXT) continue;
             drucken(&b, "text\t%d\t%d\t%d\t%d\t", (int)op.r.links, (int)op.r.oben, (int)op.r.rechts, (int)op.r.unten);
             text_anhaengen(&b, op.text);

@@ -16,10 +16,14 @@ FARNEK_SIM_EXPORT void farnek_sim_taste(int vk, uint16_t wert);
 
 // Schreibt für jedes lebende Fenster, in der Reihenfolge des Anlegens, eine Zeile
 //   "fenster\t<klasse>\t<sichtbar 0|1>\t<deckkraft, -1 = nie gesetzt>\t<texte>\n"
-// und, nur für sichtbare, je Text seiner letzten Zeichnung eine Zeile
+// und, nur für sichtbare, je Text und je Ellipse seiner letzten Zeichnung eine
+// Zeile, in der Reihenfolge des Zeichnens:
 //   "text\t<links>\t<oben>\t<rechts>\t<unten>\t<text>\n"
-// in der Reihenfolge des Zeichnens. <texte> ist die Zahl dieser Zeilen, -1,
-// wenn keine Zeichnung (mehr) aufgehoben ist; bei verborgenen Fenstern 0.
+//   "ellipse\t<links>\t<oben>\t<rechts>\t<unten>\t<füllung RRGGBB>\n"
+// (Pixel der Zeichnung, die Füllung hexadezimal, Rot zuerst). Aus den Ellipsen
+// liest die Live-Ansicht die Punkte der Karte. <texte> ist die Zahl der
+// Textzeilen, -1, wenn keine Zeichnung (mehr) aufgehoben ist; bei verborgenen
+// Fenstern 0.
 // Steuerzeichen in Texten werden Leerzeichen, damit jede Angabe eine Zeile bleibt.
 // Gibt wie snprintf die Länge des ganzen Berichts zurück (ohne die 0); passt er
 // nicht, steht ein abgeschnittener, 0-terminierter Anfang im Puffer. Aus jedem
