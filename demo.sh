@@ -4,9 +4,11 @@
 # Sekunde, was der Spieler hört: Statuszeile, für jeden Client im Kanal ob er
 # hörbar ist, seine 3D-Position und sein Abstand, dazu Chat- und Logzeilen und
 # was die Fenster des Plugins zeigen. Dazwischen drückt er Tasten: F4 öffnet das
-# Dino-Lager, Numpad 1 lagert das Tier ein (5 s Countdown); später F4, Numpad 2
-# und 3 holen Platz 3 zurück (3 s Countdown). Der Spielserver lässt sich für
-# beide Anfragen 0,6 s Zeit (Störung „verzoegert“), damit der Streifen der
+# Dino-Lager, Numpad 1 lagert das Tier ein (5 s Countdown); F2 zeigt die Karte,
+# F3 zweimal die Beuteplätze (erst Fische, dann alle); F4, Numpad 2 und 3 holen
+# Platz 3 zurück (3 s Countdown), F2 verbirgt vorher die Karte; dreimal F1
+# wechselt die Sprachweite bis zurück zu Normal. Der Spielserver lässt sich für
+# beide Lager-Anfragen 0,6 s Zeit (Störung „verzoegert“), damit der Streifen der
 # laufenden Anfrage zu sehen ist. Dann stoppt er das Plugin sauber.
 # Am Terminal zeichnet er die Ansicht an Ort und Stelle neu, in eine Datei oder
 # Leitung schreibt er sie Zeile für Zeile.
@@ -43,11 +45,18 @@ for pfad in /ts/lager/einlagern /ts/lager/ausparken; do
     "http://127.0.0.1:$port/steuerung/stoerung"
 done
 
-# Die Lager-Aktionen: Sekunde nach Beginn des Laufens und Taste. Das Einlagern ist
-# nach 8 s beantwortet, der Spieler nach 2 s wieder im Spiel, das Ergebnis nach
-# 16 s ausgeblendet; das Rausholen ist nach 26 s beantwortet, nach 34 s ausgeblendet.
+# Sekunde nach Beginn des Laufens und Taste. Das Einlagern ist nach 8 s
+# beantwortet, der Spieler nach 2 s wieder im Spiel, das Ergebnis nach 16 s
+# ausgeblendet; das Rausholen ist nach 26 s beantwortet, nach 34 s ausgeblendet.
+# Die Karte steht zwischen den beiden Streifen (auf dem Bildschirm läge der
+# Streifen über ihrem unteren Rand, das Menü liegt darunter); Beuteplätze gibt es
+# nur für Wassertiere wie den Sarcosuchus der Demo-Welt, und nur im Spiel. Kein
+# F-Druck fällt in einen Countdown. Die Sprachweite wechselt alle 2 s, so lange
+# steht die Plakette.
 tasten=(--taste 0.5:F4 --taste 2.5:NUM1
-        --taste 18.5:F4 --taste 20.5:NUM2 --taste 22.5:NUM3)
+        --taste 16.5:F2 --taste 17.5:F3 --taste 18.5:F4 --taste 19.5:F3
+        --taste 20.5:NUM2 --taste 21.5:F2 --taste 22.5:NUM3
+        --taste 27.5:F1 --taste 29.5:F1 --taste 31.5:F1)
 
 dauer=(--sekunden 36)
 for a in "$@"; do [ "$a" = "--endlos" ] && dauer=(); done
