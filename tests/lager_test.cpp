@@ -10,6 +10,7 @@
 #include "storage/lager_bahn.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_fenster.h"
+#include "storage/lager_menu.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_takt.h"
@@ -897,4 +898,22 @@ TEST_F(LagerTest, StreifenAlle200MsNeuGezeichnet) {
     int vorher = streifen()->malZaehler;
     takte(2625, 3300);
     EXPECT_EQ(streifen()->malZaehler, vorher);
+}
+
+// Wartet eine Ereignisabfrage hinter einer Auffrischung des Menüs und beginnt
+// inzwischen ein Countdown, entfällt sie: im Countdown wird nicht gefragt.
+TEST_F(LagerTest, VorgemerkteEreignisabfrageEntfaelltImCountdown) {
+    TestAntwort langsam = TestAntwort::text(200, LAGER_ZWEI);
+    langsam.art = TestArt::verzoegert;
+    langsam.verzoegerung_ms = 300;
+    server.antwort_setzen("/ts/lager?", langsam);
+    tippen(TASTE_F4, 4900);
+    stall_menu_aktualisieren();  // die Abfragebahn ist belegt
+    ASSERT_EQ(lagerAbfrageBahn.stand.load(), BAHN_AUFTRAG);
+    takt_ohne_warten(5000);  // die Ereignisfrist fällt: vorgemerkt
+    sim_uhr_setzen(5000);
+    lager_countdown_starten(AKTION_LOESCHEN, 1, 2000, "start");
+    takte(5025, 6900);
+    EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());
+    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
 }

@@ -75,7 +75,15 @@ void lager_ereignisse_pruefen() {
 }
 
 int lager_ereignisse_anstossen() {
-    if (!abfrageWartet || !bahn_frei(lagerAbfrageBahn)) return 0;
+    if (!abfrageWartet) return 0;
+    // Während eines Countdowns oder einer Anfrage wird nicht gefragt, auch nicht
+    // nachträglich: die vorgemerkte Abfrage entfällt, die Frist bringt die nächste.
+    int32_t modus = stallModus.load();
+    if (modus == STALL_COUNTDOWN || modus == STALL_ARBEITET) {
+        abfrageWartet = 0;
+        return 0;
+    }
+    if (!bahn_frei(lagerAbfrageBahn)) return 0;
     senden();
     return 1;
 }
