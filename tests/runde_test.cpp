@@ -318,7 +318,8 @@ TEST_F(RundeTest, FehlendeGliederOhneAbsturz) {
 // Die Taktung hängt nur an jetzt: erste Runde im ersten Takt, dann alle 300 ms,
 // eine langsame Runde wird nicht nachgeholt, und der Überlauf stört nicht.
 TEST(Taktung, DreihundertMillisekunden) {
-    ts3 = TS3Functions{};  // ohne Tafel bleibt die Runde still
+    const TS3Functions leer{};
+    ts3_tafel_setzen(&leer);  // ohne Tafel bleibt die Runde still
     struct Fall {
         uint32_t start;
     };
@@ -333,7 +334,8 @@ TEST(Taktung, DreihundertMillisekunden) {
 }
 
 TEST(Taktung, LangsameRundeFolgtImNaechstenTakt) {
-    ts3 = TS3Functions{};
+    const TS3Functions leer{};
+    ts3_tafel_setzen(&leer);
     arbeiter_beginnen(1000);
     EXPECT_TRUE(arbeiter_takt(1000) & TAKT_LIEF_RUNDE);
     // Die Runde dauerte 500 ms, dazu 25 ms Schlaf: der nächste Takt läuft sofort.

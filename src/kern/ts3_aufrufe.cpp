@@ -5,7 +5,16 @@
 
 #include "plattform/plattform.h"
 
-TS3Functions ts3;
+static TS3Functions ts3;
+
+void ts3_tafel_setzen(const TS3Functions* tafel) { ts3 = *tafel; }
+
+int ts3_hat_alles_fuer_die_runde() {
+    return ts3.getCurrentServerConnectionHandlerID && ts3.getConnectionStatus &&
+           ts3.getClientSelfVariableAsString && ts3.freeMemory && ts3.systemset3DListenerAttributes &&
+           ts3.getClientID && ts3.getChannelOfClient && ts3.getChannelClientList &&
+           ts3.getClientVariableAsString && ts3.channelset3DAttributes && ts3.getClientList;
+}
 
 static std::atomic<int32_t> torOffen{0};
 static std::atomic<int32_t> imTor{0};
@@ -107,6 +116,36 @@ void ts3_log(const char* text, int stufe) {
 void ts3_log_nach_dem_tor(const char* text, int stufe) {
     if (ts3.logMessage) ts3.logMessage(text, stufe, "Farnek-Voice", 0);
 }
+
+int ts3_nach_dem_tor_hat_alles_fuer_die_stimmen() {
+    return ts3.getCurrentServerConnectionHandlerID && ts3.getConnectionStatus && ts3.getClientList &&
+           ts3.channelset3DAttributes && ts3.systemset3DListenerAttributes && ts3.freeMemory;
+}
+
+#define NACH_DEM_TOR(glied, fehler, ...) \
+    if (!ts3.glied) return fehler;      \
+    return ts3.glied(__VA_ARGS__)
+
+uint64 ts3_nach_dem_tor_verbindung() { NACH_DEM_TOR(getCurrentServerConnectionHandlerID, 0); }
+
+unsigned int ts3_nach_dem_tor_verbindungsstatus(uint64 verbindung, int* status) {
+    NACH_DEM_TOR(getConnectionStatus, TS3_NICHT_GERUFEN, verbindung, status);
+}
+
+unsigned int ts3_nach_dem_tor_client_liste(uint64 verbindung, anyID** liste) {
+    NACH_DEM_TOR(getClientList, TS3_NICHT_GERUFEN, verbindung, liste);
+}
+
+unsigned int ts3_nach_dem_tor_position_setzen(uint64 verbindung, anyID client, const TS3_VECTOR* position) {
+    NACH_DEM_TOR(channelset3DAttributes, TS3_NICHT_GERUFEN, verbindung, client, position);
+}
+
+unsigned int ts3_nach_dem_tor_hoerer_setzen(uint64 verbindung, const TS3_VECTOR* position, const TS3_VECTOR* vorwaerts,
+                                           const TS3_VECTOR* oben) {
+    NACH_DEM_TOR(systemset3DListenerAttributes, TS3_NICHT_GERUFEN, verbindung, position, vorwaerts, oben);
+}
+
+unsigned int ts3_nach_dem_tor_freigeben(void* zeiger) { NACH_DEM_TOR(freeMemory, TS3_NICHT_GERUFEN, zeiger); }
 
 void ts3_chat(const char* text) {
     if (!ts3.printMessageToCurrentTab || !betreten()) return;

@@ -11,8 +11,11 @@
 
 #include "kern/ts3_funktionen.h"
 
-// Kopie der Funktionstafel des Clients (ts3plugin_setFunctionPointers).
-extern TS3Functions ts3;
+// Übernimmt eine Kopie der Funktionstafel des Clients (ts3plugin_setFunctionPointers).
+// Die Tafel selbst ist nur dieser Datei bekannt: jeder Aufruf geht durch eine Hülle.
+void ts3_tafel_setzen(const TS3Functions* tafel);
+// 1, wenn die Tafel jedes Glied hat, das die Umgebungsrunde ruft.
+int ts3_hat_alles_fuer_die_runde();
 
 // Was die Hüllen melden, wenn das Glied fehlt oder das Tor zu ist.
 enum : unsigned int { TS3_NICHT_GERUFEN = 0xFFFFFFFFu };
@@ -58,3 +61,15 @@ void ts3_chat(const char* text);
 void ts3_3d_einstellen(uint64 verbindung);
 // Die letzte Logzeile des Stopps, nachdem er das Tor geschlossen hat.
 void ts3_log_nach_dem_tor(const char* text, int stufe);
+
+// Die eigenen Aufrufe des Stopps nach dem Tor: nur auf dem Faden des Clients,
+// im Stopp, nachdem der Arbeiter beendet ist (dann steckt kein Aufruf mehr im
+// Client, und der Faden des Clients darf ihn rufen). Ergebnis wie oben.
+int ts3_nach_dem_tor_hat_alles_fuer_die_stimmen();
+uint64 ts3_nach_dem_tor_verbindung();
+unsigned int ts3_nach_dem_tor_verbindungsstatus(uint64 verbindung, int* status);
+unsigned int ts3_nach_dem_tor_client_liste(uint64 verbindung, anyID** liste);
+unsigned int ts3_nach_dem_tor_position_setzen(uint64 verbindung, anyID client, const TS3_VECTOR* position);
+unsigned int ts3_nach_dem_tor_hoerer_setzen(uint64 verbindung, const TS3_VECTOR* position, const TS3_VECTOR* vorwaerts,
+                                           const TS3_VECTOR* oben);
+unsigned int ts3_nach_dem_tor_freigeben(void* zeiger);

@@ -32,7 +32,7 @@ const char* ts3plugin_infoTitle() { return "Farnek-Voice"; }
 const char* ts3plugin_commandKeyword() { return "farnek"; }
 int ts3plugin_requestAutoload() { return 0; }
 
-void ts3plugin_setFunctionPointers(const struct TS3Functions funcs) { ts3 = funcs; }
+void ts3plugin_setFunctionPointers(const struct TS3Functions funcs) { ts3_tafel_setzen(&funcs); }
 
 int ts3plugin_init() {
     plattform_schloss_anlegen();

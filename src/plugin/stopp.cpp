@@ -24,22 +24,20 @@ int stopp_arbeiter_abwarten(PlattformFadenGriff faden) {
 }
 
 void stopp_stimmen_zuruecksetzen() {
-    if (!ts3.getCurrentServerConnectionHandlerID || !ts3.getConnectionStatus || !ts3.getClientList ||
-        !ts3.channelset3DAttributes || !ts3.systemset3DListenerAttributes || !ts3.freeMemory) {
-        return;
-    }
-    uint64 verbindung = ts3.getCurrentServerConnectionHandlerID();
+    if (!ts3_nach_dem_tor_hat_alles_fuer_die_stimmen()) return;
+    uint64 verbindung = ts3_nach_dem_tor_verbindung();
     if (verbindung == 0) return;
     int status = 0;
-    if (ts3.getConnectionStatus(verbindung, &status) != 0 || status != STATUS_CONNECTION_ESTABLISHED) return;
+    if (ts3_nach_dem_tor_verbindungsstatus(verbindung, &status) != 0 || status != STATUS_CONNECTION_ESTABLISHED)
+        return;
 
     static const TS3_VECTOR NULLPUNKT = {0.0f, 0.0f, 0.0f};
     static const TS3_VECTOR BLICK = {0.0f, 0.0f, 1.0f};
     static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
     anyID* liste = nullptr;
-    if (ts3.getClientList(verbindung, &liste) == 0 && liste) {
-        for (anyID* c = liste; *c; ++c) ts3.channelset3DAttributes(verbindung, *c, &NULLPUNKT);
-        ts3.freeMemory(liste);
+    if (ts3_nach_dem_tor_client_liste(verbindung, &liste) == 0 && liste) {
+        for (anyID* c = liste; *c; ++c) ts3_nach_dem_tor_position_setzen(verbindung, *c, &NULLPUNKT);
+        ts3_nach_dem_tor_freigeben(liste);
     }
-    ts3.systemset3DListenerAttributes(verbindung, &NULLPUNKT, &BLICK, &OBEN);
+    ts3_nach_dem_tor_hoerer_setzen(verbindung, &NULLPUNKT, &BLICK, &OBEN);
 }

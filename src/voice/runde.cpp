@@ -19,15 +19,6 @@
 static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
 static const TS3_VECTOR FERN = {RUNDE_FERN_X, 0.0f, 0.0f};
 
-// Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar nicht
-// erst, statt über einen Nullzeiger zu stürzen. Zwischen den Gruppen ihrer Aufrufe
-// sieht sie nach dem Lauf-Merker: nach dem Beginn des Stopps ruft sie nichts Neues.
-static int tafel_vollstaendig() {
-    return ts3.getCurrentServerConnectionHandlerID && ts3.getConnectionStatus &&
-           ts3.getClientSelfVariableAsString && ts3.freeMemory && ts3.systemset3DListenerAttributes &&
-           ts3.getClientID && ts3.getChannelOfClient && ts3.getChannelClientList &&
-           ts3.getClientVariableAsString && ts3.channelset3DAttributes && ts3.getClientList;
-}
 
 // Ohne eigene Position: alle Clients der Verbindung, der eigene eingeschlossen, weit weg.
 static void keine_position(uint64 verbindung, const char* grund) {
@@ -116,7 +107,11 @@ static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kenn
 }
 
 void runde() {
-    if (!tafel_vollstaendig()) return;
+    // Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar
+    // nicht erst, statt über einen Nullzeiger zu stürzen. Zwischen den Gruppen
+    // ihrer Aufrufe sieht sie nach dem Lauf-Merker: nach dem Beginn des Stopps
+    // ruft sie nichts Neues.
+    if (!ts3_hat_alles_fuer_die_runde()) return;
 
     uint64 verbindung = ts3_aktuelle_verbindung();
     if (verbindung == 0) {
@@ -175,7 +170,11 @@ void runde() {
 }
 
 void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
-    if (!tafel_vollstaendig()) return;
+    // Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar
+    // nicht erst, statt über einen Nullzeiger zu stürzen. Zwischen den Gruppen
+    // ihrer Aufrufe sieht sie nach dem Lauf-Merker: nach dem Beginn des Stopps
+    // ruft sie nichts Neues.
+    if (!ts3_hat_alles_fuer_die_runde()) return;
     const UmgebungAntwort& a = *antwort;
     if (!a.hatSelbst) {
         keine_position(verbindung, a.grund);
