@@ -2,18 +2,21 @@
 # Baut die Fuzzer mit clang (libFuzzer, ASan, UBSan) und lässt jeden eine Weile
 # laufen:  fuzz/laufen.sh [sekunden je Fuzzer, Standard 60] [parallel, Standard 1]
 # Jeder Fund (Absturz, Sanitizer-Meldung, verletzte Prüfung) macht den Rückgabewert
-# ungleich 0; er landet als crash-* in build/fuzz. Liegt unter fuzz/korpus/<fuzzer>/
-# ein Startkorpus (Beispielantworten), liest der Fuzzer ihn mit; was er Neues
-# findet, schreibt er nur nach build/fuzz/korpus_<fuzzer>.
+# ungleich 0; er landet als crash-* im Bauordner (build/fuzz, ein anderer mit
+# FARNEK_FUZZ_BAU). Jeder Fuzzer liest seine Saat unter fuzz/korpus/<fuzzer>/
+# (kleine echte Antworten seines Endpunkts) und die Schlüsselwörter seines Lesers
+# aus fuzz/woerter/<fuzzer>.dict; was er Neues findet, schreibt er nur in den
+# Bauordner (korpus_<fuzzer>). Die Zeile je Fuzzer nennt Läufe und Abdeckung.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sekunden=${1:-60}
 parallel=${2:-1}
-bau=build/fuzz
+bau=${FARNEK_FUZZ_BAU:-build/fuzz}
 mkdir -p "$bau"
-cmake -S . -B build/nativ >/dev/null   # erzeugt farnek_konfiguration.h
+# Ein eigener Bau nur für farnek_konfiguration.h: die anderen Bauordner bleiben unberührt.
+cmake -S . -B "$bau/konfig" >/dev/null
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I. -Isrc -Ibuild/nativ/generiert)
+       -I. -Isrc "-I$bau/konfig/generiert")
 
 # Name des Fuzzers, dann die Quellen, die er braucht (nie libcurl).
 ziele=(
@@ -46,11 +49,14 @@ wurzel=$(pwd)
 ein_lauf() {
   local f=$1
   mkdir -p "$bau/korpus_$f"
-  local start=()
+  local start=() woerter=()
   if [ -d "fuzz/korpus/$f" ]; then start=("$wurzel/fuzz/korpus/$f"); fi
-  if (cd "$bau" && "./$f" -max_total_time="$sekunden" -max_len=40000 "korpus_$f" "${start[@]}" \
+  if [ -f "fuzz/woerter/$f.dict" ]; then woerter=(-dict="$wurzel/fuzz/woerter/$f.dict"); fi
+  if (cd "$bau" && "./$f" -max_total_time="$sekunden" -max_len=40000 "${woerter[@]}" "korpus_$f" "${start[@]}" \
         >"log_$f.txt" 2>&1); then
-    echo "== $f, $sekunden s: $(grep -o 'Done [0-9]* runs' "$bau/log_$f.txt" | tail -n 1)"
+    local abdeckung
+    abdeckung=$(grep -o 'cov: [0-9]*' "$bau/log_$f.txt" | tail -n 1 || true)
+    echo "== $f, $sekunden s: $(grep -o 'Done [0-9]* runs' "$bau/log_$f.txt" | tail -n 1), ${abdeckung:-cov: ?}"
   else
     echo "== $f: FUND"; tail -n 40 "$bau/log_$f.txt"; return 1
   fi
