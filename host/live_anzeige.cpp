@@ -32,8 +32,9 @@ bool zahl_lesen(const std::string& text, int* wert) {
 // Folgebyte einer UTF-8-Folge.
 bool folgebyte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Die Farben, in denen src/map/karte.cpp die Punkte malt (ein Test vergleicht
-// mit den Farben des Plugins): der eigene Punkt und die Beuteplätze nach Art.
+// Die Farben, in denen src/map/karte.cpp die Punkte malt: der eigene Punkt und
+// die Beuteplätze nach Art. Der Host kennt das Plugin nur über seine Exporte;
+// ein Test lässt die echte Karte zeichnen und prüft die Zählung.
 struct Punktfarbe {
     int rot, gruen, blau;
 };
