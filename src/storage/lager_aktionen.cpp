@@ -50,12 +50,7 @@ char antwort[KAPAZITAET_AKTION];
 
 void ohne_code_zeigen() {
     ts3_chat(KEIN_CODE_TEXT);
-    stallArt[0] = 0;
-    text_kopieren(stallGrund, sizeof stallGrund, "Kein Zugangscode");
-    stallUngewiss = 0;
-    stallModus.exchange(STALL_FEHLER);
-    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
-    stall_zeigen();
+    lager_ergebnis_setzen(STALL_FEHLER, 0, nullptr, "Kein Zugangscode", 0);
 }
 
 // "[Farnek-Voice] <wort>: " + text, gesäubert: Steuerzeichen werden Leerzeichen,
@@ -103,17 +98,8 @@ void beginnen(const LagerAnfrage& a, int32_t nr) {
 void lager_ergebnis_zeigen(const char* text, int32_t erfolg) {
     static LagerErgebnis e;
     lager_ergebnis_lesen(text ? text : "", &e);
-    stallArt[0] = 0;
-    if (e.hatWerte) {
-        text_kopieren(stallArt, sizeof stallArt, e.art);
-        stallWachstum.exchange(e.wachstum);
-        stallPlatz = e.platz;
-    }
-    text_kopieren(stallGrund, sizeof stallGrund, e.grund);
-    stallUngewiss = 0;
-    stallModus.exchange(e.erfolg ? erfolg : STALL_FEHLER);
-    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
-    stall_zeigen();
+    const LagerWerte werte = {e.art, e.wachstum, e.platz};
+    lager_ergebnis_setzen(e.erfolg ? erfolg : STALL_FEHLER, 0, e.hatWerte ? &werte : nullptr, e.grund, 0);
 }
 
 void stall_einparken_versuchen() { beginnen(ANFRAGEN[0], 0); }
@@ -152,12 +138,7 @@ void lager_aktion_uebernehmen() {
         snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %s", a->wort, grund);
         zeile[sizeof zeile - 1] = 0;
         chat_und_log(zeile);
-        stallArt[0] = 0;
-        text_kopieren(stallGrund, sizeof stallGrund, grund);
-        stallUngewiss = 1;
-        stallModus.exchange(STALL_FEHLER);
-        stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
-        stall_zeigen();
+        lager_ergebnis_setzen(STALL_FEHLER, 0, nullptr, grund, 1);
         if (stallMenuOffen) stall_menu_aktualisieren();
         return;
     }

@@ -34,23 +34,15 @@ int eigene_aktion_offen(uint32_t jetzt) {
     return stallEigeneAktionGesetzt && !frist_faellig(jetzt, stallEigeneAktionBis);
 }
 
+// Jede Art außer "stored" und "redeemed" gilt als Löschen.
 void ereignis_zeigen(const LagerEreignis& e) {
-    text_kopieren(stallArt, sizeof stallArt, e.spezies);
-    stallWachstum.exchange(e.wachstum);
-    stallGrund[0] = 0;
-    stallPlatz = e.platz;
-    if (strcmp(e.art, "stored") == 0) {
-        stallAktion = AKTION_EINLAGERN;
-        stallModus.exchange(STALL_EINGELAGERT);
-    } else if (strcmp(e.art, "redeemed") == 0) {
-        stallAktion = AKTION_RAUSHOLEN;
-        stallModus.exchange(STALL_ERLEDIGT);
-    } else {
-        stallAktion = AKTION_LOESCHEN;
-        stallModus.exchange(STALL_ERLEDIGT);
-    }
-    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
-    stall_zeigen();
+    const LagerWerte werte = {e.spezies, e.wachstum, e.platz};
+    if (strcmp(e.art, "stored") == 0)
+        lager_ergebnis_setzen(STALL_EINGELAGERT, AKTION_EINLAGERN, &werte, nullptr, 0);
+    else if (strcmp(e.art, "redeemed") == 0)
+        lager_ergebnis_setzen(STALL_ERLEDIGT, AKTION_RAUSHOLEN, &werte, nullptr, 0);
+    else
+        lager_ergebnis_setzen(STALL_ERLEDIGT, AKTION_LOESCHEN, &werte, nullptr, 0);
 }
 
 void senden() {

@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 
+#include "kern/text.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_zustand.h"
 
@@ -41,6 +42,22 @@ void stall_zeigen() {
         plattform_fenster_sofort_malen(stallFenster);
     }
     plattform_fenster_ungueltig(stallFenster, 1);
+}
+
+void lager_ergebnis_setzen(int32_t modus, int32_t aktion, const LagerWerte* werte, const char* grund,
+                           int32_t ungewiss) {
+    stallArt[0] = 0;
+    if (werte) {
+        text_kopieren(stallArt, sizeof stallArt, werte->art);
+        stallWachstum.exchange(werte->wachstum);
+        stallPlatz = werte->platz;
+    }
+    text_kopieren(stallGrund, sizeof stallGrund, grund ? grund : "");
+    stallUngewiss = ungewiss;
+    if (aktion) stallAktion = aktion;
+    stallModus.exchange(modus);
+    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
+    stall_zeigen();
 }
 
 void stall_verbergen() {

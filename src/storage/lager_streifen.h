@@ -22,5 +22,20 @@ void stall_zeigen();
 // auf 0 (auch ohne Fenster die drei Merker).
 void stall_verbergen();
 
+// Was ein Ergebnis über das Tier sagt (Art höchstens 63 Bytes).
+struct LagerWerte {
+    const char* art;
+    int32_t wachstum;
+    int32_t platz;
+};
+
+// Zeigt ein Ergebnis für 8000 ms: der Zustand modus (STALL_EINGELAGERT,
+// STALL_ERLEDIGT oder STALL_FEHLER), die Aktion, der die Texte folgen (0: bleibt,
+// wie sie ist), die Werte (null: keine Art, Wachstum und Platz bleiben), der
+// Grund (null: leer) und ob der Ausgang offen ist (gesendet ohne Antwort). Der
+// eine Weg, auf dem eigene Aktionen und Ereignisse ein Ergebnis zeigen.
+void lager_ergebnis_setzen(int32_t modus, int32_t aktion, const LagerWerte* werte, const char* grund,
+                           int32_t ungewiss);
+
 // Das Zeichnen des Streifens (WM_PAINT von stall_prozedur).
 void stall_malen(MalGriff m);
