@@ -18,6 +18,8 @@
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_takt.h"
+#include "storage/lager_menu_klick.h"
+#include "storage/lager_tasten.h"
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/dateien.h"
 #include "tests/hilfen/fenster_test_basis.h"

@@ -17,6 +17,7 @@
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
+#include "storage/lager_knoepfe.h"
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "worker/overlay_start.h"

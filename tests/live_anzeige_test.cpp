@@ -21,6 +21,7 @@
 #include "storage/lager_fenster.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_takt.h"
+#include "storage/lager_tasten.h"
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "worker/overlay_start.h"

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "farnek_konfiguration.h"
+#include "storage/lager_knoepfe.h"
 #include "storage/lager_zustand.h"
 
 namespace {

@@ -10,5 +10,3 @@ enum { STALL_MENU_HOEHE = 332 };
 // Das Zeichnen des Menüs (WM_PAINT von stall_menu_prozedur).
 void stall_menu_malen(MalGriff m);
 
-// Ein Linksklick ins Menü (Fensterkoordinaten).
-void stall_menu_klick(int x, int y);

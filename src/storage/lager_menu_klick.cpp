@@ -2,13 +2,14 @@
 //
 // Gemessen wird an den Knöpfen der letzten Zeichnung: was der Spieler sah, nimmt
 // den Klick. Graue Knöpfe schweigen; die Tasten erklären die Ablehnung im Chat.
-#include "storage/lager_menu_fenster.h"
+#include "storage/lager_menu_klick.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "storage/lager_hilfe.h"
-#include "storage/lager_takt.h"
+#include "storage/lager_tasten.h"
+#include "storage/lager_knoepfe.h"
 #include "storage/lager_zustand.h"
 
 static int getroffen(int32_t hat, const Rechteck& r, int x, int y) {

@@ -1,4 +1,4 @@
-// Countdown, Abbruch, Menütasten und der Lagerschritt jedes Takts. Alles auf dem
+// Countdown, Abbruch und der Lagerschritt jedes Takts. Alles auf dem
 // Arbeiterfaden.
 #pragma once
 
@@ -14,25 +14,6 @@ void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const
 
 // Bricht ab: STALL_AUS, Streifen weg, "[Farnek-Voice] Abgebrochen - …" in den Chat.
 void lager_abbrechen();
-
-// Ziffernblock 0 bis 3 im offenen Menü.
-void stall_menu_taste(int32_t taste);
-
-// Rausholen (2) oder Löschen (jede andere Aktion) des Platzes: Countdown oder
-// der Grund, warum nicht, in den Chat.
-void stall_menu_platz_aktion(int32_t aktion, const StallPlatz* platz);
-
-// Schließt das offene Menü und startet den Countdown der Aktion mit ihrer Länge
-// und ihrem Chat-Text: Einlagern 5 s, Rausholen des Platzes 3 s, Löschen des
-// Platzes (jede andere Aktion) 5 s. Ob er starten darf, entscheidet
-// lager_countdown_starten.
-void lager_aus_menu_starten(int32_t aktion, int32_t nr);
-
-// Die Lagertasten eines Takts nach dessen Schnappschuss von `stallModus`: im
-// Countdown brechen F4 und Ziffernblock 0 ab, während einer Anfrage wirkt
-// nichts, sonst schaltet F4 das Menü und im offenen Menü wirkt die erste
-// gedrückte Ziffer 0 bis 3.
-void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]);
 
 // Übernimmt, was die Bahnen des Lagers fertig geholt haben (Chat, Log, Streifen,
 // Menüdaten, Zustand), und gibt ihnen, was vorgemerkt ist. stall_takt ruft es

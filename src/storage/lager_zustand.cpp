@@ -1,6 +1,8 @@
 // Der Zustand des Dino-Lagers und sein Zurücksetzen.
 #include "storage/lager_zustand.h"
 
+#include "storage/lager_knoepfe.h"
+
 #include <string.h>
 
 std::atomic<int32_t> stallModus{STALL_AUS};
@@ -39,14 +41,6 @@ int32_t stallMenuDaten = LAGER_DATEN_UNBEKANNT;
 int32_t stallMenuOffen = 0;
 int32_t stallMenuWahl = 0;
 
-int32_t stallMenuHatKnopfEinparken = 0;
-Rechteck stallMenuKnopfEinparken = {0, 0, 0, 0};
-int32_t stallMenuHatKnopfTeamHilfe = 0;
-Rechteck stallMenuKnopfTeamHilfe = {0, 0, 0, 0};
-int32_t stallMenuHatKnopfRausholen[STALL_PLAETZE] = {0, 0, 0};
-Rechteck stallMenuKnopfRausholen[STALL_PLAETZE];
-int32_t stallMenuHatKnopfHilfe[STALL_PLAETZE] = {0, 0, 0};
-Rechteck stallMenuKnopfHilfe[STALL_PLAETZE];
 
 void lager_zuruecksetzen() {
     stallModus.exchange(STALL_AUS);
@@ -76,10 +70,5 @@ void lager_zuruecksetzen() {
     punkteZaehler = 0;
     stallMenuOffen = stallMenuWahl = 0;
 
-    stallMenuHatKnopfEinparken = stallMenuHatKnopfTeamHilfe = 0;
-    stallMenuKnopfEinparken = stallMenuKnopfTeamHilfe = Rechteck{0, 0, 0, 0};
-    for (int i = 0; i < STALL_PLAETZE; ++i) {
-        stallMenuHatKnopfRausholen[i] = stallMenuHatKnopfHilfe[i] = 0;
-        stallMenuKnopfRausholen[i] = stallMenuKnopfHilfe[i] = Rechteck{0, 0, 0, 0};
-    }
+    lager_knoepfe_zuruecksetzen();
 }

@@ -1,6 +1,6 @@
 // Der Zustand des Dino-Lagers: der Zustandsautomat mit Aktion, Countdown und
-// Ergebnis, der Hinweisstreifen, die Daten des Menüs und die Klickziele seiner
-// letzten Zeichnung. Alles gehört dem Arbeiterfaden; `stallModus` und
+// Ergebnis, der Hinweisstreifen und die Daten des Menüs (die Klickziele seiner
+// letzten Zeichnung stehen in lager_knoepfe.h). Alles gehört dem Arbeiterfaden; `stallModus` und
 // `stallWachstum` sind trotzdem atomar (Tausch zum Schreiben, Laden zum Lesen).
 #pragma once
 
@@ -103,15 +103,6 @@ extern int32_t stallMenuDaten;
 extern int32_t stallMenuOffen;
 extern int32_t stallMenuWahl;                            // 0, oder 2/3: Aktion wartet auf den Platz
 
-// Klickziele der letzten Zeichnung des Menüs (Fensterkoordinaten).
-extern int32_t stallMenuHatKnopfEinparken;
-extern Rechteck stallMenuKnopfEinparken;
-extern int32_t stallMenuHatKnopfTeamHilfe;
-extern Rechteck stallMenuKnopfTeamHilfe;
-extern int32_t stallMenuHatKnopfRausholen[STALL_PLAETZE];
-extern Rechteck stallMenuKnopfRausholen[STALL_PLAETZE];
-extern int32_t stallMenuHatKnopfHilfe[STALL_PLAETZE];   // die Löschen-Knöpfe
-extern Rechteck stallMenuKnopfHilfe[STALL_PLAETZE];
 
 // Alles wie beim Laden des Plugins.
 void lager_zuruecksetzen();

@@ -3,6 +3,7 @@
 #include "map/karte.h"
 #include "plattform/plattform.h"
 #include "storage/lager_menu_fenster.h"
+#include "storage/lager_menu_klick.h"
 #include "storage/lager_streifen.h"
 #include "voice/reichweite_anzeige.h"
 

@@ -8,7 +8,7 @@
 #include "map/beute.h"
 #include "map/karte.h"
 #include "plattform/plattform.h"
-#include "storage/lager_takt.h"
+#include "storage/lager_tasten.h"
 #include "voice/reichweite_anzeige.h"
 
 static const int TASTEN_VK[TASTEN_ANZAHL] = {TASTE_F1,   TASTE_F2,   TASTE_F3,   TASTE_F4,

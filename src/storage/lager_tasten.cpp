@@ -1,0 +1,147 @@
+// Die Tasten des Dino-Lagers: F4 und der Ziffernblock im Menü, die Platzwahl
+// und der Start eines Countdowns aus dem Menü. Alles auf dem Arbeiterfaden.
+//
+// Eine Taste bedeutet immer, was das Menü gerade zeigt: ändert sie die Wahl und
+// bleibt das Menü offen, zeichnet es neu; ohne gelesene Daten handelt keine auf
+// Figur oder Plätzen.
+#include "storage/lager_tasten.h"
+
+#include <stdio.h>
+
+#include "kern/ts3_aufrufe.h"
+#include "storage/lager_fenster.h"
+#include "storage/lager_menu.h"
+#include "storage/lager_takt.h"
+#include "storage/lager_zustand.h"
+
+static void menu_neu_malen() {
+    if (stallMenuFenster) plattform_fenster_ungueltig(stallMenuFenster, 0);
+}
+
+// Alle Wege hierher kommen aus dem offenen Menü.
+static void menu_schliessen() {
+    if (stallMenuOffen) stall_menu_umschalten();
+}
+
+void lager_aus_menu_starten(int32_t aktion, int32_t nr) {
+    menu_schliessen();
+    char text[160];
+    int32_t laenge = 5000;
+    if (aktion == AKTION_EINLAGERN) {
+        snprintf(text, sizeof text, "[Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0");
+    } else if (aktion == AKTION_RAUSHOLEN) {
+        laenge = 3000;
+        snprintf(text, sizeof text,
+                 "[Farnek-Voice] Platz %d wird in 3 s auf dein Tier gesetzt - nicht bewegen! Abbrechen: F4 oder "
+                 "Numpad 0",
+                 (int)nr);
+    } else {
+        aktion = AKTION_LOESCHEN;
+        snprintf(text, sizeof text, "[Farnek-Voice] Platz %d wird in 5 s GEL\xC3\x96SCHT! Abbrechen: F4 oder Numpad 0",
+                 (int)nr);
+    }
+    text[sizeof text - 1] = 0;
+    lager_countdown_starten(aktion, nr, laenge, text);
+}
+
+// Ohne gelesene Daten kennt das Menü weder Figur noch Plätze: eine Taste, die
+// auf ihnen handeln würde, sagt das, statt einen Grund aus nie geholten Daten
+// zu nennen. 1, wenn die Taste damit erledigt ist.
+static int ohne_daten() {
+    if (stallMenuDaten == LAGER_DATEN_DA) return 0;
+    ts3_chat(stallMenuDaten == LAGER_DATEN_OHNE_ANTWORT
+                 ? "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt."
+                 : "[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
+    return 1;
+}
+
+static void einlagern_taste() {
+    if (stallMenuEinparkenMoeglich) {
+        lager_aus_menu_starten(AKTION_EINLAGERN, 0);
+        return;
+    }
+    char zeile[200];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Einlagern geht gerade nicht: %s",
+             stallMenuEinparkenGrund[0] ? stallMenuEinparkenGrund : "nicht im Spiel");
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
+}
+
+// Die Tasten im offenen Menü; ändert sich dabei die Wahl und bleibt das Menü
+// offen, zeichnet es neu: eine Taste bedeutet immer, was das Menü zeigt.
+static void menu_taste(int32_t taste);
+
+void stall_menu_taste(int32_t taste) {
+    int32_t vorher = stallMenuWahl;
+    menu_taste(taste);
+    if (stallMenuOffen && stallMenuWahl != vorher) menu_neu_malen();
+}
+
+static void menu_taste(int32_t taste) {
+    if (stallMenuWahl == 0) {
+        if (taste >= 1 && taste <= 3 && ohne_daten()) return;
+        if (taste == 0) {
+            stall_menu_umschalten();
+        } else if (taste == 1) {
+            einlagern_taste();
+        } else if (taste == 2 || taste == 3) {
+            if (stallMenuAnzahlPlaetze <= 0) {
+                ts3_chat("[Farnek-Voice] Dein Lager ist leer.");
+            } else if (stallMenuAnzahlPlaetze == 1) {
+                stall_menu_platz_aktion(taste, &stallMenuPlaetze[0]);
+            } else {
+                stallMenuWahl = taste;
+                menu_neu_malen();
+            }
+        }
+        return;
+    }
+    if (taste == 0) {
+        stallMenuWahl = 0;
+        menu_neu_malen();
+        return;
+    }
+    if (taste < 1 || taste > 3) return;
+    int32_t anzahl = stallMenuAnzahlPlaetze < STALL_PLAETZE ? stallMenuAnzahlPlaetze : STALL_PLAETZE;
+    for (int32_t i = 0; i < anzahl; ++i) {
+        if (stallMenuPlaetze[i].nr == taste) {
+            int32_t aktion = stallMenuWahl;
+            stallMenuWahl = 0;
+            stall_menu_platz_aktion(aktion, &stallMenuPlaetze[i]);
+            return;
+        }
+    }
+    char zeile[200];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Platz %d ist leer - Numpad 1-3 oder 0 = zur\xC3\xBC" "ck.",
+             (int)taste);
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
+}
+
+void stall_menu_platz_aktion(int32_t aktion, const StallPlatz* platz) {
+    if (aktion != AKTION_RAUSHOLEN || platz->rausholbar) {
+        lager_aus_menu_starten(aktion, platz->nr);
+        return;
+    }
+    char zeile[200];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] Rausholen geht gerade nicht: %s",
+             platz->grund[0] ? platz->grund : "als diese Art im Spiel stehen");
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
+}
+
+void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]) {
+    if (modus == STALL_COUNTDOWN) {
+        if (f4 || ziffern[0]) lager_abbrechen();
+        return;
+    }
+    if (modus == STALL_ARBEITET) return;
+    if (f4) stall_menu_umschalten();
+    if (!stallMenuOffen) return;
+    for (int32_t k = 0; k < 4; ++k) {
+        if (ziffern[k]) {
+            stall_menu_taste(k);
+            return;
+        }
+    }
+}
