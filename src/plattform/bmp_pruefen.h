@@ -67,8 +67,8 @@ inline int bmp_pruefen(const unsigned char* kopf, size_t gelesen, int64_t dateiL
     // Die Farbtafel: bei bis zu 8 Bit höchstens 2^bits Einträge, sonst höchstens 256.
     int64_t farbenMax = bits <= 8 ? ((int64_t)1 << bits) : 256;
     if (farbenAngabe > farbenMax) return 0;
-    int64_t farben = farbenAngabe ? farbenAngabe : (bits <= 8 ? farbenMax : 0);
-    int64_t tafelEnde = 14 + (int64_t)infoGroesse + (masken && infoGroesse == 40 ? 12 : 0) + farben * eintrag;
+    int64_t tafelFarben = farbenAngabe ? farbenAngabe : (bits <= 8 ? farbenMax : 0);
+    int64_t tafelEnde = 14 + (int64_t)infoGroesse + (masken && infoGroesse == 40 ? 12 : 0) + tafelFarben * eintrag;
     if (pixelAb < tafelEnde) return 0;
     int64_t zeile = ((b * bits + 31) / 32) * 4;
     if (zeile * h > BMP_DATEN_MAX) return 0;
