@@ -276,6 +276,46 @@ TEST_F(OverlayTest, KartenbildWirdGeholtGespeichertUndGeladen) {
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 0);
 }
 
+// Das Bild wird beim Laden einmal auf die Kartenfläche gestreckt; jede Zeichnung
+// kopiert dann nur (dasselbe Bild, dieselbe Fläche), gestreckt wird nicht wieder.
+TEST_F(OverlayTest, KartenbildWirdEinmalGestrecktUndJedeZeichnungKopiert) {
+    bild_anbieten(bmp_24(5, 7));
+    ASSERT_EQ(overlay_starten(), 1);
+    int b = 0, h = 0;
+    ASSERT_TRUE(sim_bild_kopie(kartenBild, &b, &h));
+    EXPECT_EQ(b, 332);
+    EXPECT_EQ(h, 332);
+    EXPECT_EQ(sim_bild_streckungen(), 1);
+    karte_umschalten();
+    sim_fenster_malen(kartenFenster);
+    std::vector<SimOp> bilder = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_BILD);
+    ASSERT_EQ(bilder.size(), 1u);
+    EXPECT_EQ(op_beschreiben(bilder[0]), "bild (14,58,346,390) rgb(0,0,0) bild " +
+                                             std::to_string(bilder[0].bildNummer) + " 5x7 kopie");
+    EXPECT_GE(sim_fenster(kartenFenster)->malZaehler, 2);
+    EXPECT_EQ(sim_bild_streckungen(), 1);
+    // Mit dem Bild geht seine Kopie.
+    BildGriff bild = kartenBild;
+    overlay_beenden();
+    EXPECT_FALSE(sim_bild_kopie(bild, &b, &h));
+}
+
+// Misslingt das Strecken beim Laden, gilt das Bild trotzdem: die Karte zeichnet es,
+// gestreckt bei jeder Zeichnung wie zuvor.
+TEST_F(OverlayTest, OhneKopieZeichnetDieKarteDasBildGestreckt) {
+    bild_anbieten(bmp_24(5, 7));
+    sim_bild_vorbereiten_verweigern(1);
+    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_NE(kartenBild, nullptr);
+    EXPECT_FALSE(sim_bild_kopie(kartenBild, nullptr, nullptr));
+    karte_umschalten();
+    std::vector<SimOp> bilder = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_BILD);
+    ASSERT_EQ(bilder.size(), 1u);
+    EXPECT_EQ(bilder[0].bildBreite, 5);
+    EXPECT_EQ(bilder[0].bildKopie, 0);
+    EXPECT_EQ(warnungen(WARNUNG_KARTE), 0);
+}
+
 TEST_F(OverlayTest, JederStartHoltDasBildNeu) {
     bild_anbieten(bmp_24(5, 7));
     ASSERT_EQ(overlay_starten(), 1);
@@ -436,6 +476,9 @@ TEST_F(OverlayAbruf, LangsamerServerHaeltDenStartNichtAuf) {
     std::vector<SimOp> bilder = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_BILD);
     ASSERT_EQ(bilder.size(), 1u);
     EXPECT_EQ(bilder[0].bildBreite, 4);
+    // Auch das neue Bild ist einmal gestreckt, beim Übernehmen im Takt.
+    EXPECT_EQ(bilder[0].bildKopie, 1);
+    EXPECT_EQ(sim_bild_streckungen(), 2);
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 0);
 }
 

@@ -60,7 +60,7 @@ TEST_P(PlaketteMalen, ScheibeRingUndTexte) {
     const SimOp& s = m->ops[1];
     EXPECT_EQ(s.art, SIM_OP_ELLIPSE);
     EXPECT_EQ(op_beschreiben(s), op_beschreiben(SimOp{SIM_OP_ELLIPSE, {7, 7, 173, 173}, p.scheibe, 0x00F5F5F5u, 6,
-                                                      "", 0, 0, 0, "", 0, 0, 0}));
+                                                      "", 0, 0, 0, "", 0, 0, 0, 0}));
     EXPECT_EQ(s.stiftFarbe, 0x00F5F5F5u);  // RGB(245, 245, 245)
     EXPECT_EQ(s.stiftBreite, 6);
     const SimOp& n = m->ops[2];

@@ -57,6 +57,19 @@ PlattformFadenGriff abrufFaden = nullptr;
 char kartenDatei[KARTEN_PFAD_GROESSE];
 int32_t warnungOffen = 0;
 
+// Lädt ein Kartenbild und streckt es gleich einmal auf die Kartenfläche: jede
+// Zeichnung kopiert dann nur noch (ein großes Bild bei jeder Zeichnung zu strecken
+// hielt den Takt so lange auf, wie das Bild groß ist). Misslingt das Strecken,
+// gilt das Bild trotzdem; mal_bild streckt es dann bei jeder Zeichnung.
+BildGriff kartenbild_laden(const char* pfad) {
+    BildGriff bild = plattform_bild_laden(pfad);
+    if (bild) {
+        plattform_bild_vorbereiten(bild, KARTEN_FLAECHE.rechts - KARTEN_FLAECHE.links,
+                                   KARTEN_FLAECHE.unten - KARTEN_FLAECHE.oben);
+    }
+    return bild;
+}
+
 uint32_t kartenabruf() {
     int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, 30000u);
     if (abrufStand.exchange(gut ? ABRUF_GUT : ABRUF_SCHLECHT) == ABRUF_VERLASSEN && gut) remove(abrufNeu);
@@ -74,7 +87,7 @@ void warnen_wenn_ohne_bild() {
 void abruf_uebernehmen(int32_t stand) {
     abrufStand.store(ABRUF_KEINER);
     if (stand == ABRUF_GUT) {
-        BildGriff neu = plattform_bild_laden(abrufNeu);
+        BildGriff neu = kartenbild_laden(abrufNeu);
         if (!neu || !plattform_datei_ersetzen(abrufNeu, kartenDatei)) remove(abrufNeu);
         if (neu) {
             if (kartenBild) plattform_bild_loeschen(kartenBild);
@@ -110,7 +123,7 @@ void kartenbild_holen() {
     }
     plattform_ordner_anlegen(ordner);
     // Erst das Bild aus dem Zwischenspeicher: es gilt, bis ein neues geladen ist.
-    BildGriff alt = plattform_bild_laden(kartenDatei);
+    BildGriff alt = kartenbild_laden(kartenDatei);
     if (alt) {
         if (kartenBild) plattform_bild_loeschen(kartenBild);
         kartenBild = alt;

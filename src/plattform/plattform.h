@@ -241,11 +241,22 @@ int plattform_vordergrund_monitor(Rechteck* monitor);
 // Lädt eine Bitmap-Datei in ihrer eigenen Größe als DIB-Section; null, wenn die
 // Datei fehlt oder keine brauchbare Bitmap ist.
 BildGriff plattform_bild_laden(const char* pfad);
+// Streckt das Bild einmal auf breite × hoehe, genau wie mal_bild es täte
+// (HALFTONE, SRCCOPY), und hebt das Ergebnis beim Bild auf: danach kopiert
+// mal_bild auf ein Rechteck dieser Größe nur noch. Warum in der Naht: das Strecken
+// eines großen Bilds kostet je Zeichnung so viel wie das Bild groß ist (4096 × 4096
+// etwa 80 ms unter Wine), die Kopie so viel wie die Fläche. 1 bei Erfolg; sonst
+// streckt mal_bild weiter bei jeder Zeichnung. Ein zweiter Aufruf ersetzt die
+// Kopie; sie lebt, bis das Bild gelöscht wird.
+int plattform_bild_vorbereiten(BildGriff bild, int32_t breite, int32_t hoehe);
+// Löscht das Bild und seine gestreckte Kopie.
 void plattform_bild_loeschen(BildGriff bild);
 
-// ---- Zeichnen, nur innerhalb einer Zeichnung. Jeder Aufruf legt seine Stifte,
-// Pinsel und Schriften selbst an und löscht sie vor der Rückkehr: nichts lebt
-// über eine Zeichnung hinaus.
+// ---- Zeichnen, nur innerhalb einer Zeichnung. Jeder Aufruf legt seine Stifte
+// und Pinsel selbst an und löscht sie vor der Rückkehr; jede Schrift entsteht
+// beim ersten Text der Zeichnung, der sie braucht, und wird am Ende der Zeichnung
+// gelöscht (eine Schrift je Zeichnung, nicht je Text): nichts lebt über eine
+// Zeichnung hinaus.
 
 // Textausrichtung mit den Werten von DrawText (DT_*).
 enum {
@@ -281,7 +292,8 @@ void mal_linie(MalGriff m, int x1, int y1, int x2, int y2, int stiftBreite, Farb
 // die letzte immer NUL; misslingt die Umwandlung, wird der leere Text gezeichnet).
 // null zeichnet den leeren Text.
 void mal_text(MalGriff m, const char* text, Rechteck r, Schrift schrift, uint32_t flags, Farbe f);
-// Das ganze Bild gestreckt aufs Rechteck (HALFTONE, SRCCOPY).
+// Das ganze Bild gestreckt aufs Rechteck (HALFTONE, SRCCOPY); hat das Rechteck
+// die Größe, auf die das Bild vorbereitet ist, dieselben Bildpunkte als Kopie.
 void mal_bild(MalGriff m, BildGriff bild, Rechteck r);
 
 // ---- Vom Kern beantwortet: die Fensterprozeduren des Backends reichen das

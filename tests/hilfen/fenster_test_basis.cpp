@@ -94,6 +94,7 @@ std::string op_beschreiben(const SimOp& op) {
         break;
     case SIM_OP_BILD:
         s << " bild " << op.bildNummer << " " << op.bildBreite << "x" << op.bildHoehe;
+        if (op.bildKopie) s << " kopie";
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 // Simulierte Anzeige, Bilder: dieselbe vorsichtige Prüfung der BMP-Datei wie im
 // Win32-Backend, damit die Tests mit kaputten Dateien den Weg ohne Kartenbild
 // erreichen. Gelesen werden nur die Köpfe; die Pixel müssen in der Datei stehen,
-// aber niemand sieht sie an.
+// aber niemand sieht sie an. Eine gestreckte Kopie ist hier nur ihre Größe.
 #include <stdio.h>
 #include <string.h>
 
@@ -17,11 +17,15 @@ struct SimBild {
     int nummer;
     int breite;
     int hoehe;
+    int kopieBreite;  // die gestreckte Kopie, 0 × 0 ohne
+    int kopieHoehe;
 };
 
 SimBild bilder[BILDER_MAX];
 int bildNummer = 0;
 int bildVerweigern = 0;
+int streckungen = 0;
+int vorbereitenVerweigern = 0;
 
 // Liest die Köpfe und die Länge der Datei und prüft sie wie das Win32-Backend.
 int bmp_datei_pruefen(FILE* datei, int* breite, int* hoehe) {
@@ -42,6 +46,14 @@ int bmp_datei_pruefen(FILE* datei, int* breite, int* hoehe) {
 void sim_bilder_leeren() {
     memset(bilder, 0, sizeof bilder);
     bildNummer = 0;
+    streckungen = 0;
+    vorbereitenVerweigern = 0;
+}
+
+int sim_bild_kopie_fuer(BildGriff bild, int breite, int hoehe) {
+    intptr_t n = (intptr_t)bild;
+    if (n < 1 || n > BILDER_MAX || !bilder[n - 1].lebt) return 0;
+    return bilder[n - 1].kopieBreite > 0 && bilder[n - 1].kopieBreite == breite && bilder[n - 1].kopieHoehe == hoehe;
 }
 
 int sim_bild_daten(BildGriff bild, int* nummer, int* breite, int* hoehe) {
@@ -76,11 +88,44 @@ BildGriff plattform_bild_laden(const char* pfad) {
     return nullptr;
 }
 
+int plattform_bild_vorbereiten(BildGriff bild, int32_t breite, int32_t hoehe) {
+    std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
+    intptr_t n = (intptr_t)bild;
+    if (n < 1 || n > BILDER_MAX || !bilder[n - 1].lebt || breite <= 0 || hoehe <= 0) return 0;
+    // Wie im Win32-Backend: die alte Kopie ist fort, bevor die neue entsteht.
+    bilder[n - 1].kopieBreite = bilder[n - 1].kopieHoehe = 0;
+    if (vorbereitenVerweigern) return 0;
+    bilder[n - 1].kopieBreite = breite;
+    bilder[n - 1].kopieHoehe = hoehe;
+    ++streckungen;
+    return 1;
+}
+
+int sim_bild_streckungen() {
+    std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
+    return streckungen;
+}
+
+int sim_bild_kopie(BildGriff bild, int* breite, int* hoehe) {
+    std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
+    intptr_t n = (intptr_t)bild;
+    if (n < 1 || n > BILDER_MAX || !bilder[n - 1].lebt || bilder[n - 1].kopieBreite <= 0) return 0;
+    if (breite) *breite = bilder[n - 1].kopieBreite;
+    if (hoehe) *hoehe = bilder[n - 1].kopieHoehe;
+    return 1;
+}
+
+void sim_bild_vorbereiten_verweigern(int an) {
+    std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
+    vorbereitenVerweigern = an ? 1 : 0;
+}
+
 void plattform_bild_loeschen(BildGriff bild) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     intptr_t n = (intptr_t)bild;
     if (n < 1 || n > BILDER_MAX || !bilder[n - 1].lebt) return;
     bilder[n - 1].lebt = 0;
+    bilder[n - 1].kopieBreite = bilder[n - 1].kopieHoehe = 0;
     char name[16];
     snprintf(name, sizeof name, "%d", bilder[n - 1].nummer);
     sim_protokollieren("bild-", name);

@@ -25,3 +25,5 @@ void sim_bilder_leeren();
 void sim_protokollieren(const char* was, const char* name);
 // Laufende Nummer eines geladenen Bildes und seine Größe; 0, wenn der Griff keins ist.
 int sim_bild_daten(BildGriff bild, int* nummer, int* breite, int* hoehe);
+// 1, wenn das Bild eine gestreckte Kopie genau dieser Größe hat (unter simAnzeige).
+int sim_bild_kopie_fuer(BildGriff bild, int breite, int hoehe);

@@ -147,4 +147,5 @@ void mal_bild(MalGriff m, BildGriff bild, Rechteck r) {
     op->bildNummer = nummer;
     op->bildBreite = breite;
     op->bildHoehe = hoehe;
+    op->bildKopie = sim_bild_kopie_fuer(bild, r.rechts - r.links, r.unten - r.oben);
 }

@@ -79,6 +79,7 @@ struct SimOp {
     int bildNummer;         // Bild: laufende Nummer des geladenen Bildes
     int bildBreite;         // Bild: eigene Größe, die gestreckt wird
     int bildHoehe;
+    int bildKopie;          // Bild: 1, wenn die einmal gestreckte Kopie kopiert wurde
 };
 
 struct SimMalen {
@@ -147,6 +148,12 @@ void sim_fenster_malen(FensterGriff fenster);
 int sim_bilder_lebend();
 // Eigene Größe eines geladenen Bildes; 0, wenn der Griff keins ist.
 int sim_bild_groesse(BildGriff bild, int* breite, int* hoehe);
+// Wie oft plattform_bild_vorbereiten ein Bild gestreckt hat (seit dem Leeren).
+int sim_bild_streckungen();
+// Größe der gestreckten Kopie eines Bildes; 0 ohne Kopie.
+int sim_bild_kopie(BildGriff bild, int* breite, int* hoehe);
+// plattform_bild_vorbereiten scheitert (an), wie ohne Speicher für die Kopie.
+void sim_bild_vorbereiten_verweigern(int an);
 
 // Bildschirm des Vordergrundfensters (voreingestellt 1920 × 1080 bei (0, 0)).
 void sim_monitor_setzen(Rechteck monitor);

@@ -1,5 +1,6 @@
 // Win32-Backend, Fenster: Modul, Klassen, die vier Fensterprozeduren, Anlegen,
-// Zeigen und Verbergen, der Bildschirm des Vordergrundfensters und das Kartenbild.
+// Zeigen und Verbergen, der Bildschirm des Vordergrundfensters und das Laden des
+// Kartenbilds (seine gestreckte Kopie und das Löschen in win32_malen.cpp).
 //
 // Die Prozeduren beantworten Trefferprobe, Hintergrundlöschen und das Aktivieren
 // durch die Maus (nie) selbst und geben das Zeichnen (und die Klicks ins Menü) an
@@ -28,8 +29,12 @@ void malen(HWND fenster, int art) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(fenster, &ps);
     if (dc) {
-        PlattformMalen m = {dc, fenster};
+        PlattformMalen m;
+        ZeroMemory(&m, sizeof m);
+        m.dc = dc;
+        m.fenster = fenster;
         fenster_malen(art, &m);
+        mal_schriften_loeschen(&m);
     }
     EndPaint(fenster, &ps);
 }
@@ -229,6 +234,3 @@ BildGriff plattform_bild_laden(const char* pfad) {
     return (BildGriff)bild;
 }
 
-void plattform_bild_loeschen(BildGriff bild) {
-    if (bild) DeleteObject((HBITMAP)bild);
-}

@@ -8,11 +8,26 @@
 
 #include "plattform/plattform.h"
 
-// Eine Zeichnung: der Gerätekontext von BeginPaint und sein Fenster.
+// Schriften einer Zeichnung: jede verschiedene entsteht beim ersten Text, der sie
+// braucht, und alle werden am Ende der Zeichnung gelöscht. Vier reichen: das Menü
+// braucht drei, der Streifen und die Karte je zwei.
+enum { MAL_SCHRIFTEN_MAX = 4 };
+struct MalSchrift {
+    Schrift art;
+    HFONT griff;
+};
+
+// Eine Zeichnung: der Gerätekontext von BeginPaint, sein Fenster und die
+// Schriften, die sie bisher brauchte.
 struct PlattformMalen {
     HDC dc;
     HWND fenster;
+    MalSchrift schriften[MAL_SCHRIFTEN_MAX];
+    int schriftAnzahl;
 };
+
+// Am Ende der Zeichnung, vor EndPaint: löscht die Schriften der Zeichnung.
+void mal_schriften_loeschen(PlattformMalen* m);
 
 // Die Werte der Naht sind die von Win32; die Kernwerte gehen unverändert durch.
 static_assert(FENSTER_EX_OBENAUF == WS_EX_TOPMOST, "WS_EX_TOPMOST");
