@@ -309,6 +309,8 @@ TEST_F(KarteRunde, GezeigtWirdSieNeuGezeichnetOhneLoeschen) {
 
 TEST_F(KarteRunde, OhnePositionAuchNeuGezeichnet) {
     karte_umschalten();
+    antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
     const SimFenster* f = sim_fenster(kartenFenster);
     int vorher = f->ungueltigAufrufe;
     antwort("aus tot\n");
@@ -348,6 +350,32 @@ TEST_F(KarteRunde, OhneAntwortSagtSieServerNichtErreichbar) {
     ASSERT_EQ(takt_mit_runde(), 1);
     m = sim_letztes_malen(kartenFenster);
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
+}
+
+// Neu gezeichnet wird, was sich zeigt: eine Antwort, die den Punkt auf seinem
+// Bildpunkt lässt, zeichnet nicht; ein Schritt auf einen anderen Bildpunkt schon.
+// 20 m nach rechts sind 20 / 1232 * 332 = 5,4 Bildpunkte (569,6 / 1232 * 332 =
+// 153,5 statt 148,1), 0,1 m sind 0,03.
+TEST_F(KarteRunde, NeuGezeichnetNurWennSichDerPunktBewegt) {
+    karte_umschalten();
+    antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    EXPECT_EQ(takt_mit_runde(), 0);  // dieselbe Antwort noch einmal
+    antwort("selbst 0 0 0 0 0 1\nkarte 100 100\n");
+    EXPECT_EQ(takt_mit_runde(), 0);
+    EXPECT_EQ(kartenX, 100.0f);  // die Zahlen gelten trotzdem
+    antwort("selbst 0 0 0 0 0 1\nkarte 100 20000\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
+    ASSERT_EQ(punkte.size(), 1u);
+    EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (159,215,176,232) rgb(255,73,147) stift 3 rgb(255,255,255)");
+    // Ohne Position erscheint der Hinweis einmal; eine zweite Antwort ohne zeichnet nicht.
+    antwort("aus tot\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    EXPECT_EQ(takt_mit_runde(), 0);
+    // Dieselbe Stelle wie vor dem Hinweis: der Punkt erscheint wieder.
+    antwort("selbst 0 0 0 0 0 1\nkarte 100 20000\n");
+    EXPECT_EQ(takt_mit_runde(), 1);
 }
 
 TEST_F(KarteRunde, VerborgenWirdNichtsAngefordert) {
@@ -401,10 +429,12 @@ class KarteUnsinn : public KarteRunde, public ::testing::WithParamInterface<Unsi
 TEST_P(KarteUnsinn, PunktAmRand) {
     karte_umschalten();
     antwort(std::string("selbst 0 0 0 0 0 1\n") + GetParam().zeile + "\n");
-    ASSERT_EQ(takt_mit_runde(), 1);
+    int gezeichnet = takt_mit_runde();
     std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
     if (GetParam().punkt.empty()) {
-        // Nicht endliche Zahlen machen die Zeile kaputt: keine Kartenposition.
+        // Nicht endliche Zahlen machen die Zeile kaputt: keine Kartenposition. Der
+        // Hinweis stand schon beim Zeigen da; neu gezeichnet wird dafür nicht.
+        EXPECT_EQ(gezeichnet, 0);
         EXPECT_EQ(hatKartenPosition, 0);
         EXPECT_TRUE(punkte.empty());
         bool hinweis = false;
@@ -413,6 +443,7 @@ TEST_P(KarteUnsinn, PunktAmRand) {
         EXPECT_TRUE(hinweis);
         return;
     }
+    ASSERT_EQ(gezeichnet, 1);
     ASSERT_EQ(hatKartenPosition, 1);
     ASSERT_EQ(punkte.size(), 1u);
     EXPECT_EQ(op_beschreiben(punkte[0]), GetParam().punkt);

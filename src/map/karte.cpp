@@ -1,8 +1,10 @@
 // Kartenfenster.
 //
-// Die Karte folgt dem Spieler, weil die Umgebungsrunde sie nach jeder Antwort neu
-// zeichnen lässt; zwischen zwei Antworten bewegt sich nichts. Die eigene Position
-// wird nach den Beuteplätzen gezeichnet und liegt so obenauf.
+// Die Karte folgt dem Spieler: die Umgebungsrunde gibt ihr jede Position, und sie
+// zeichnet neu, wenn sich zeigt, was sich änderte (der Punkt auf einem anderen
+// Bildpunkt, Punkt da oder fort, die Meldung); zwischen zwei Antworten bewegt sich
+// nichts. Die eigene Position wird nach den Beuteplätzen gezeichnet und liegt so
+// obenauf.
 #include "map/karte.h"
 
 #include <stdio.h>
@@ -52,10 +54,22 @@ void karte_zuruecksetzen() {
     karteOhneAntwort = 0;
 }
 
+// Der Bildpunkt des eigenen Punkts zu diesen Kartenzahlen.
+static KartenPunkt eigener_punkt(float x, float y) {
+    const Rechteck a = KARTEN_FLAECHE;
+    return karten_punkt(x / 1000.0f, y / 1000.0f, a.links, a.oben, a.rechts, a.unten);
+}
+
 void karte_position_setzen(float x, float y, int32_t gueltig) {
+    int32_t neu = gueltig ? 1 : 0;
+    KartenPunkt vorher = eigener_punkt(kartenX, kartenY);
+    KartenPunkt jetzt = eigener_punkt(x, y);
+    // Eine Antwort, die den Punkt auf seinem Bildpunkt lässt, zeigt nichts Neues.
+    int anders = neu != hatKartenPosition || (neu && (vorher.x != jetzt.x || vorher.y != jetzt.y));
     kartenX = x;
     kartenY = y;
-    hatKartenPosition = gueltig;
+    hatKartenPosition = neu;
+    if (anders) karte_neu_malen();
 }
 
 void karte_antwort(int32_t erhalten) {
@@ -66,6 +80,7 @@ void karte_antwort(int32_t erhalten) {
 }
 
 void karte_ohne_position() {
+    if (!hatKartenPosition) return;  // der Hinweis steht schon da
     hatKartenPosition = 0;
     karte_neu_malen();
 }

@@ -51,7 +51,9 @@ void karte_neu_malen();
 
 // Aus der Umgebungsrunde: die Kartenkoordinaten ihrer Antwort und ob sie gültig
 // sind, bzw. dass die Antwort keine eigene Position hatte (dann zeichnet die
-// Karte den Hinweis statt des Punkts).
+// Karte den Hinweis statt des Punkts). Neu gezeichnet wird nur, wenn sich damit
+// ändert, was die Karte zeigt: der Punkt erscheint, verschwindet oder liegt auf
+// einem anderen Bildpunkt.
 void karte_position_setzen(float x, float y, int32_t gueltig);
 void karte_ohne_position();
 // Von der Runde: ob ihre letzte Anfrage eine Antwort des Spiels bekam. Ohne sagt

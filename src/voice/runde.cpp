@@ -184,8 +184,6 @@ void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
     karte_position_setzen(a.karteX, a.karteY, a.hatKarte);
     // Wassertier-Regel: verbietet der Server die Beuteanzeige, geht sie aus.
     if (a.beute == BEUTE_VERBOTEN) beute_verbieten();
-    // Gezeigt folgt die Karte dem Spieler: nach jeder Antwort neu zeichnen.
-    karte_neu_malen();
 
     ts3_hoerer_setzen(verbindung, &a.position, &a.vorwaerts, &OBEN);
 
