@@ -39,6 +39,13 @@
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
 //   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
+//   strecken QUELLE B H ZIEL
+//                         die Bitmap-Datei QUELLE so gestreckt, wie die Karte es
+//                         früher bei jeder Zeichnung tat (LoadImage als DIB-Section,
+//                         StretchBlt mit HALFTONE und SRCCOPY auf B × H Bildpunkte
+//                         mit 32 Bit), als 24-Bit-Bitmap nach ZIEL: die Vorlage des
+//                         Wine-Tests für die Bildpunkte der Kartenfläche (nur unter
+//                         Windows; Pfade ohne Leerzeichen)
 //   griffe                offene Griffe des Prozesses ("griffe"; unter Windows
 //                         GetProcessHandleCount, dort zählt auch jeder Sockel; sonst
 //                         die Einträge von /proc/self/fd)
@@ -628,6 +635,86 @@ bool zeile_lesen(std::string* zeile) {
 
 }  // namespace
 
+// Die Vorlage für die Kartenfläche: gestreckt wie früher mal_bild bei jeder
+// Zeichnung, in eine 32-Bit-DIB-Section (so ist auch die Fläche eines Fensters
+// unter Wine), dann als 24-Bit-Bitmap (unterste Zeile zuerst) geschrieben.
+Objekt strecken(const std::string& arg) {
+#ifdef _WIN32
+    char quelle[1024], ziel[1024];
+    int breite = 0, hoehe = 0;
+    if (std::sscanf(arg.c_str(), "%1023s %d %d %1023s", quelle, &breite, &hoehe, ziel) != 4 || breite <= 0 ||
+        hoehe <= 0)
+        return schlecht("strecken QUELLE B H ZIEL erwartet");
+    HBITMAP bild = (HBITMAP)LoadImageA(NULL, quelle, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (!bild) return schlecht("LoadImage: Fehler " + std::to_string(GetLastError()));
+    BITMAP daten;
+    GetObjectA(bild, sizeof daten, &daten);
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = breite;
+    info.bmiHeader.biHeight = -hoehe;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP flaeche = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HDC von = CreateCompatibleDC(NULL), nach = CreateCompatibleDC(NULL);
+    bool erfolg = flaeche && von && nach;
+    if (erfolg) {
+        HGDIOBJ a = SelectObject(von, bild), b = SelectObject(nach, flaeche);
+        SetStretchBltMode(nach, HALFTONE);
+        SetBrushOrgEx(nach, 0, 0, NULL);
+        erfolg = StretchBlt(nach, 0, 0, breite, hoehe, von, 0, 0, daten.bmWidth, daten.bmHeight, SRCCOPY) != 0;
+        GdiFlush();
+        SelectObject(von, a);
+        SelectObject(nach, b);
+    }
+    std::string aus;
+    if (erfolg) {
+        const uint32_t zeile = static_cast<uint32_t>(breite * 3 + 3) / 4 * 4;
+        const uint32_t pixel = zeile * static_cast<uint32_t>(hoehe);
+        unsigned char kopf[54] = {'B', 'M'};
+        auto u32 = [&](int at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) kopf[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        u32(2, 54 + pixel);
+        u32(10, 54);
+        u32(14, 40);
+        u32(18, static_cast<uint32_t>(breite));
+        u32(22, static_cast<uint32_t>(hoehe));
+        kopf[26] = 1;
+        kopf[28] = 24;
+        u32(34, pixel);
+        aus.assign(reinterpret_cast<const char*>(kopf), sizeof kopf);
+        const unsigned char* p = static_cast<const unsigned char*>(bits);
+        for (int y = hoehe - 1; y >= 0; --y) {
+            std::string z(zeile, '\0');
+            for (int x = 0; x < breite; ++x) {
+                const unsigned char* q = p + (static_cast<size_t>(y) * breite + x) * 4;
+                z[x * 3] = static_cast<char>(q[0]);
+                z[x * 3 + 1] = static_cast<char>(q[1]);
+                z[x * 3 + 2] = static_cast<char>(q[2]);
+            }
+            aus += z;
+        }
+    }
+    if (nach) DeleteDC(nach);
+    if (von) DeleteDC(von);
+    if (flaeche) DeleteObject(flaeche);
+    DeleteObject(bild);
+    if (!erfolg) return schlecht("StretchBlt misslang");
+    FILE* d = std::fopen(ziel, "wb");
+    if (!d) return schlecht(std::string("kann nicht schreiben: ") + ziel);
+    bool geschrieben = std::fwrite(aus.data(), 1, aus.size(), d) == aus.size();
+    if (std::fclose(d) != 0 || !geschrieben) return schlecht(std::string("Schreiben misslang: ") + ziel);
+    return gut().feld("breite", std::to_string(breite)).feld("hoehe", std::to_string(hoehe));
+#else
+    (void)arg;
+    return schlecht("strecken nur unter Windows");
+#endif
+}
+
 int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& welt) {
 #ifdef _WIN32
     // Die Befehle sind UTF-8; ohne Textmodus bleibt jedes Byte, wie es kam.
@@ -667,6 +754,7 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else if (befehlswort == "fenster") antworten(fenster(arg));
         else if (befehlswort == "klasse") antworten(klasse(s, arg));
         else if (befehlswort == "auffrischen") antworten(auffrischen());
+        else if (befehlswort == "strecken") antworten(strecken(arg));
         else if (befehlswort == "griffe") antworten(griffe());
         else if (befehlswort == "faeden") antworten(faeden(s));
         else if (befehlswort == "ende") break;

@@ -1080,6 +1080,69 @@ def schritt_karte_abgebrochen(l):
     karte_stoerung(l, "abgebrochen", modus="teilkoerper", parameter={"bytes": 1000})
 
 
+FEIN = 1000  # Kantenlänge des feinen Kartenbilds
+
+
+def rauschen_bmp(breite, hoehe):
+    """Ein 24-Bit-Bitmap voller Rauschen: jeder Bildpunkt für sich, keine glatte Fläche,
+    so zeigt jede andere Art des Verkleinerns andere Bildpunkte."""
+    fuellung = b"\0" * ((4 - breite * 3 % 4) % 4)
+    pixel = b"".join(os.urandom(breite * 3) + fuellung for _ in range(hoehe))
+    kopf = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(pixel), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, breite, hoehe, 1, 24, 0, len(pixel), 2835, 2835, 0, 0)
+    return kopf + info + pixel
+
+
+def flaeche_wie_vorlage(l, name, bild, vorlage, punkte):
+    """Jeder Bildpunkt der Kartenfläche außer Gitter und eigenem Punkt ist der der Vorlage."""
+    links, oben, rechts, unten = KARTEN_FLAECHE
+    flaeche = [(x, y) for y in range(oben, unten) for x in range(links, rechts)
+               if x not in GITTER_X and y not in GITTER_Y
+               and all(max(abs(x - p[0]), abs(y - p[1])) > 10 for p in punkte)]
+    abweichend = [(x, y) for x, y in flaeche
+                  if bild.punkt(KARTE[0] + x, KARTE[1] + y) != vorlage(x - links, y - oben)]
+    l.pruefen(name, flaeche and not abweichend,
+              f"{len(abweichend)} von {len(flaeche)} Punkten anders als das gestreckte Bild, etwa {abweichend[:5]}")
+
+
+def schritt_karte_feines_bild(l):
+    """Ein Bild mit feinen Einzelheiten (1000 × 1000 Rauschen) im Zwischenspeicher, der
+    Abruf scheitert: die Kartenfläche zeigt dieselben Bildpunkte wie das Strecken des
+    Bilds mit HALFTONE bei jeder Zeichnung, wie es die Karte früher tat (die Vorlage
+    streckt der Host unter Wine), beim Zeigen und nach einem Schritt des Spielers."""
+    with open(l.karten_datei, "wb") as f:
+        f.write(rauschen_bmp(FEIN, FEIN))
+    vorlage_pfad = os.path.join(l.ordner, "fein_gestreckt.bmp")
+    windows = lambda pfad: "Z:" + pfad.replace("/", "\\")
+    l.host.rufen(f"strecken {windows(l.karten_datei)} 332 332 {windows(vorlage_pfad)}")
+    with open(vorlage_pfad, "rb") as f:
+        vorlage = bmp_lesen(f.read())
+    (zahlen_b, punkt_b), (zahlen_a, punkt_a) = KARTE_B, KARTE_A
+    l.server.steuern("spieler", code=CODE, karte=zahlen_b)
+    l.server.steuern("protokoll/leeren")
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=-1, modus="status", parameter={"code": 404})
+    l.laden_und_starten()
+    l.host.rufen("verbinden")
+    l.warten_bis("fein_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
+    l.host.taste("F2")
+    l.warten_auf_fenster("fein_karte_gezeigt", KLASSEN[1], True)
+    l.runden_abwarten("fein_gemalt", l.letzte_anfrage())
+    bild = l.foto("fein_b")
+    eigener_punkt_pruefen(l, "fein_b", bild, punkt_b)
+    flaeche_wie_vorlage(l, "fein_gezeigt_wie_gestreckt", bild, vorlage, [punkt_b])
+    # Der Spieler geht: die neue Zeichnung kopiert, was einmal verkleinert wurde.
+    l.server.steuern("spieler", code=CODE, karte=zahlen_a)
+    l.runden_abwarten("fein_a_angekommen", l.letzte_anfrage())
+    bild = l.foto("fein_a")
+    eigener_punkt_pruefen(l, "fein_a", bild, punkt_a)
+    flaeche_wie_vorlage(l, "fein_nach_schritt_wie_gestreckt", bild, vorlage, [punkt_a])
+    l.host.taste("F2")
+    l.warten_auf_fenster("fein_karte_verborgen", KLASSEN[1], False)
+    l.server.steuern("spieler", code=CODE, karte=None)
+    l.server.steuern("stoerungen/leeren")
+    l.stoppen_und_pruefen("fein")
+
+
 def stopp_unter_stillstand(l, modus):
     l.server.steuern("protokoll/leeren")
     l.laden_und_starten()
@@ -2209,6 +2272,7 @@ SCHRITTE = [
     schritt_stopp_gewoehnlich,
     schritt_karte_404,
     schritt_karte_abgebrochen,
+    schritt_karte_feines_bild,
     schritt_stopp_im_kartenabruf,
     schritt_stopp_schweigen,
     schritt_stopp_kopf_dann_stillstand,
