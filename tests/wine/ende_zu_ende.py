@@ -1732,7 +1732,7 @@ def schritt_bahn_ereignisse(l):
     runden_zaehlen(l, "bahn_ereignisse_gestoert", anfang)
     gestoert = [e["stoerung"] for e in l.anfragen_nach(nr, EREIGNISSE_PFAD)]
     l.gleich("bahn_ereignisse_gestoert_der_reihe_nach", gestoert[:3], ["schweigen", "tropfen", "verzoegert"])
-    # Die zögernde Antwort kam ganz an, mit "jetzt" unter dem letzten Ereignis.
+    # Eine Antwort danach nennt "jetzt" unter dem letzten Ereignis: ab da gilt die neue Zahl.
     danach = ereignisabfrage_abwarten(l, "bahn_neu_gezaehlt_startpunkt", neu, nr)
     l.warten_auf_fenster("bahn_ereignis_alt_verborgen", KLASSEN[2], False)
     e = roh_ereignis(l)
@@ -1742,32 +1742,23 @@ def schritt_bahn_ereignisse(l):
         ereignisabfrage_abwarten(l, "bahn_neu_gezaehlt_ereignis_abgeholt", e["id"], danach["nr"])
 
 
-def schritt_bahn_menu_langsam(l):
-    """Menü offen, Lager und Punkte antworten erst nach 2 s: F4 zeigt das Menü
-    sofort, die Bitte ans Team kommt auf ihrer eigenen Bahn gleich durch (mit
-    gesäuberter Antwort), die Runden laufen weiter; Ereignisse an der Grenze von
-    int32 und ein Neuzählen danach halten die Abfragen nicht an."""
+def menu_langsam_stellen(l):
+    """Lager und Punkte antworten erst nach 1,5 s (noch unter der Stillstandsgrenze
+    der Abfragen von 2 s, die Daten kommen also an): das Öffnen des Menüs belegt
+    die Abfragebahn 3 s lang."""
     for pfad in ("/ts/lager", "/ts/punkte"):
-        l.server.steuern("stoerung", pfad=pfad, genau=True, anzahl=-1, modus="verzoegert", parameter={"ms": 2000})
-    l.server.steuern("stoerung", pfad="/ts/lager/hilfe", genau=True, anzahl=1, modus="status",
-                     parameter={"code": 200, "koerper_hex": HILFE_ROH.hex()})
+        l.server.steuern("stoerung", pfad=pfad, genau=True, anzahl=-1, modus="verzoegert", parameter={"ms": 1500})
+
+
+def schritt_bahn_menu_langsam(l):
+    """Menü offen, Lager und Punkte langsam: F4 zeigt das Menü sofort, die Runden
+    laufen weiter; Ereignisse an der Grenze von int32 und ein Neuzählen danach
+    halten die Abfragen nicht an."""
+    menu_langsam_stellen(l)
     nr = l.letzte_anfrage()
     anfang = time.time()
     l.host.rufen("zeilen")
     taste_wirkt_sofort(l, "bahn_menu_langsam_f4", "F4", KLASSEN[3])
-
-    # Die Menüdaten stecken jetzt 4 s in der Abfragebahn.
-    links, oben, rechts, unten = MENU_HILFE
-    geklickt = time.monotonic()
-    l.host.klick(LAGER_MENU[0] + (links + rechts) // 2, LAGER_MENU[1] + (oben + unten) // 2)
-    chat, log = zeilen_sammeln(l, "bahn_hilfe_chat", HILFE_GESAEUBERT)
-    dauer = time.monotonic() - geklickt
-    print(f"Bitte ans Team neben dem langsamen Menü: {dauer * 1000:.0f} ms", flush=True)
-    l.gleich("bahn_hilfe_chat", chat, [HILFE_GESAEUBERT])
-    l.pruefen("bahn_hilfe_log", {"text": HILFE_GESAEUBERT, "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log,
-              f"{log}")
-    l.pruefen("bahn_hilfe_nicht_hinter_dem_menu", dauer < 1.5, f"{dauer * 1000:.0f} ms nach dem Klick")
-    l.gleich("bahn_hilfe_gestoert", [e["stoerung"] for e in l.anfragen_nach(nr, "/ts/lager/hilfe")], ["status"])
 
     # Ein Ereignis an der Grenze von int32, dann zählt der Server wieder neu.
     l.server.steuern("ereignisse/neu_zaehlen", ab=2147483646)
@@ -1800,18 +1791,21 @@ def einlagern_beginnen(l, name, menu_offen=False):
     return vor_taste
 
 
-def einlagern_ausgang(l, name, vor_taste, soll, balken):
+def einlagern_ausgang(l, name, vor_taste, soll, balken, malen_s=0.45):
     """Chat und Log nach einem Einlagern: erst der Countdown, dann genau diese eine
-    Zeile; der Streifen zeigt das Ergebnis mit dieser Balkenfarbe."""
+    Zeile; der Streifen zeigt das Ergebnis mit dieser Balkenfarbe. Gibt zurück,
+    wann die Zeile da war (Uhr des Protokolls)."""
     chat, log = zeilen_sammeln(l, f"{name}_chat", soll)
-    print(f"Ausgang ({name}) {time.time() - vor_taste:.2f} s nach der Taste", flush=True)
+    angekommen = time.time()
+    print(f"Ausgang ({name}) {angekommen - vor_taste:.2f} s nach der Taste", flush=True)
     l.gleich(f"{name}_chat", chat, [EINLAGERN_TEXT, soll])
     l.pruefen(f"{name}_log", {"text": soll, "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log, f"{log}")
     # Die Zeile kommt, bevor der Streifen neu gemalt ist; zwei Neuzeichnungen abwarten.
-    time.sleep(0.45)
+    time.sleep(malen_s)
     bild = l.foto(name)
     balken_pruefen(l, name, bild, balken)
     text_da(l, f"{name}_text", bild, LAGER_STREIFEN[:2], STREIFEN_HAUPTTEXT, LAGER_HELL)
+    return angekommen
 
 
 def schritt_bahn_einlagern_stillstand(l):
@@ -1868,8 +1862,11 @@ def stau_beim_einlagern(l, name, stoppen):
         dauer = l.stopp_dauern[name]
         l.pruefen(f"{name}_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
     else:
-        einlagern_ausgang(l, name, vor_taste, "[Farnek-Voice] Einlagern: Server nicht erreichbar", BALKEN_FEHLER)
-        if time.time() > ende:
+        # Im Stau hängt auch jede Runde bis zu 1 s im Verbindungsaufbau und mit ihr
+        # das Malen: länger warten, bevor das Foto den Streifen zeigt.
+        angekommen = einlagern_ausgang(l, name, vor_taste, "[Farnek-Voice] Einlagern: Server nicht erreichbar",
+                                       BALKEN_FEHLER, malen_s=1.5)
+        if angekommen > ende:
             l.pruefen(f"{name}_im_stau", False, "der Ausgang kam erst nach dem Stau")
     time.sleep(max(0.0, ende - time.time()) + 0.2)
     return anfang, ende
@@ -1909,6 +1906,39 @@ def schritt_bahn_stopp_riesig(l):
     l.server.steuern("stoerungen/leeren")
 
 
+def schritt_bahn_hilfe(l):
+    """Die Bitte ans Team, während die Abfragebahn 3 s an den Menüdaten hängt: die
+    Antwort kommt auf der Aktionsbahn gleich durch, gesäubert in Chat und Log.
+    Ein eigener Lauf: unter Wine ohne Fenstermanager wartet nach einem Klick ins
+    Menü jedes Verbergen des Menüs 2 s auf einen Fenstermanager und hält den
+    Arbeiter auf; so bleibt der Klick aus den Läufen mit gemessenen Zeiten."""
+    l.server.steuern("protokoll/leeren")
+    l.laden_und_starten()
+    l.host.rufen("verbinden")
+    l.runden_abwarten("bahn_hilfe_arbeiter_laeuft", 0, anzahl=1)
+    menu_langsam_stellen(l)
+    l.server.steuern("stoerung", pfad="/ts/lager/hilfe", genau=True, anzahl=1, modus="status",
+                     parameter={"code": 200, "koerper_hex": HILFE_ROH.hex()})
+    nr = l.letzte_anfrage()
+    l.host.rufen("zeilen")
+    l.host.taste("F4")
+    l.warten_auf_fenster("bahn_hilfe_menu_offen", KLASSEN[3], True)
+    # Die Menüdaten stecken jetzt 3 s in der Abfragebahn.
+    links, oben, rechts, unten = MENU_HILFE
+    geklickt = time.monotonic()
+    l.host.klick(LAGER_MENU[0] + (links + rechts) // 2, LAGER_MENU[1] + (oben + unten) // 2)
+    chat, log = zeilen_sammeln(l, "bahn_hilfe_chat", HILFE_GESAEUBERT)
+    dauer = time.monotonic() - geklickt
+    print(f"Bitte ans Team neben dem langsamen Menü: {dauer * 1000:.0f} ms", flush=True)
+    l.gleich("bahn_hilfe_chat", chat, [HILFE_GESAEUBERT])
+    l.pruefen("bahn_hilfe_log", {"text": HILFE_GESAEUBERT, "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log,
+              f"{log}")
+    l.pruefen("bahn_hilfe_nicht_hinter_dem_menu", dauer < 1.5, f"{dauer * 1000:.0f} ms nach dem Klick")
+    l.gleich("bahn_hilfe_gestoert", [e["stoerung"] for e in l.anfragen_nach(nr, "/ts/lager/hilfe")], ["status"])
+    l.stoppen_und_pruefen("bahn_hilfe")
+    l.server.steuern("stoerungen/leeren")
+
+
 def schritt_bahn_ende(l):
     bilanz, rc = l.host.beenden()
     l.host = None
@@ -1927,6 +1957,7 @@ BAHN_SCHRITTE = [
     schritt_bahn_einlagern_verzoegert,
     schritt_bahn_stau,
     schritt_bahn_stopp_riesig,
+    schritt_bahn_hilfe,
     schritt_bahn_ende,
 ]
 
