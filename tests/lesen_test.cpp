@@ -152,3 +152,78 @@ TEST(LesenWort, BreiteWieProzentS) {
 }
 
 }  // namespace
+
+// Zeilen: die letzte ohne LF, eine leere vor dem Ende, ein LF am Schluss beendet,
+// eine lange Zeile wird nach ihren ersten Bytes gelesen, die nächste kommt
+// trotzdem, eine 0 und die Länge beenden den Text.
+TEST(LesenZeile, WieDieLeserSieZerlegen) {
+    struct Fall {
+        std::string text;
+        size_t laenge;  // Länge, die der Leser kennt
+        std::vector<std::string> zeilen;
+    };
+    const Fall faelle[] = {
+        {"a\nb", 3, {"a", "b"}},
+        {"a\nb\n", 4, {"a", "b"}},
+        {"a\n\nb", 4, {"a", "", "b"}},
+        {"a\n\n", 3, {"a", ""}},
+        {"", 0, {""}},
+        {"\n", 1, {""}},
+        {"abcdefgh\nx", 10, {"abcd", "x"}},
+        {std::string("a\0b\nc", 5), 5, {"a"}},
+        {"ab\ncd", 4, {"ab", "c"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        const char* p = f.text.c_str();
+        std::vector<std::string> gelesen;
+        char zeile[5];
+        while (lesen_zeile(&p, f.text.c_str() + f.laenge, zeile, sizeof zeile)) gelesen.push_back(zeile);
+        EXPECT_EQ(gelesen, f.zeilen);
+        EXPECT_EQ(p, nullptr);
+    }
+}
+
+// Ganze Zahlen wie "%d", aber sättigend; ein Feld bis zum Trenner.
+TEST(LesenGanzzahl, SaettigtUndKlemmt) {
+    struct Fall {
+        const char* text;
+        int gelesen;
+        int64_t wert;
+        int32_t klemme;
+        const char* rest;
+    };
+    const Fall faelle[] = {
+        {" 42|x", 1, 42, 42, "|x"},
+        {"\t-7", 1, -7, -7, ""},
+        {"+0", 1, 0, 0, ""},
+        {"2147483648", 1, 2147483648LL, 2147483647, ""},
+        {"-2147483649", 1, -2147483649LL, INT32_MIN, ""},
+        {"99999999999999999999999", 1, (int64_t)1 << 40, 2147483647, ""},
+        {"- 5", 0, 0, 0, "- 5"},
+        {"x1", 0, 0, 0, "x1"},
+        {"", 0, 0, 0, ""},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        const char* p = f.text;
+        int64_t w = 0;
+        ASSERT_EQ(lesen_ganzzahl(&p, &w), f.gelesen);
+        EXPECT_STREQ(p, f.rest);
+        if (!f.gelesen) continue;
+        EXPECT_GE(w, f.wert);  // über der Sättigung: mindestens 2^40
+        if (f.wert != ((int64_t)1 << 40)) EXPECT_EQ(w, f.wert);
+        const char* q = f.text;
+        int32_t k = 0;
+        ASSERT_EQ(lesen_int32(&q, &k), 1);
+        EXPECT_EQ(k, f.klemme);
+    }
+    const char* p = "Rex|80|2";
+    char feld[3];
+    ASSERT_EQ(lesen_feld(&p, feld, sizeof feld, '|'), 1);
+    EXPECT_STREQ(feld, "Re");  // höchstens groesse − 1 Bytes
+    EXPECT_STREQ(p, "x|80|2");
+    const char* leer = "|80";
+    EXPECT_EQ(lesen_feld(&leer, feld, sizeof feld, '|'), 0);
+    EXPECT_STREQ(leer, "|80");
+}

@@ -173,3 +173,59 @@ const char* lesen_zeilenende(const char* p, const char* ende) {
     while (p < ende && *p != '\n' && *p != 0) ++p;
     return p;
 }
+
+// ---------------------------------------------------------------- Werkzeuge der Leser
+
+int lesen_zeile(const char** p, const char* ende, char* zeile, size_t groesse) {
+    const char* s = *p;
+    if (!s || groesse == 0) return 0;
+    const char* lf = lesen_zeilenende(s, ende);
+    size_t laenge = (size_t)(lf - s);
+    if (laenge > groesse - 1) laenge = groesse - 1;
+    memcpy(zeile, s, laenge);
+    zeile[laenge] = 0;
+    int weiter = lf < ende && *lf == '\n' && lf + 1 < ende && lf[1] != 0;
+    *p = weiter ? lf + 1 : nullptr;
+    return 1;
+}
+
+void lesen_leerraum(const char** p) {
+    while (leer(**p)) ++*p;
+}
+
+// Weit jenseits von int32, aber ohne Überlauf in int64: ab hier zählt keine Ziffer mehr.
+static const int64_t SAETTIGUNG = (int64_t)1 << 40;
+
+int lesen_ganzzahl(const char** p, int64_t* wert) {
+    const char* s = *p;
+    lesen_leerraum(&s);
+    int negativ = 0;
+    if (*s == '+' || *s == '-') negativ = *s++ == '-';
+    if (!ziffer(*s)) return 0;
+    int64_t w = 0;
+    for (; ziffer(*s); ++s) {
+        if (w < SAETTIGUNG) w = w * 10 + (*s - '0');
+    }
+    *wert = negativ ? -w : w;
+    *p = s;
+    return 1;
+}
+
+int lesen_int32(const char** p, int32_t* wert) {
+    int64_t w;
+    if (!lesen_ganzzahl(p, &w)) return 0;
+    *wert = w > INT32_MAX ? INT32_MAX : (w < INT32_MIN ? INT32_MIN : (int32_t)w);
+    return 1;
+}
+
+int lesen_feld(const char** p, char* ziel, size_t groesse, char trenner) {
+    if (groesse < 2) return 0;
+    const char* s = *p;
+    size_t n = 0;
+    while (n < groesse - 1 && s[n] && s[n] != trenner) ++n;
+    if (n == 0) return 0;
+    memcpy(ziel, s, n);
+    ziel[n] = 0;
+    *p = s + n;
+    return 1;
+}

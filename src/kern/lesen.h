@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Wie "%f": Leerraum überspringen, dann die längste Zahl, die sscanf nähme
 // (Vorzeichen, Dezimal- oder Hex-Ziffern mit Punkt und Exponent, "inf",
@@ -19,3 +20,27 @@ int lesen_wort(const char** p, char* ziel, size_t groesse);
 // einmal an (eine Antwort kann 16 KB Füllzeilen tragen; strchr der
 // Wine-Laufzeit geht Byte für Byte durch einen Aufruf in eine andere DLL).
 const char* lesen_zeilenende(const char* p, const char* ende);
+
+// ---- Gemeinsame Werkzeuge aller Leser einer Serverantwort.
+
+// Die nächste Zeile aus [*p, ende) (ohne LF; eine 0 beendet den Text) nach
+// zeile, höchstens groesse − 1 Bytes: eine längere Zeile wird nach ihren ersten
+// Bytes gelesen, die nächste beginnt trotzdem hinter ihrem LF. 0, wenn keine
+// mehr kommt: nach der letzten Zeile, und nach einem LF, hinter dem nichts mehr
+// steht (eine leere Zeile davor zählt). *p ist danach null oder der Anfang der
+// nächsten Zeile.
+int lesen_zeile(const char** p, const char* ende, char* zeile, size_t groesse);
+
+// Ein Blank eines scanf-Musters: beliebig viel Leerraum, auch keiner.
+void lesen_leerraum(const char** p);
+
+// Wie "%d" und "%ld": Leerraum, ein Vorzeichen, mindestens eine Ziffer. Der Wert
+// sättigt bei ±2^40, statt überzulaufen (undefiniert bei sscanf); der Aufrufer
+// entscheidet, was zu groß ist. 1 und *p hinter der Zahl, sonst 0.
+int lesen_ganzzahl(const char** p, int64_t* wert);
+// Dasselbe, an den Grenzen von int32 geklemmt.
+int lesen_int32(const char** p, int32_t* wert);
+
+// Wie "%N[^t]" mit N = groesse − 1 und dem Trenner t: kein Leerraum wird
+// übersprungen, 1 bis N Bytes bis vor t (oder das Ende). 1 und *p dahinter, sonst 0.
+int lesen_feld(const char** p, char* ziel, size_t groesse, char trenner);

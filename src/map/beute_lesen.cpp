@@ -21,14 +21,9 @@ static int art_von(const char* wort) {
 static int32_t liste_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max) {
     int32_t anzahl = 0;
     const char* p = antwort;
-    while (anzahl < max) {
-        const char* lf = strchr(p, '\n');
-        size_t laenge = lf ? (size_t)(lf - p) : strlen(p);
-        char zeile[BEUTE_ZEILE_MAX + 1];
-        if (laenge > BEUTE_ZEILE_MAX) laenge = BEUTE_ZEILE_MAX;
-        memcpy(zeile, p, laenge);
-        zeile[laenge] = 0;
-
+    const char* ende = antwort + strlen(antwort);
+    char zeile[BEUTE_ZEILE_MAX + 1];
+    while (anzahl < max && lesen_zeile(&p, ende, zeile, sizeof zeile)) {
         char wort[32];
         float x, y;
         // Ein Platz bei NaN oder Unendlich wäre nirgends: die Zeile gilt als kaputt.
@@ -43,8 +38,6 @@ static int32_t liste_lesen(const char* antwort, BeutePlatz* plaetze, int32_t max
                 ++anzahl;
             }
         }
-        if (!lf || lf[1] == 0) break;
-        p = lf + 1;
     }
     return anzahl;
 }

@@ -1,8 +1,8 @@
 // Leser der Lager-Antworten: Ergebnis einer Aktion, Ereignisse, Menüdaten, Punkte.
 //
 // Die Muster der Antworten ("%63[^|]|%d|%d", "%ld %15s %d %d %63s", "%d %d %47s")
-// liest ein kleiner Scanner mit den Regeln von sscanf, aber ohne dessen
-// undefiniertes Verhalten bei zu großen Zahlen: "%d" sättigt an den Grenzen von
+// liest der Scanner aller Leser (kern/lesen.h) mit den Regeln von sscanf, aber
+// ohne dessen undefiniertes Verhalten bei zu großen Zahlen: "%d" sättigt an den Grenzen von
 // int32, die Ereignis-Id außerhalb von int32 macht die Zeile ungültig. Kein Heap,
 // alles in festen Puffern; zu lange Texte werden nach ihren Bytes abgeschnitten,
 // auch mitten in einem UTF-8-Zeichen.
@@ -10,14 +10,9 @@
 
 #include <string.h>
 
+#include "kern/lesen.h"
+
 enum { ZEILE_MAX = 255 };
-
-// Weit jenseits von int32, aber ohne Überlauf in int64: ab hier zählt keine Ziffer mehr.
-static const int64_t SAETTIGUNG = (int64_t)1 << 40;
-
-static int ist_weiss(char c) {  // isspace im C-Locale, ohne Locale-Abhängigkeit
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 static int ist_ziffer(char c) { return c >= '0' && c <= '9'; }
 
@@ -35,77 +30,10 @@ static void text_setzen(char* ziel, size_t groesse, const char* von, size_t laen
     ziel[laenge] = 0;
 }
 
-// ---------------------------------------------------------------- Scanner (sscanf-Regeln)
-
-// Ein Blank im Muster: beliebig viel Weißraum, auch keiner.
-static void weiss_ueberspringen(const char** p) {
-    while (ist_weiss(**p)) ++*p;
-}
-
-// "%d" und "%ld": Weißraum, ein Vorzeichen, mindestens eine Ziffer. Der Wert
-// sättigt, statt überzulaufen; der Aufrufer entscheidet, was zu groß ist.
-static int zahl_scannen(const char** p, int64_t* wert) {
-    const char* s = *p;
-    weiss_ueberspringen(&s);
-    int negativ = 0;
-    if (*s == '+' || *s == '-') negativ = *s++ == '-';
-    if (!ist_ziffer(*s)) return 0;
-    int64_t w = 0;
-    for (; ist_ziffer(*s); ++s) {
-        if (w < SAETTIGUNG) w = w * 10 + (*s - '0');
-    }
-    *wert = negativ ? -w : w;
-    *p = s;
-    return 1;
-}
-
-static int int32_scannen(const char** p, int32_t* wert) {
-    int64_t w;
-    if (!zahl_scannen(p, &w)) return 0;
-    *wert = auf_int32(w);
-    return 1;
-}
-
-// "%Ns": Weißraum, dann 1 bis groesse−1 Bytes ohne Weißraum.
-static int wort_scannen(const char** p, char* ziel, size_t groesse) {
-    weiss_ueberspringen(p);
-    const char* s = *p;
-    size_t n = 0;
-    while (n < groesse - 1 && s[n] && !ist_weiss(s[n])) ++n;
-    if (n == 0) return 0;
-    text_setzen(ziel, groesse, s, n);
-    *p = s + n;
-    return 1;
-}
-
-// "%N[^|]": kein Weißraum übersprungen, 1 bis groesse−1 Bytes ohne "|".
-static int bis_strich_scannen(const char** p, char* ziel, size_t groesse) {
-    const char* s = *p;
-    size_t n = 0;
-    while (n < groesse - 1 && s[n] && s[n] != '|') ++n;
-    if (n == 0) return 0;
-    text_setzen(ziel, groesse, s, n);
-    *p = s + n;
-    return 1;
-}
-
 // Ein anderes Zeichen im Muster muss genau so dastehen.
 static int zeichen_scannen(const char** p, char c) {
     if (**p != c) return 0;
     ++*p;
-    return 1;
-}
-
-// ---------------------------------------------------------------- Zeilen
-
-// Die nächste Zeile (ohne LF, höchstens 255 Bytes) nach `zeile`; 0, wenn keine mehr
-// kommt. Ein LF als letztes Byte beendet das Lesen, eine leere Zeile davor nicht.
-static int naechste_zeile(const char** p, char zeile[ZEILE_MAX + 1]) {
-    if (!*p) return 0;
-    const char* lf = strchr(*p, '\n');
-    size_t laenge = lf ? (size_t)(lf - *p) : strlen(*p);
-    text_setzen(zeile, ZEILE_MAX + 1, *p, laenge);
-    *p = (lf && lf[1]) ? lf + 1 : nullptr;
     return 1;
 }
 
@@ -119,11 +47,11 @@ static int beginnt_mit(const char* text, const char* wort) {
 static void werte_lesen(const char* p, LagerErgebnis* e) {
     char art[STALL_ART_GROESSE];
     int32_t wachstum, platz = 0;
-    if (!bis_strich_scannen(&p, art, sizeof art) || !zeichen_scannen(&p, '|') ||
-        !int32_scannen(&p, &wachstum)) {
+    if (!lesen_feld(&p, art, sizeof art, '|') || !zeichen_scannen(&p, '|') ||
+        !lesen_int32(&p, &wachstum)) {
         return;
     }
-    if (zeichen_scannen(&p, '|')) int32_scannen(&p, &platz);
+    if (zeichen_scannen(&p, '|')) lesen_int32(&p, &platz);
     memcpy(e->art, art, sizeof art);
     e->wachstum = wachstum;
     e->platz = platz;
@@ -162,15 +90,15 @@ void lager_ergebnis_lesen(const char* antwort, LagerErgebnis* e) {
 static int ereignis_lesen(const char* p, LagerEreignis* ziel) {
     LagerEreignis t;
     int64_t id;
-    if (!zahl_scannen(&p, &id) || !ist_int32(id)) return 0;
-    weiss_ueberspringen(&p);
-    if (!wort_scannen(&p, t.art, sizeof t.art)) return 0;
-    weiss_ueberspringen(&p);
-    if (!int32_scannen(&p, &t.platz)) return 0;
-    weiss_ueberspringen(&p);
-    if (!int32_scannen(&p, &t.wachstum)) return 0;
-    weiss_ueberspringen(&p);
-    if (!wort_scannen(&p, t.spezies, sizeof t.spezies)) return 0;
+    if (!lesen_ganzzahl(&p, &id) || !ist_int32(id)) return 0;
+    lesen_leerraum(&p);
+    if (!lesen_wort(&p, t.art, sizeof t.art)) return 0;
+    lesen_leerraum(&p);
+    if (!lesen_int32(&p, &t.platz)) return 0;
+    lesen_leerraum(&p);
+    if (!lesen_int32(&p, &t.wachstum)) return 0;
+    lesen_leerraum(&p);
+    if (!lesen_wort(&p, t.spezies, sizeof t.spezies)) return 0;
     t.id = (int32_t)id;
     *ziel = t;
     return 1;
@@ -182,11 +110,12 @@ void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* e) {
     e->ok = 1;
     char zeile[ZEILE_MAX + 1];
     const char* p = antwort;
-    while (naechste_zeile(&p, zeile)) {
+    const char* ende = antwort + strlen(antwort);
+    while (lesen_zeile(&p, ende, zeile, sizeof zeile)) {
         if (beginnt_mit(zeile, "jetzt ")) {
             const char* z = zeile + 6;
             int64_t jetzt;
-            if (zahl_scannen(&z, &jetzt) && ist_int32(jetzt)) {
+            if (lesen_ganzzahl(&z, &jetzt) && ist_int32(jetzt)) {
                 e->startpunkt = (int32_t)jetzt;
                 e->hatStartpunkt = 1;
             }
@@ -206,13 +135,9 @@ void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* e) {
 // nicht, ohne Ziffern 0, zu Großes wird an int32 geklemmt.
 static int32_t feld_zahl(const char* s, const char* ende) {
     while (s < ende && *s == ' ') ++s;
-    int negativ = 0;
-    if (s < ende && (*s == '+' || *s == '-')) negativ = *s++ == '-';
+    if (s >= ende || !(ist_ziffer(*s) || *s == '+' || *s == '-')) return 0;
     int64_t w = 0;
-    for (; s < ende && ist_ziffer(*s); ++s) {
-        if (w < SAETTIGUNG) w = w * 10 + (*s - '0');
-    }
-    return auf_int32(negativ ? -w : w);
+    return lesen_ganzzahl(&s, &w) ? auf_int32(w) : 0;
 }
 
 // Findet `anzahl` Trenner "|" hintereinander; 0, wenn einer fehlt.
@@ -254,7 +179,8 @@ void lager_menu_lesen(const char* antwort, LagerMenuDaten* e) {
     e->ok = 1;
     char zeile[ZEILE_MAX + 1];
     const char* p = antwort;
-    while (naechste_zeile(&p, zeile)) {
+    const char* ende = antwort + strlen(antwort);
+    while (lesen_zeile(&p, ende, zeile, sizeof zeile)) {
         if (beginnt_mit(zeile, "figur ")) {
             figur_lesen(zeile + 6, e);
         } else if (beginnt_mit(zeile, "platz ") && e->anzahl < STALL_PLAETZE) {
@@ -269,12 +195,12 @@ int punkte_lesen(const char* antwort, int32_t* stand, int32_t* rest, char rang[P
     if (!antwort || !beginnt_mit(antwort, "ok ")) return 0;
     const char* p = antwort + 3;
     int32_t s, r;
-    if (!int32_scannen(&p, &s)) return 0;
-    weiss_ueberspringen(&p);
-    if (!int32_scannen(&p, &r)) return 0;
-    weiss_ueberspringen(&p);
+    if (!lesen_int32(&p, &s)) return 0;
+    lesen_leerraum(&p);
+    if (!lesen_int32(&p, &r)) return 0;
+    lesen_leerraum(&p);
     char wort[PUNKTE_RANG_GROESSE];
-    if (!wort_scannen(&p, wort, sizeof wort)) wort[0] = 0;
+    if (!lesen_wort(&p, wort, sizeof wort)) wort[0] = 0;
     for (char* c = wort; *c; ++c) {
         if (*c == '_') *c = ' ';
     }
