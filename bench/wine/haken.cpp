@@ -90,6 +90,47 @@ bool taktpause(DWORD ms) {
     return false;
 }
 
+// Ein Takt des Arbeiters: von der Rückkehr einer Taktpause (Sleep(25)) bis zum
+// Eintritt in die nächste. Nur der Arbeiter schreibt.
+uint64_t taktAnfang = 0;
+std::atomic<int64_t> taktLaengsterNs{0};
+std::atomic<int64_t> taktAnzahl{0};
+
+void takt_ende() {
+    if (!ist_arbeiter() || !taktAnfang) return;
+    int64_t ns = int64_t(uhr::tsc_us(uhr::tsc() - taktAnfang) * 1000.0);
+    if (ns > taktLaengsterNs.load(std::memory_order_relaxed)) taktLaengsterNs.store(ns, std::memory_order_relaxed);
+    taktAnzahl.fetch_add(1, std::memory_order_relaxed);
+    taktAnfang = 0;
+}
+void takt_beginn(DWORD ms) {
+    if (ms == 25 && ist_arbeiter()) taktAnfang = uhr::tsc();
+}
+
+// Zeichnungen je Fensterart: BeginPaint bis zur Rückkehr von EndPaint.
+struct MalStand {
+    std::atomic<int64_t> anzahl{0}, cpuNs{0}, wandNs{0}, laengsteNs{0}, teuersteNs{0}, schriften{0};
+};
+MalStand malStand[MAL_ARTEN];
+thread_local uint64_t malTsc = 0;
+thread_local int64_t malCpu = 0;
+thread_local int malArtJetzt = -1;  // die Art der laufenden Zeichnung dieses Fadens
+
+int mal_art(HWND f) {
+    char name[64] = "";
+    if (GetClassNameA(f, name, sizeof name) <= 0) return -1;
+    // Die längeren Namen zuerst: "FarnekVoiceStallMenu" beginnt wie "FarnekVoiceStall".
+    if (strncmp(name, "FarnekVoiceStallMenu", 20) == 0) return MAL_MENU;
+    if (strncmp(name, "FarnekVoiceStall", 16) == 0) return MAL_STREIFEN;
+    if (strncmp(name, "FarnekVoiceMap", 14) == 0) return MAL_KARTE;
+    if (strncmp(name, "FarnekVoiceOverlay", 18) == 0) return MAL_PLAKETTE;
+    return -1;
+}
+
+// Tasten, die das Programm für die DLL drückt: gehalten bis haltenBis (qpc, µs).
+std::atomic<uint64_t> haltenBis[256];
+std::atomic<int> angetippt[256];
+
 // ---------------------------------------------------------------- Originale
 
 void* (*o_malloc)(size_t);
@@ -128,6 +169,10 @@ decltype(&CloseHandle) o_CloseHandle;
 decltype(&SetEvent) o_SetEvent;
 decltype(&ResetEvent) o_ResetEvent;
 decltype(&GetModuleHandleExA) o_GetModuleHandleExA;
+decltype(&BeginPaint) o_BeginPaint;
+decltype(&EndPaint) o_EndPaint;
+decltype(&GetAsyncKeyState) o_GetAsyncKeyState;
+decltype(&CreateFontA) o_CreateFontA;
 decltype(&FreeLibrary) o_FreeLibrary;
 decltype(&FreeLibraryAndExitThread) o_FreeLibraryAndExitThread;
 
@@ -312,8 +357,9 @@ BOOL WINAPI h_FreeLibrary(HMODULE m) {
 // ---------------------------------------------------------------- Schlaf, Warten, Uhr
 
 void WINAPI h_Sleep(DWORD ms) {
-    if (taktpause(ms)) return;
-    o_Sleep(ms);
+    takt_ende();
+    if (!taktpause(ms)) o_Sleep(ms);
+    takt_beginn(ms);
 }
 DWORD WINAPI h_SleepEx(DWORD ms, BOOL w) {
     if (taktpause(ms)) return 0;
@@ -347,6 +393,43 @@ DWORD WINAPI h_MsgWaitForMultipleObjectsEx(DWORD n, const HANDLE* h, DWORD ms, D
 DWORD WINAPI h_GetTickCount() {
     if (uhrArt.load(std::memory_order_relaxed) == int(Uhrart::steht)) return uhrStand.load();
     return o_GetTickCount() + uhrVersatz.load(std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------- Zeichnen und Tasten
+
+HDC WINAPI h_BeginPaint(HWND f, LPPAINTSTRUCT ps) {
+    malTsc = uhr::tsc();
+    malCpu = uhr::cpu_ns();
+    malArtJetzt = mal_art(f);
+    return o_BeginPaint(f, ps);
+}
+BOOL WINAPI h_EndPaint(HWND f, const PAINTSTRUCT* ps) {
+    BOOL b = o_EndPaint(f, ps);
+    int64_t cpu = uhr::cpu_ns() - malCpu;
+    int64_t wand = int64_t(uhr::tsc_us(uhr::tsc() - malTsc) * 1000.0);
+    int art = malArtJetzt;
+    malArtJetzt = -1;
+    if (art >= 0) {
+        MalStand& m = malStand[art];
+        m.anzahl.fetch_add(1);
+        m.cpuNs.fetch_add(cpu);
+        m.wandNs.fetch_add(wand);
+        if (wand > m.laengsteNs.load()) m.laengsteNs.store(wand);
+        if (cpu > m.teuersteNs.load()) m.teuersteNs.store(cpu);
+    }
+    return b;
+}
+HFONT WINAPI h_CreateFontA(int h, int b, int e, int o, int g, DWORD k, DWORD u, DWORD d, DWORD z, DWORD p,
+                           DWORD c, DWORD q, DWORD f, LPCSTR n) {
+    if (malArtJetzt >= 0) malStand[malArtJetzt].schriften.fetch_add(1);
+    return o_CreateFontA(h, b, e, o, g, k, u, d, z, p, c, q, f, n);
+}
+SHORT WINAPI h_GetAsyncKeyState(int vk) {
+    if (vk < 0 || vk > 255) return o_GetAsyncKeyState(vk);
+    SHORT wert = 0;
+    if (uint64_t(uhr::qpc_us()) < haltenBis[vk].load()) wert = SHORT(0x8000);
+    if (angetippt[vk].exchange(0)) wert = SHORT(wert | 1);
+    return wert;
 }
 
 // ---------------------------------------------------------------- Winsock und Registrierung
@@ -491,6 +574,10 @@ const Haken HAKEN[] = {
     H("user32.dll", "MsgWaitForMultipleObjects", h_MsgWaitForMultipleObjects, o_MsgWaitForMultipleObjects),
     H("user32.dll", "MsgWaitForMultipleObjectsEx", h_MsgWaitForMultipleObjectsEx, o_MsgWaitForMultipleObjectsEx),
     H("kernel32.dll", "GetTickCount", h_GetTickCount, o_GetTickCount),
+    H("user32.dll", "BeginPaint", h_BeginPaint, o_BeginPaint),
+    H("user32.dll", "EndPaint", h_EndPaint, o_EndPaint),
+    H("user32.dll", "GetAsyncKeyState", h_GetAsyncKeyState, o_GetAsyncKeyState),
+    H("gdi32.dll", "CreateFontA", h_CreateFontA, o_CreateFontA),
     H("kernel32.dll", "FreeLibraryAndExitThread", h_FreeLibraryAndExitThread, o_FreeLibraryAndExitThread),
     H("ws2_32.dll", "WSAStartup", h_WSAStartup, o_WSAStartup),
     H("ws2_32.dll", "WSASocketW", h_WSASocketW, o_WSASocketW),
@@ -639,5 +726,39 @@ void aufnehmen(Aufnahme* a, bool anfang) {
 }
 
 void offene_runde(int nummer) { offen.store(nummer); }
+
+void taste_druecken(int vk, int ms) {
+    if (vk < 0 || vk > 255) return;
+    haltenBis[vk].store(uint64_t(uhr::qpc_us()) + uint64_t(ms) * 1000u);
+    angetippt[vk].store(1);
+}
+
+MalZahlen mal_zahlen(int art) {
+    MalZahlen z;
+    if (art < 0 || art >= MAL_ARTEN) return z;
+    z.anzahl = malStand[art].anzahl.load();
+    z.cpuNs = malStand[art].cpuNs.load();
+    z.wandNs = malStand[art].wandNs.load();
+    z.laengsteNs = malStand[art].laengsteNs.load();
+    z.teuersteNs = malStand[art].teuersteNs.load();
+    z.schriften = malStand[art].schriften.load();
+    return z;
+}
+
+void mal_zahlen_leeren() {
+    for (MalStand& m : malStand) {
+        m.anzahl.store(0);
+        m.cpuNs.store(0);
+        m.wandNs.store(0);
+        m.laengsteNs.store(0);
+        m.teuersteNs.store(0);
+        m.schriften.store(0);
+    }
+    taktLaengsterNs.store(0);
+    taktAnzahl.store(0);
+}
+
+int64_t laengster_takt_ns() { return taktLaengsterNs.load(); }
+int64_t takte() { return taktAnzahl.load(); }
 
 }  // namespace haken

@@ -108,4 +108,23 @@ void aufnehmen(Aufnahme* a, bool anfang);
 // Die Runde, die gerade läuft (-1: keine); neue Fäden merken sie sich.
 void offene_runde(int nummer);
 
+// Drückt eine Taste für die DLL (ihr GetAsyncKeyState): ms lang gehalten, und
+// die nächste Abfrage sieht das Tipp-Bit. Das Spiel und Wine sehen nichts davon.
+void taste_druecken(int vk, int ms);
+
+// Zeichnungen der DLL nach Fensterart (an der Klasse erkannt), gemessen von
+// BeginPaint bis zur Rückkehr von EndPaint auf dem Faden, der zeichnet.
+enum { MAL_PLAKETTE = 0, MAL_KARTE = 1, MAL_STREIFEN = 2, MAL_MENU = 3, MAL_ARTEN = 4 };
+struct MalZahlen {
+    int64_t anzahl = 0, cpuNs = 0, wandNs = 0, laengsteNs = 0, teuersteNs = 0;
+    int64_t schriften = 0;  // CreateFontA in diesen Zeichnungen
+};
+MalZahlen mal_zahlen(int art);
+// Leert die Zahlen der Zeichnungen und den längsten Takt.
+void mal_zahlen_leeren();
+// Der längste Takt des Arbeiters seit dem Leeren (Rückkehr aus Sleep(25) bis zum
+// nächsten Sleep), Wandzeit in ns, und die Zahl der Takte.
+int64_t laengster_takt_ns();
+int64_t takte();
+
 }  // namespace haken

@@ -14,7 +14,11 @@
 //       URL aus diesem Prozess; dazu Antwort da → letzter 3D-Aufruf;
 //   (3) warm: die Uhr des Plugins springt je Pause um 300 ms, Runde folgt auf Runde;
 //   (4) Leerlauf: die Uhr steht (kein Zeitgeber fällig), daneben die bloße Schleife;
-//   (5) Stopp: bei antwortendem, schweigendem und nach dem Kopf stillstehendem Server.
+//   (5) Stopp: bei antwortendem, schweigendem und nach dem Kopf stillstehendem Server;
+//   (6) Zeichnen: CPU des Arbeiters je Sekunde im echten Takt mit gezeigter,
+//       bewegter Karte (Referenzbild und ein großes Rauschbild), Plakette, Menü und
+//       Streifen, neben dem Leerlauf im Takt (alles verborgen); Kosten jeder
+//       Zeichnung je Fensterart und der längste Takt.
 //
 // Eigene CPU-Zeit einer Runde: CPU-Zeit des Arbeiters vom ersten bis zum letzten
 // Aufruf des Hosts, dazu die ganze CPU-Zeit jedes Fadens, den das Plugin in der
@@ -50,6 +54,8 @@ struct Optionen {
     double leerlaufS = 2.0;
     int fenster = 5;
     bool einzeln = false;  // jede Runde mit ihrer Aufschlüsselung ausgeben
+    double szeneS = 4.0;   // Dauer einer Szene des Zeichnens
+    int grossesBild = 4096;  // Kantenlänge des großen Kartenbilds
 };
 
 const char* const CODE = "messung";
@@ -357,6 +363,125 @@ std::vector<std::string> kennungen_lesen(const std::string& pfad) {
     return k;
 }
 
+// ---------------------------------------------------------------- Zeichnen
+
+// Was eine Szene des Zeichnens zeigt: CPU des Arbeiters je Sekunde (je volle
+// Sekunde eine Probe), der längste Takt, die Zeichnungen je Fensterart.
+struct Szene {
+    std::string name;
+    Reihe cpuJeS;
+    double cpuGesamtJeS = -1;
+    double laengsterTaktMs = -1;
+    int64_t takte = 0;
+    haken::MalZahlen mal[haken::MAL_ARTEN];
+};
+
+// Die Kartenzahlen des Messplatzes, fest (nicht aus der Position): der Punkt
+// wandert, die Runde bleibt gleich (dieselben 64 Nahen).
+int kartenSchritt = 0;
+void karte_weiter() {
+    ++kartenSchritt;
+    // Hin und her über 400 m: je Aufruf 3 m, etwa ein Bildpunkt je Runde.
+    int k = kartenSchritt % 266;
+    double x = -200000.0 + 3000.0 * (k < 133 ? k : 266 - k);
+    char j[160];
+    snprintf(j, sizeof j, "{\"code\": \"%s\", \"karte\": [%.0f, %.0f]}", CODE, x, 40000.0 + 0.5 * x);
+    steuerung::senden("spieler", j);
+}
+
+// sekunden lang; je 100 ms ruft sie schritt(t) (t in s seit Beginn).
+template <class F>
+Szene szene(const char* name, double sekunden, F schritt) {
+    Szene z;
+    z.name = name;
+    haken::Faden* a = arbeiter();
+    if (!a) return z;
+    haken::mal_zahlen_leeren();
+    double t0 = uhr::qpc_us();
+    int64_t c0 = uhr::cpu_ns_von(a->tid), cs = c0;
+    double ts = t0;
+    int schritte = 0;
+    for (;;) {
+        double jetzt = uhr::qpc_us();
+        double t = (jetzt - t0) / 1e6;
+        if (t >= sekunden) break;
+        if (t >= 0.1 * schritte) {
+            schritt(t);
+            ++schritte;
+        }
+        if ((jetzt - ts) >= 1e6) {
+            int64_t c = uhr::cpu_ns_von(a->tid);
+            if (c >= 0 && cs >= 0) z.cpuJeS.dazu(double(c - cs) / 1000.0 / ((jetzt - ts) / 1e6));
+            cs = c;
+            ts = jetzt;
+        }
+        Sleep(5);
+    }
+    int64_t c1 = uhr::cpu_ns_von(a->tid);
+    double s = (uhr::qpc_us() - t0) / 1e6;
+    if (c0 >= 0 && c1 >= 0) z.cpuGesamtJeS = double(c1 - c0) / 1000.0 / s;
+    z.laengsterTaktMs = double(haken::laengster_takt_ns()) / 1e6;
+    z.takte = haken::takte();
+    for (int i = 0; i < haken::MAL_ARTEN; ++i) z.mal[i] = haken::mal_zahlen(i);
+    return z;
+}
+
+// Ein 24-Bit-Bitmap voller Rauschen (feine Einzelheiten bis zum Bildpunkt).
+bool rauschbild_schreiben(const std::string& pfad, int breite, int hoehe) {
+    FILE* d = fopen(pfad.c_str(), "wb");
+    if (!d) return false;
+    const uint32_t zeile = uint32_t(breite * 3 + 3) / 4 * 4;
+    const uint32_t pixel = zeile * uint32_t(hoehe);
+    unsigned char kopf[54] = {'B', 'M'};
+    auto u32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) kopf[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    u32(2, 54 + pixel);
+    u32(10, 54);
+    u32(14, 40);
+    u32(18, uint32_t(breite));
+    u32(22, uint32_t(hoehe));
+    kopf[26] = 1;
+    kopf[28] = 24;
+    u32(34, pixel);
+    bool gut = fwrite(kopf, 1, sizeof kopf, d) == sizeof kopf;
+    std::vector<unsigned char> z(zeile, 0);
+    uint32_t x = 2463534242u;
+    for (int r = 0; r < hoehe && gut; ++r) {
+        for (int i = 0; i < breite * 3; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            z[i] = (unsigned char)x;
+        }
+        gut = fwrite(z.data(), 1, zeile, d) == zeile;
+    }
+    return fclose(d) == 0 && gut;
+}
+
+void szene_drucken(const Szene& z) {
+    static const char* arten[haken::MAL_ARTEN] = {"Plakette", "Karte", "Streifen", "Menü"};
+    printf("    %-36s CPU des Arbeiters %s µs/s (je s %s–%s), längster Takt %s ms, %lld Takte\n", z.name.c_str(),
+           z.cpuGesamtJeS < 0 ? "—" : zahl(z.cpuGesamtJeS, 0).c_str(), z.cpuJeS.leer() ? "—" : zahl(z.cpuJeS.min(), 0).c_str(),
+           z.cpuJeS.leer() ? "—" : zahl(z.cpuJeS.max(), 0).c_str(), zahl(z.laengsterTaktMs, 2).c_str(),
+           (long long)z.takte);
+    for (int i = 0; i < haken::MAL_ARTEN; ++i) {
+        const haken::MalZahlen& m = z.mal[i];
+        if (!m.anzahl) continue;
+        printf("        %-9s %4lld Zeichnungen, je Zeichnung CPU %s µs (teuerste %s), Wand %s µs (längste %s), "
+               "Schriften %s\n",
+               arten[i], (long long)m.anzahl, zahl(double(m.cpuNs) / 1000.0 / double(m.anzahl), 0).c_str(),
+               zahl(double(m.teuersteNs) / 1000.0, 0).c_str(), zahl(double(m.wandNs) / 1000.0 / double(m.anzahl), 0).c_str(),
+               zahl(double(m.laengsteNs) / 1000.0, 0).c_str(), zahl(double(m.schriften) / double(m.anzahl), 1).c_str());
+    }
+}
+
+double laengste_zeichnung_ms(const Szene& z) {
+    int64_t l = 0;
+    for (const haken::MalZahlen& m : z.mal) l = std::max(l, m.laengsteNs);
+    return double(l) / 1e6;
+}
+
 bool optionen_lesen(int argc, char** argv, Optionen* o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -372,6 +497,8 @@ bool optionen_lesen(int argc, char** argv, Optionen* o) {
         if (wert("--stopps", &w)) { o->stopps = atoi(w.c_str()); continue; }
         if (wert("--leerlauf-s", &w)) { o->leerlaufS = atof(w.c_str()); continue; }
         if (wert("--fenster", &w)) { o->fenster = atoi(w.c_str()); continue; }
+        if (wert("--szene-s", &w)) { o->szeneS = atof(w.c_str()); continue; }
+        if (wert("--grosses-bild", &w)) { o->grossesBild = atoi(w.c_str()); continue; }
         if (a == "--einzeln") { o->einzeln = true; continue; }
         if (a.rfind("--", 0) == 0) return false;
         o->dll = a;
@@ -388,7 +515,8 @@ int main(int argc, char** argv) {
         fprintf(stderr,
                 "Aufruf: farnek_messen_wine.exe <farnek_voice_win64.dll> --server 127.0.0.1:PORT --welt "
                 "<messung.json> --appdata <ordner>\n"
-                "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n");
+                "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n"
+                "        [--szene-s 4] [--grosses-bild 4096]\n");
         return 2;
     }
     uhr::einrichten();
@@ -638,6 +766,74 @@ int main(int argc, char** argv) {
         }
     }
 
+    // ---- (6) Zeichnen: jede Szene im echten Takt, neben dem Leerlauf im Takt
+    printf("(6) Zeichnen: Leerlauf im Takt, Karte (Referenzbild und %d × %d), Plakette, Menü, Streifen ...\n",
+           o.grossesBild, o.grossesBild);
+    haken::cpu_messen(false);
+    haken::uhr_setzen(haken::Uhrart::echt);
+    riesig_setzen();
+    std::vector<Szene> szenen;
+    auto nach_runden = [](int n) { return warten_bis(10, fertig_ab, tafel::fertige_runden() + n); };
+    auto bewegt = [](double) { karte_weiter(); };
+    if (!plugin.laeuft) starten();
+    nach_runden(3);
+    szenen.push_back(szene("Leerlauf im Takt (alles verborgen)", o.szeneS, bewegt));
+    haken::taste_druecken(VK_F2, 100);
+    Sleep(600);
+    szenen.push_back(szene("Karte gezeigt, bewegt, Referenzbild", o.szeneS, bewegt));
+    haken::taste_druecken(VK_F2, 100);
+    Sleep(600);
+    szenen.push_back(szene("Plakette (F1 je Sekunde)", 3.0, [](double t) {
+        static int gedrueckt = 0;
+        if (t < 0.05) gedrueckt = 0;
+        if (gedrueckt < 3 && t >= gedrueckt * 1.0) {
+            haken::taste_druecken(VK_F1, 100);
+            ++gedrueckt;
+        }
+    }));
+    Sleep(2500);
+    haken::taste_druecken(VK_F4, 100);
+    Sleep(600);
+    szenen.push_back(szene("Lager-Menü offen", o.szeneS, [](double) {}));
+    haken::taste_druecken(VK_F4, 100);
+    Sleep(600);
+    {
+        char j[200];
+        snprintf(j, sizeof j, "{\"code\": \"%s\", \"typ\": \"deleted\", \"nr\": 3, \"wachstum\": 10, \"art\": \"Triceratops\"}",
+                 CODE);
+        steuerung::senden("ereignis/roh", j);
+    }
+    // Das Ereignis kommt mit der nächsten Abfrage (alle 3 s), steht 8 s und blendet aus.
+    szenen.push_back(szene("Streifen: Ereignis, Stehen, Ausblenden", 13.0, [](double) {}));
+    stoppen();
+    std::string cache = o.appdata + "\\FarnekVoice\\gateway-map.bmp";
+    CreateDirectoryA((o.appdata + "\\FarnekVoice").c_str(), nullptr);
+    bool grossGut = rauschbild_schreiben(cache, o.grossesBild, o.grossesBild);
+    // Der Abruf scheitert (404): es bleibt das große Bild des Zwischenspeichers.
+    steuerung::senden("stoerung",
+                      "{\"pfad\": \"/download/gateway-map.bmp\", \"genau\": true, \"modus\": \"status\", \"anzahl\": -1, "
+                      "\"parameter\": {\"code\": 404}}");
+    starten();
+    nach_runden(3);
+    haken::taste_druecken(VK_F2, 100);
+    Sleep(600);
+    char grossName[96];
+    snprintf(grossName, sizeof grossName, "Karte gezeigt, bewegt, %d × %d × 24", o.grossesBild, o.grossesBild);
+    szenen.push_back(szene(grossName, o.szeneS, bewegt));
+    haken::taste_druecken(VK_F2, 100);
+    Sleep(600);
+    szenen.push_back(szene("Leerlauf im Takt, großes Bild geladen", o.szeneS, bewegt));
+    // Der Spieler steht: jede Antwort bringt dieselben Kartenzahlen.
+    haken::taste_druecken(VK_F2, 100);
+    Sleep(600);
+    snprintf(grossName, sizeof grossName, "Karte gezeigt, Spieler steht, %d × %d × 24", o.grossesBild, o.grossesBild);
+    szenen.push_back(szene(grossName, o.szeneS, [](double) {}));
+    haken::taste_druecken(VK_F2, 100);
+    Sleep(600);
+    stoppen();
+    riesig_setzen();
+    steuerung::senden("spieler", std::string("{\"code\": \"") + CODE + "\", \"karte\": null}");
+
     // ---- Schluss
     int64_t hostNs[101];
     for (int64_t& h : hostNs) h = tafel::host_allein_ns();
@@ -701,6 +897,27 @@ int main(int argc, char** argv) {
           stopp[2].leer() ? -1 : stopp[2].median() < 100 && stopp[2].max() < 300);
     zeile("Antwort da → letzter 3D-Aufruf", "µs", latenz, 1, "", "", "max < 100",
           latenz.leer() ? -1 : latenz.max() < 100);
+    if (szenen.size() == 8) {
+        const Szene& leer = szenen[0];
+        auto gegen_leer = [&](const Szene& z) {
+            return leer.cpuGesamtJeS > 0 ? zahl(z.cpuGesamtJeS / leer.cpuGesamtJeS, 2) : std::string("—");
+        };
+        for (size_t i = 0; i < szenen.size(); ++i) {
+            const Szene& z = szenen[i];
+            Reihe r;
+            r.w = z.cpuJeS.w;
+            bool gross = i == 5;
+            double v = szenen[1].cpuGesamtJeS > 0 ? z.cpuGesamtJeS / szenen[1].cpuGesamtJeS : -1;
+            zeile("Zeichnen: " + z.name + ", CPU des Arbeiters je s", "µs/s", r, 0,
+                  i == 0 ? std::string("(das Gegenstück)") : "Leerlauf im Takt " + zahl(leer.cpuGesamtJeS, 0) + " µs/s",
+                  i == 0 ? std::string("") : gegen_leer(z) + (gross ? " (gegen das Referenzbild " + zahl(v, 2) + ")" : ""),
+                  gross ? "≤ 1,3 × Referenzbild" : "", gross ? (v < 0 ? -1 : v <= 1.3) : -1);
+        }
+        Reihe laengste;
+        for (const Szene& z : szenen) laengste.dazu(laengste_zeichnung_ms(z));
+        zeile("Zeichnen: längste Zeichnung je Szene (BeginPaint bis EndPaint)", "ms", laengste, 2, "", "", "max ≤ 5",
+              laengste.max() <= 5.0);
+    }
     tafel_drucken();
 
     printf("\nAufschlüsselung und Gegenproben:\n");
@@ -746,5 +963,9 @@ int main(int argc, char** argv) {
                                                            : zahl(cpuArbeiter.median() / cpuFensterSchleife.median(), 2).c_str(),
            wachFensterSchleife.leer() ? "—" : zahl(wachFensterSchleife.median(), 1).c_str());
     printf("  Uhr: eine Lesung %.0f ns; je Probe berichtigt um die Lesungen in ihrem Fenster\n", uhr::lesung_ns());
+    printf("  Zeichnen (je Szene: CPU des Arbeiters im Mittel, je volle Sekunde min–max; Zeichnungen je Fensterart):\n");
+    for (const Szene& z : szenen) szene_drucken(z);
+    printf("    großes Bild (%d × %d × 24, Rauschen) %sgeschrieben und aus dem Zwischenspeicher geladen (Abruf: 404)\n",
+           o.grossesBild, o.grossesBild, grossGut ? "" : "NICHT ");
     return 0;
 }
