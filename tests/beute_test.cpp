@@ -13,6 +13,7 @@
 #include "kern/zugangscode.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 
 namespace {
 
@@ -171,9 +172,8 @@ class BeuteLaden : public PluginTest {
 protected:
     void SetUp() override {
         PluginTest::SetUp();
-        ASSERT_TRUE(server.starten());
+        ASSERT_TRUE(server.starten_und_umleiten());
         starten(false);
-        sim_netz_ziel_setzen(server.adresse().c_str());
         beuteAnzahl = 0;
         beute_meldung("");
     }
@@ -182,7 +182,7 @@ protected:
         server.beenden();
         PluginTest::TearDown();
     }
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 TEST_F(BeuteLaden, OhneCodeKeineAnfrage) {

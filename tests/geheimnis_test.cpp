@@ -24,6 +24,7 @@
 #include "tests/hilfen/dateien.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
 #include "worker/overlay_start.h"
@@ -37,8 +38,7 @@ class Geheimnis : public FensterTest {
 protected:
     void SetUp() override {
         FensterTest::SetUp();
-        ASSERT_TRUE(server.starten());
-        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_TRUE(server.starten_und_umleiten());
         server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, "selbst 1 2 3 0 0 1\nkarte 5 6\nbeute ja\n"));
         server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch 1 2\n"));
         server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nfigur Rex|50|90|1|\nplatz 1|Rex|50|eingeparkt|1|\n"
@@ -73,7 +73,7 @@ protected:
         for (uint32_t t = von; t < bis; t += 25) takt(t);
     }
 
-    TestServer server;
+    UmgeleiteterServer server;
     std::vector<std::string> gesehen;
 };
 

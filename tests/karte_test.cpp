@@ -12,6 +12,7 @@
 #include "kern/zugangscode.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "voice/runde.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
@@ -271,8 +272,7 @@ class KarteRunde : public KarteTest {
 protected:
     void SetUp() override {
         KarteTest::SetUp();
-        ASSERT_TRUE(server.starten());
-        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_TRUE(server.starten_und_umleiten());
         code_setzen("geheim");
     }
     void TearDown() override {
@@ -289,7 +289,7 @@ protected:
         rundeUm += RUNDE_ABSTAND_MS;
         return f->malZaehler - vorher;
     }
-    TestServer server;
+    UmgeleiteterServer server;
     uint32_t rundeUm = 1000;  // FensterTest beginnt den Arbeiter bei 1000
 };
 

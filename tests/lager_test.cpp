@@ -20,6 +20,7 @@
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/arbeiter.h"
 #include "worker/overlay_start.h"
@@ -42,8 +43,7 @@ class LagerTest : public FensterTest {
 protected:
     void SetUp() override {
         FensterTest::SetUp();
-        ASSERT_TRUE(server.starten());
-        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_TRUE(server.starten_und_umleiten());
         ASSERT_EQ(overlay_starten(), 1);
         // Die Bahnen des Lagers als echte Fäden wie im Plugin; takt() wartet
         // nach jedem Takt, bis sie geholt haben.
@@ -86,7 +86,7 @@ protected:
     void takte(uint32_t t, uint32_t bis) {
         for (; t < bis; t += 25) takt(t);
     }
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {

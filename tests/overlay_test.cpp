@@ -12,6 +12,7 @@
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "map/kartenbild.h"
 #include "plattform/bmp_pruefen.h"
 #include "storage/lager_fenster.h"
@@ -28,8 +29,7 @@ class OverlayTest : public FensterTest {
 protected:
     void SetUp() override {
         FensterTest::SetUp();
-        ASSERT_TRUE(server.starten());
-        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_TRUE(server.starten_und_umleiten());
     }
     void TearDown() override {
         FensterTest::TearDown();
@@ -44,7 +44,7 @@ protected:
         for (const auto& z : logs()) n += (z.text == text && z.stufe == 2 && z.kanal == "Farnek-Voice");
         return n;
     }
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 // Die Fenster, wie sie nach dem Start stehen: verborgen bei (0, 0).

@@ -7,6 +7,7 @@
 #include "plattform/sim/sim_steuerung.h"
 #include "tests/hilfen/dateien.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,7 @@ protected:
     void SetUp() override {
         plattform_netz_abbrechen(0);
         sim_netz_verweigern(0);
-        ASSERT_TRUE(server.starten());
-        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_TRUE(server.starten_und_umleiten());
         sim_netz_zaehler_zuruecksetzen();
     }
     void TearDown() override {
@@ -107,7 +107,7 @@ protected:
         sim_netz_ziel_setzen("");
         server.beenden();
     }
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 // ---------------------------------------------------------------- Textanfrage

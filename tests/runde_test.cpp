@@ -14,6 +14,7 @@
 #include "tests/hilfen/plugin_direkt.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "voice/runde.h"
 #include "worker/arbeiter.h"
 
@@ -31,9 +32,8 @@ protected:
         v.eigeneId = 1;
         v.clients = {{1, "ab+c/d=", 10}, {2, "Nachbar-A", 10}, {3, "Fremd-B", 20}, {4, "Weit-C", 10}};
         testhost::welt_setzen({v}, 1);
-        ASSERT_TRUE(server.starten());
+        ASSERT_TRUE(server.starten_und_umleiten());
         starten(false);
-        sim_netz_ziel_setzen(server.adresse().c_str());
         code_setzen("geheim");
         testhost::aufzeichnung_leeren();
     }
@@ -63,7 +63,7 @@ protected:
         return n;
     }
 
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 TEST_F(RundeTest, PositionenAusDerAntwort) {
@@ -349,7 +349,7 @@ TEST(Taktung, LangsameRundeFolgtImNaechstenTakt) {
 // Clients aus, nachdem der Arbeiter beendet ist.
 class StoppTest : public PluginTest {
 protected:
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 TEST_F(StoppTest, StimmenZurueckAufNull) {
