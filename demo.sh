@@ -31,7 +31,7 @@ aufraeumen() {
 }
 trap aufraeumen EXIT
 
-python3 spielserver/spielserver.py --port "$port" --welt spielserver/welten/demo.json \
+python3 spielserver/spielserver.py --port "$port" --welt spielserver/welten/demo.json --steuerung \
   >"$ordner/server.txt" 2>"$ordner/server.log" &
 server_pid=$!
 for _ in $(seq 100); do

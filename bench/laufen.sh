@@ -33,7 +33,7 @@ trap aufraeumen EXIT
 
 # Der Referenzserver mit der Messwelt; die erste Zeile nennt den Port.
 welt=spielserver/welten/messung.json
-python3 spielserver/spielserver.py --port 0 --welt "$welt" >"$arbeit/server.out" 2>"$arbeit/server.err" &
+python3 spielserver/spielserver.py --port 0 --welt "$welt" --steuerung >"$arbeit/server.out" 2>"$arbeit/server.err" &
 server_pid=$!
 port=""
 for _ in $(seq 100); do

@@ -8,6 +8,7 @@ damit eine hängende Anfrage keine andere aufhält; jede Antwort schließt die
 Verbindung.
 """
 
+import hmac
 import select
 import socket
 import socketserver
@@ -24,9 +25,11 @@ import stoerungen
 from anfrage import anfrage_bauen, parameter_zerlegen
 
 kartenbild = b""
-# Der laufende Server, für den Stau der Steuerung.
-laufender = None
-STAU_GRENZE_MS = 60000
+# Die Steuerung ist aus, bis der Start sie einschaltet: ein Server, der für
+# Spieler erreichbar ist, soll niemandem die Welt zum Umbauen anbieten. Mit
+# Token verlangt sie die Kopfzeile "Steuerung-Token".
+steuerung_an = False
+steuerung_token = None
 
 KOERPER_GRENZE = 1 << 20
 KOERPER_WARTEZEIT_S = 5.0
@@ -118,7 +121,7 @@ class Bearbeiter(BaseHTTPRequestHandler):
     def bedienen(self):
         self.close_connection = True
         anfrage = anfrage_bauen(self.methode, self.ziel, self.headers)
-        if anfrage["pfad_bytes"].startswith(b"/steuerung/"):
+        if steuerung_an and anfrage["pfad_bytes"].startswith(b"/steuerung/"):
             self.steuerung_bedienen(anfrage)
             return
         sock = self._roh()
@@ -142,6 +145,13 @@ class Bearbeiter(BaseHTTPRequestHandler):
         leitung.antwort_senden(sock, status, typ, koerper)
 
     def steuerung_bedienen(self, anfrage):
+        if steuerung_token is not None and not hmac.compare_digest(
+                anfrage["kopfzeilen"].get("steuerung-token", "").encode("utf-8"),
+                steuerung_token.encode("utf-8")):
+            leitung.antwort_senden(self._roh(), 403, "application/json; charset=utf-8",
+                                   '{"ok": false, "fehler": "Steuerung-Token fehlt oder falsch"}\n'
+                                   .encode("utf-8"))
+            return
         laenge_text = anfrage["kopfzeilen"].get("content-length", "0")
         laenge = int(laenge_text) if laenge_text.isdigit() else -1
         koerper = self._koerper_lesen(laenge)
@@ -169,7 +179,7 @@ class Bearbeiter(BaseHTTPRequestHandler):
 
 
 class Spielserver(ThreadingHTTPServer):
-    """Horcht nur auf 127.0.0.1, ein Faden je Verbindung."""
+    """Horcht auf einer Adresse (Vorgabe 127.0.0.1), ein Faden je Verbindung."""
 
     # Daemon-Fäden und kein Warten beim Schließen: hängende Verbindungen
     # halten das Ende des Servers nicht auf
@@ -177,13 +187,15 @@ class Spielserver(ThreadingHTTPServer):
     block_on_close = False
     request_queue_size = 128
 
-    def __init__(self, port):
-        global laufender
+    def __init__(self, port, adresse="127.0.0.1"):
+        if ":" in adresse:
+            self.address_family = socket.AF_INET6
         self.frei = threading.Event()  # nicht gesetzt: Stau, keine Verbindung wird angenommen
         self.frei.set()
         self.stau_schloss = threading.Lock()
-        super().__init__(("127.0.0.1", port), Bearbeiter)
-        laufender = self
+        super().__init__((adresse, port), Bearbeiter)
+        # Die Steuerung kennt den Server nur über diesen Haken, nicht über netz.
+        steuerung.stau_ausloesen = self.stau
 
     def get_request(self):
         # Im Stau wartet die Annahme, und die Warteschlange bleibt voll.

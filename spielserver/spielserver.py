@@ -1,11 +1,13 @@
 """Referenz-Spielserver für Farnek-Voice.
 
 Start: python3 spielserver/spielserver.py --port PORT --welt WELTDATEI
+        [--adresse ADRESSE] [--steuerung [--steuerung-token TOKEN]]
 Port 0 wählt einen freien Port. Die erste Zeile auf stdout nennt die Adresse;
 der Server läuft bis SIGINT oder SIGTERM.
 """
 
 import argparse
+import ipaddress
 import os
 import signal
 import sys
@@ -20,7 +22,14 @@ import welt
 
 def argumente_lesen():
     leser = argparse.ArgumentParser(description="Referenz-Spielserver für Farnek-Voice")
-    leser.add_argument("--port", type=int, required=True, help="Port auf 127.0.0.1, 0 = frei wählen")
+    leser.add_argument("--port", type=int, required=True, help="Port, 0 = frei wählen")
+    leser.add_argument("--adresse", default="127.0.0.1",
+                       help="Adresse, an die der Server bindet (Vorgabe 127.0.0.1, alle: 0.0.0.0)")
+    leser.add_argument("--steuerung", action="store_true",
+                       help="die Steuerung /steuerung/* einschalten (sonst 404)")
+    leser.add_argument("--steuerung-token", metavar="TOKEN",
+                       help="schaltet die Steuerung ein; jede Anfrage braucht die Kopfzeile "
+                            "Steuerung-Token: TOKEN")
     leser.add_argument("--welt", required=True, help="Weltdatei (JSON)")
     leser.add_argument("--protokoll", action="store_true",
                        help="jede Spiel-Anfrage zusätzlich auf stderr ausgeben")
@@ -29,6 +38,21 @@ def argumente_lesen():
 
 def main():
     argumente = argumente_lesen()
+    try:
+        rueckschleife = ipaddress.ip_address(argumente.adresse).is_loopback
+    except ValueError:
+        print(f"Adresse {argumente.adresse} ist keine IP-Adresse", file=sys.stderr)
+        return 2
+    if argumente.steuerung_token == "":
+        print("--steuerung-token braucht ein Token", file=sys.stderr)
+        return 2
+    if argumente.steuerung and argumente.steuerung_token is None and not rueckschleife:
+        # wer die Steuerung erreicht, baut die Welt um: von außen nur mit Token
+        print("--steuerung auf einer Adresse außer der Rückschleife nur mit --steuerung-token",
+              file=sys.stderr)
+        return 2
+    netz.steuerung_an = argumente.steuerung or argumente.steuerung_token is not None
+    netz.steuerung_token = argumente.steuerung_token
     fehler = welt.laden(argumente.welt)
     if fehler:
         print(fehler, file=sys.stderr)
@@ -36,9 +60,9 @@ def main():
     protokoll.ausgeben = argumente.protokoll
     netz.kartenbild = karte.bild_erzeugen()
     try:
-        server = netz.Spielserver(argumente.port)
+        server = netz.Spielserver(argumente.port, argumente.adresse)
     except (OSError, OverflowError) as fehler:  # belegt, verboten, außerhalb 0-65535
-        print(f"Port {argumente.port} nicht nutzbar: {fehler}", file=sys.stderr)
+        print(f"{argumente.adresse} Port {argumente.port} nicht nutzbar: {fehler}", file=sys.stderr)
         return 2
     port = server.server_address[1]
 
@@ -57,10 +81,15 @@ def main():
     simulation.start()
 
     # Bytes statt Text, damit das "ä" auch unter einer C-Locale UTF-8 bleibt
-    sys.stdout.buffer.write(f"Spielserver läuft auf http://127.0.0.1:{port}\n".encode("utf-8"))
+    wirt = f"[{argumente.adresse}]" if ":" in argumente.adresse else argumente.adresse
+    sys.stdout.buffer.write(f"Spielserver läuft auf http://{wirt}:{port}\n".encode("utf-8"))
     sys.stdout.buffer.flush()
+    steuerung = ("aus" if not netz.steuerung_an else
+                 "an, mit Token" if netz.steuerung_token else "an")
     print(f"Welt {os.path.basename(argumente.welt)}: {len(welt.spieler)} Spieler, "
-          f"Bots {'pausiert' if welt.bots_pausiert else 'laufen'}", file=sys.stderr, flush=True)
+          f"Bots {'pausiert' if welt.bots_pausiert else 'laufen'}, Steuerung {steuerung}; "
+          f"aller Zustand liegt im Speicher und geht beim Ende verloren",
+          file=sys.stderr, flush=True)
     while not ende.wait(0.5):
         pass
     leitung.stopp.set()

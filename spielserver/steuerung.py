@@ -7,11 +7,16 @@ pos=[1,2,3] eine Liste), sonst als Text. Ausgabe: immer JSON mit "ok".
 
 import json
 
-import netz
 import protokoll
 import stoerungen
 import welt
 from anfrage import parameter_zerlegen
+
+STAU_GRENZE_MS = 60000
+# Vom laufenden Server gesetzt (netz.Spielserver.stau): ms -> False, wenn schon
+# ein Stau läuft. Ein Haken statt eines Imports, sonst hingen netz und
+# steuerung im Kreis aneinander.
+stau_ausloesen = None
 
 
 def _daten(abfrage, koerper):
@@ -201,9 +206,9 @@ def stoerungen_leeren(daten):
 def stau(daten):
     """Der Server nimmt ms Millisekunden lang keine Verbindung an (netz.Spielserver.stau)."""
     ms = daten.get("ms")
-    if not isinstance(ms, int) or isinstance(ms, bool) or not 1 <= ms <= netz.STAU_GRENZE_MS:
-        return _fehler(f"ms muss eine ganze Zahl von 1 bis {netz.STAU_GRENZE_MS} sein")
-    if netz.laufender is None or not netz.laufender.stau(ms):
+    if not isinstance(ms, int) or isinstance(ms, bool) or not 1 <= ms <= STAU_GRENZE_MS:
+        return _fehler(f"ms muss eine ganze Zahl von 1 bis {STAU_GRENZE_MS} sein")
+    if stau_ausloesen is None or not stau_ausloesen(ms):
         return _fehler("schon im Stau")
     return 200, {"ok": True, "ms": ms}
 

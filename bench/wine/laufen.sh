@@ -52,7 +52,7 @@ else
 fi
 export DISPLAY="$anzeige"
 
-python3 spielserver/spielserver.py --port "$port" --welt spielserver/welten/messung.json \
+python3 spielserver/spielserver.py --port "$port" --welt spielserver/welten/messung.json --steuerung \
     >"$arbeit/server.out" 2>"$arbeit/server.err" &
 server_pid=$!
 for _ in $(seq 100); do

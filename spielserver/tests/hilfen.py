@@ -14,13 +14,13 @@ PROGRAMM = os.path.join(ORDNER, "spielserver.py")
 TESTWELT = os.path.join(ORDNER, "welten", "test.json")
 DEMOWELT = os.path.join(ORDNER, "welten", "demo.json")
 
-ERSTE_ZEILE = re.compile(r"^Spielserver läuft auf http://127\.0\.0\.1:(\d+)\n$")
+ERSTE_ZEILE = re.compile(r"^Spielserver läuft auf http://[0-9.]+:(\d+)\n$")
 
 
 class Server:
     """Ein laufender Spielserver auf einem freien Port."""
 
-    def __init__(self, welt=TESTWELT, zusatz=()):
+    def __init__(self, welt=TESTWELT, zusatz=("--steuerung",)):
         self.prozess = subprocess.Popen(
             [sys.executable, PROGRAMM, "--port", "0", "--welt", welt, *zusatz],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)

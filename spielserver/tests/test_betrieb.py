@@ -5,7 +5,12 @@ import signal
 import struct
 import unittest
 
-from tests.hilfen import DEMOWELT, Server, alles_lesen, antwort_zerlegen, umgebung_ziel
+import json
+import subprocess
+import sys
+
+from tests.hilfen import (DEMOWELT, PROGRAMM, TESTWELT, Server, alles_lesen, antwort_zerlegen,
+                          umgebung_ziel)
 
 server = None
 
@@ -49,6 +54,49 @@ class StartUndEnde(unittest.TestCase):
                 self.assertEqual(eigener.prozess.wait(10), 0)
                 sock.close()
                 eigener.beenden()
+
+    def test_steuerung_nur_auf_wunsch_und_mit_token(self):
+        # (Startoptionen, Token-Kopfzeile, erwarteter Status von /steuerung/zustand)
+        faelle = (
+            ((), None, 404),
+            (("--steuerung",), None, 200),
+            (("--steuerung-token", "geheim"), None, 403),
+            (("--steuerung-token", "geheim"), "falsch", 403),
+            (("--steuerung-token", "geheim"), "geheim", 200),
+        )
+        for zusatz, token, erwartet in faelle:
+            with self.subTest(zusatz=zusatz, token=token):
+                eigener = Server(zusatz=zusatz)
+                try:
+                    sock = eigener.verbinden()
+                    sock.sendall(b"GET /steuerung/zustand HTTP/1.1\r\nHost: x\r\n"
+                                 + (b"Steuerung-Token: " + token.encode() + b"\r\n" if token else b"")
+                                 + b"\r\n")
+                    status, _, koerper = antwort_zerlegen(alles_lesen(sock))
+                    sock.close()
+                    self.assertEqual(status, erwartet)
+                    if erwartet == 200:
+                        self.assertIn("spieler", json.loads(koerper))
+                    # die Spieler-Endpunkte gehen in jedem Fall
+                    self.assertTrue(eigener.text("/ts/punkte?code=test-wasser").startswith("ok 10 "))
+                finally:
+                    eigener.beenden()
+
+    def test_adresse_und_verbotene_starts(self):
+        eigener = Server(zusatz=("--adresse", "0.0.0.0", "--steuerung-token", "t"))
+        try:
+            self.assertEqual(eigener.erste_zeile, f"Spielserver läuft auf http://0.0.0.0:{eigener.port}\n")
+            self.assertEqual(horcht_nur_auf_loopback(eigener.port), ["00000000"])
+        finally:
+            eigener.beenden()
+        for zusatz in (("--adresse", "0.0.0.0", "--steuerung"), ("--adresse", "kein.name"),
+                       ("--steuerung-token", "")):
+            with self.subTest(zusatz=zusatz):
+                lauf = subprocess.run([sys.executable, PROGRAMM, "--port", "0", "--welt", TESTWELT,
+                                       *zusatz], capture_output=True, timeout=20)
+                self.assertEqual(lauf.returncode, 2)
+                self.assertEqual(lauf.stdout, b"")
+                self.assertTrue(lauf.stderr.strip())
 
     def test_unbekannter_pfad_und_methode(self):
         status, kopfzeilen, koerper = server.holen("/ts/gibtsnicht?code=test-wasser")

@@ -195,8 +195,9 @@ class Steuerungskoerper(unittest.TestCase):
 
 class Stderr(unittest.TestCase):
     def test_nur_eigene_meldungen(self):
-        for zusatz, anfragen in (((), []), (("--protokoll",), ["GET /ts/punkte?code=test-wasser",
-                                                             "PUT /ts/gibtsnicht"])):
+        for zusatz, anfragen in ((("--steuerung",), []),
+                                 (("--steuerung", "--protokoll"), ["GET /ts/punkte?code=test-wasser",
+                                                                   "PUT /ts/gibtsnicht"])):
             with self.subTest(zusatz=zusatz):
                 eigener = Server(zusatz=zusatz)
                 for daten in (get(PUNKTE), b"PUT /ts/gibtsnicht HTTP/1.1\r\n\r\n",
@@ -209,7 +210,9 @@ class Stderr(unittest.TestCase):
                 self.assertEqual(eigener.prozess.wait(10), 0)
                 zeilen = eigener.prozess.stderr.read().decode("utf-8").splitlines()
                 eigener.beenden()
-                self.assertEqual(zeilen, ["Welt test.json: 5 Spieler, Bots pausiert", *anfragen,
+                self.assertEqual(zeilen, ["Welt test.json: 5 Spieler, Bots pausiert, Steuerung an; "
+                                          "aller Zustand liegt im Speicher und geht beim Ende verloren",
+                                          *anfragen,
                                           "Spielserver beendet"])
 
 

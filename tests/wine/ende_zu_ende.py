@@ -196,7 +196,8 @@ class Spielserver:
         log = open(os.path.join(self.ordner, f"spielserver_{self.starts}.log"), "wb")
         self.proc = subprocess.Popen(
             [sys.executable, os.path.join(self.quellen, "spielserver", "spielserver.py"),
-             "--port", str(self.port), "--welt", os.path.join(self.quellen, "spielserver", "welten", "test.json")],
+             "--port", str(self.port), "--welt", os.path.join(self.quellen, "spielserver", "welten", "test.json"),
+             "--steuerung"],
             stdout=subprocess.PIPE, stderr=log, preexec_fn=_elternlos_sterben)
         if not select.select([self.proc.stdout], [], [], WARTEN_S)[0]:
             raise Abbruch("Spielserver meldet sich nicht")
