@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 const NetzGrenzen GRENZEN_POSITION = {1000, 1000, 2000};
-const NetzGrenzen GRENZEN_ABFRAGE = {1000, 2000, 2500};
+const NetzGrenzen GRENZEN_ABFRAGE = {1000, 4000, 5000};
 const NetzGrenzen GRENZEN_AKTION = {2000, 10000, 10000};
 const NetzGrenzen GRENZEN_KARTE = {1000, 1000, 30000};
 

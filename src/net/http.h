@@ -23,7 +23,8 @@ enum {
 // Position und Beute laufen auf dem Arbeiter: eine Umgebungsantwort, die älter
 // als eine Sekunde ist, ist wertlos, und solange sie läuft, warten Tasten und
 // Fenster. Die Abfragen des Lagers (Ereignisse, Menüdaten, Punkte) laufen
-// neben dem Arbeiter und sollen vor der nächsten fertig sein (alle 3 s). Eine
+// neben dem Arbeiter; ein Server, der für das Lager 2 oder 3 s braucht, soll
+// das Menü trotzdem füllen (läuft eine Abfrage noch, entfällt die nächste). Eine
 // Aktion (Einlagern, Rausholen, Löschen, die Bitte ans Team) wartet bis zu 10 s
 // auf ihre Antwort: ein Server, der sie langsam ausführt, hat sie trotzdem
 // ausgeführt.
