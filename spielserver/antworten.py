@@ -4,7 +4,7 @@ Jede Funktion bekommt die dekodierten Abfrageparameter (dict Text -> Text)
 und gibt den Antworttext zurück. Alle Antworten enden ihre Zeilen mit LF.
 """
 
-import welt
+import spielanbindung as spiel
 
 TEXT = "text/plain; charset=utf-8"
 UNBEKANNT = "Zugangscode unbekannt"
@@ -18,7 +18,7 @@ def zahl(wert):
 
 def _spieler(parameter):
     """Der Spieler zum Code, oder None."""
-    return welt.spieler_zum_code(parameter.get("code", ""))
+    return spiel.spieler(parameter.get("code", ""))
 
 
 # ---------------------------------------------------------------- /ts/umgebung
@@ -27,34 +27,34 @@ def umgebung(parameter):
     code = parameter.get("code", "")
     if code == "":
         return "aus — kein Zugangscode\n"
-    with welt.schloss:
-        s = welt.spieler_zum_code(code)
+    with spiel.schloss:
+        s = spiel.spieler(code)
         if s is None:
             return "aus — Zugangscode unbekannt\n"
         kennung = parameter.get("kennung", "")
-        pruefen = welt.einstellungen.get("kennung_pruefen", True)
+        pruefen = spiel.kennung_pruefen()
         if pruefen and kennung == "":
             return "aus — keine TeamSpeak-Kennung gesendet\n"
         if pruefen and s["kennung"] and kennung != s["kennung"]:
             return "aus — Zugangscode gehört zu einer anderen TeamSpeak-Kennung\n"
         # ohne feste Kennung lernt der Server sie aus der Anfrage
-        if kennung and (not s["kennung"] or not pruefen) and welt.kennung_gueltig(kennung):
+        if kennung and (not s["kennung"] or not pruefen) and spiel.kennung_gueltig(kennung):
             s["kennung"] = kennung
         modus = parameter.get("modus")
         if modus is not None:
             # unbekannte Wörter zählen wie "normal", so wie das Plugin es sendet
-            s["modus"] = modus if modus in welt.REICHWEITE else "normal"
+            s["modus"] = modus if modus in spiel.REICHWEITE else "normal"
         if not s["im_spiel"]:
             return "aus — du bist nicht im Spiel\n"
         x, y, z = s["pos"]
         fx, fy, fz = s["blick"]
-        kx, ky = welt.kartenposition(s)
+        kx, ky = spiel.kartenzahlen(s)
         zeilen = [
             f"selbst {zahl(x)} {zahl(y)} {zahl(z)} {zahl(fx)} {zahl(fy)} {zahl(fz)}",
             f"karte {zahl(kx)} {zahl(ky)}",
             "beute ja" if s["wassertier"] else "beute nein",
         ]
-        for n in welt.in_hoerweite(s):
+        for n in spiel.hoerbare(s):
             nx, ny, nz = n["pos"]
             zeilen.append(f"nah {n['kennung']} {zahl(nx)} {zahl(ny)} {zahl(nz)}")
     return "\n".join(zeilen) + "\n"
@@ -63,7 +63,7 @@ def umgebung(parameter):
 # ---------------------------------------------------------------- /ts/beute
 
 def beute(parameter):
-    with welt.schloss:
+    with spiel.schloss:
         s = _spieler(parameter)
         if s is None:
             return "aus - " + UNBEKANNT + "\n"
@@ -72,7 +72,7 @@ def beute(parameter):
         if not s["wassertier"]:
             return "aus - nur für Wassertiere\n"
         zeilen = ["ok"]
-        for p in welt.beute:
+        for p in spiel.beuteplaetze():
             zeilen.append(f"{p['art']} {p['x']:.1f} {p['y']:.1f}")
     return "\n".join(zeilen) + "\n"
 
@@ -80,16 +80,16 @@ def beute(parameter):
 # ---------------------------------------------------------------- Lager-Aktionen
 
 def _aktion(parameter, was):
-    with welt.schloss:
+    with spiel.schloss:
         s = _spieler(parameter)
         if s is None:
             return "aus " + UNBEKANNT + ".\n"
         if was == "einlagern":
-            text, _ = welt.einlagern(s, "plugin")
+            text, _ = spiel.einlagern(s)
         elif was == "ausparken":
-            text, _ = welt.rausholen(s, parameter.get("nr", ""), "plugin")
+            text, _ = spiel.rausholen(s, parameter.get("nr", ""))
         else:
-            text, _ = welt.loeschen(s, parameter.get("nr", ""), "plugin")
+            text, _ = spiel.loeschen(s, parameter.get("nr", ""))
     return text + "\n"
 
 
@@ -113,12 +113,12 @@ def ereignisse(parameter):
         seit = int(seit_text)
     except ValueError:
         seit = 0
-    with welt.schloss:
+    with spiel.schloss:
         s = _spieler(parameter)
         if s is None:
             return "aus " + UNBEKANNT + "\n"
-        zeilen = ["ok", f"jetzt {welt.letzte_ereignis_id}"]
-        for e in welt.ereignisse_nach(s["code"], seit):
+        zeilen = ["ok", f"jetzt {spiel.ereignis_jetzt()}"]
+        for e in spiel.ereignisse_seit(s, seit):
             zeilen.append(f"ereignis {e['id']} {e['typ']} {e['nr']} {e['wachstum']} {e['art']}")
     return "\n".join(zeilen) + "\n"
 
@@ -126,11 +126,11 @@ def ereignisse(parameter):
 # ---------------------------------------------------------------- /ts/lager, /ts/punkte
 
 def lager(parameter):
-    with welt.schloss:
+    with spiel.schloss:
         s = _spieler(parameter)
         if s is None:
             return "aus " + UNBEKANNT + "\n"
-        grund = welt.einlagern_grund(s)
+        grund = spiel.einlagern_grund(s)
         if s["im_spiel"]:
             figur = (f"figur {s['art']}|{s['wachstum']}|{s['leben']}|"
                      f"{0 if grund else 1}|{grund}")
@@ -138,14 +138,14 @@ def lager(parameter):
             figur = f"figur -|0|0|0|{grund}"
         zeilen = ["ok", figur]
         for p in s["plaetze"]:
-            warum = welt.rausholen_grund(s, p)
+            warum = spiel.rausholen_grund(s, p)
             zeilen.append(f"platz {p['nr']}|{p['art']}|{p['wachstum']}|{p['zustand']}|"
                           f"{0 if warum else 1}|{warum}")
     return "\n".join(zeilen) + "\n"
 
 
 def punkte(parameter):
-    with welt.schloss:
+    with spiel.schloss:
         s = _spieler(parameter)
         if s is None:
             return "aus " + UNBEKANNT + "\n"
@@ -159,11 +159,11 @@ def punkte(parameter):
 # ---------------------------------------------------------------- /ts/lager/hilfe
 
 def hilfe(parameter):
-    with welt.schloss:
+    with spiel.schloss:
         s = _spieler(parameter)
         if s is None:
             return "Zugangscode unbekannt - Hilfe geht nur mit gültigem Code.\n"
-        anfrage, neu = welt.hilfe_anfragen_stellen(s, parameter.get("nr", ""))
+        anfrage, neu = spiel.hilfe_bitten(s, parameter.get("nr", ""))
     if neu:
         return (f"Deine Hilfe-Anfrage Nr. {anfrage['nr']} ist beim Team angekommen - "
                 "jemand meldet sich bald im TeamSpeak.\n")
