@@ -210,7 +210,7 @@ class Stderr(unittest.TestCase):
                 self.assertEqual(eigener.prozess.wait(10), 0)
                 zeilen = eigener.prozess.stderr.read().decode("utf-8").splitlines()
                 eigener.beenden()
-                self.assertEqual(zeilen, ["Welt test.json: 5 Spieler, Bots pausiert, Steuerung an; "
+                self.assertEqual(zeilen, ["Welt test.json: 6 Spieler, Bots pausiert, Steuerung an; "
                                           "aller Zustand liegt im Speicher und geht beim Ende verloren",
                                           *anfragen,
                                           "Spielserver beendet"])

@@ -1,0 +1,1077 @@
+#!/usr/bin/env python3
+"""Prüft einen Spielserver so, wie das Plugin Farnek-Voice ihn fragt.
+
+    python3 spielserver/pruefen.py http://HOST:PORT --code CODE [--kennung KENNUNG]
+            [--aktionen [--nr N]] [--ohne-karte]
+
+Jeder Endpunkt wird mit derselben Anfragezeile, denselben Kopfzeilen, derselben
+Kodierung und denselben Zeitgrenzen gefragt wie vom Plugin. Für jede Antwort
+steht da, was das Plugin aus ihr liest und was der Spieler sieht, und jede
+Zeile, die es überspringt, abschneidet oder anders liest, als der Server
+vermutlich meint. Ohne --aktionen bleibt der Server unverändert (nur lesende
+Endpunkte); --aktionen lagert wirklich ein, holt raus und löscht: nur mit einem
+Test-Code.
+
+Rückgabewert: 0 ohne Befund, 1 mit Befunden, 2 Server nicht erreichbar oder
+falscher Aufruf. Nur Standardbibliothek; die Grenzen unten sind die des
+Plugins (ein Test vergleicht sie mit src/).
+"""
+
+import argparse
+import math
+import select
+import socket
+import struct
+import sys
+import time
+from urllib.parse import urlsplit
+
+VERSION = "1.25-test"
+AGENT_TEXT = "FarnekVoice/" + VERSION
+AGENT_KARTE = "Farnek-Voice/" + VERSION
+
+# Grenzen je Anfrageart in ms: Verbindungsaufbau, Stillstand (kein Byte), gesamt
+# (src/net/http.cpp).
+GRENZEN = {
+    "position": (1000, 1000, 2000),
+    "abfrage": (1000, 4000, 5000),
+    "aktion": (2000, 10000, 10000),
+    "karte": (1000, 1000, 30000),
+}
+# Ab so vielen ms ist eine Antwort zu langsam, auch wenn sie in die Grenzen
+# passt: Position und Beute halten den Arbeiter auf (Takt 300 ms), die Abfragen
+# des Lagers kommen alle 3 s, eine Aktion lässt den Spieler auf sein Ergebnis warten.
+LANGSAM_MS = {"position": 300, "abfrage": 3000, "aktion": 5000, "karte": 15000}
+# Aufnahmegrößen (src/net/endpunkte.h): höchstens ein Byte weniger kommt an.
+KAPAZITAET = {
+    "umgebung": 16384, "beute": 32768, "lager": 4096, "punkte": 200,
+    "ereignisse": 2048, "aktion": 300,
+}
+ZEILE_MAX = 255          # Umgebung, Lager, Ereignisse
+BEUTE_ZEILE_MAX = 159
+BEUTE_MAX = 512
+NAH_MAX = 64
+KENNUNG_MAX = 63
+GRUND_MAX = 127          # Text hinter "aus" in der Statuszeile
+BEUTE_MELDUNG_MAX = 63
+STALL_ART_MAX = 63       # Art im "werte "-Anhang und in Ereignissen
+EREIGNIS_ART_MAX = 15
+EREIGNISSE_MAX = 128
+FIGUR_ART_MAX = 31
+FIGUR_GRUND_MAX = 111
+ZUSTAND_MAX = 15
+RANG_MAX = 47
+AKTION_GRUND_MAX = 255
+BMP_KANTE_MAX = 4096
+BMP_DATEN_MAX = 64 * 1024 * 1024
+BMP_DATEI_MAX = BMP_DATEN_MAX + 14 + 124 + 12 + 256 * 4
+KARTE_SEITE = 332
+# Das Kartenquadrat in Kartenzahlen / 1000 (src/map/karte.cpp, karten_punkt).
+ERSTE = (-614.4, 617.6)   # senkrecht, oben nach unten
+ZWEITE = (-549.6, 682.4)  # waagrecht, links nach rechts
+FREI = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~")
+
+OHNE_AKTION_TEXT = "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."
+
+
+def kodieren(text):
+    """Prozent-Kodierung wie das Plugin: nur A-Z a-z 0-9 - . _ ~ bleiben; auch
+    jedes Nicht-ASCII-Byte des Pfads wird %XY."""
+    daten = text.encode("utf-8") if isinstance(text, str) else text
+    return "".join(chr(b) if b in FREI else "%%%02X" % b for b in daten)
+
+
+def zeigen(daten, hoechstens=60):
+    """Bytes lesbar für den Bericht, gekürzt."""
+    text = daten.decode("utf-8", "backslashreplace") if isinstance(daten, bytes) else daten
+    text = text.replace("\r", "\\r").replace("\t", "\\t")
+    return "„" + (text if len(text) <= hoechstens else text[:hoechstens] + "…") + "“"
+
+
+def sekunden(ms):
+    return f"{ms / 1000:g} s".replace(".", ",")
+
+
+# ---------------------------------------------------------------- HTTP wie das Plugin
+
+class Abruf:
+    """Ergebnis einer Anfrage. ausgang: "antwort" (vollständig, 2xx),
+    "fehlerstatus" (vollständig, anderer Status), "nicht_gesendet",
+    "ohne_antwort". grund erklärt die letzten beiden."""
+
+    def __init__(self):
+        self.ausgang = "ohne_antwort"
+        self.status = 0
+        self.grund = ""
+        self.kopf = {}
+        self.koerper = b""
+        self.laenge = None          # Content-Length, wenn angegeben
+        self.abgeschnitten = False  # an der Aufnahmegröße gekürzt
+        self.ms = 0
+
+
+def _chunks(roh):
+    """(Körper, fertig, Fehler) aus chunked kodierten Bytes."""
+    koerper, i = b"", 0
+    while True:
+        ende = roh.find(b"\r\n", i)
+        if ende < 0:
+            return koerper, False, None
+        try:
+            groesse = int(roh[i:ende].split(b";")[0].strip(), 16)
+        except ValueError:
+            return koerper, False, "kaputte chunked-Kodierung"
+        if groesse == 0:
+            return koerper, True, None
+        if len(roh) < ende + 2 + groesse + 2:
+            return koerper + roh[ende + 2:ende + 2 + groesse], False, None
+        koerper += roh[ende + 2:ende + 2 + groesse]
+        i = ende + 2 + groesse + 2
+
+
+def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False):
+    """GET ziel (Bytes) wie das Plugin. kapazitaet: Textanfrage, ein längerer
+    Körper wird auf kapazitaet - 1 Bytes gekürzt und gilt als vollständig.
+    hoechstens: Dateiabruf, mehr gilt als Fehlschlag."""
+    aufbau, stillstand, gesamt = GRENZEN[art]
+    a = Abruf()
+    beginn = time.monotonic()
+    frist = beginn + gesamt / 1000
+    kopfzeilen = [b"GET " + ziel + b" HTTP/1.0", b"Host: " + wirt.encode("idna") +
+                  (b":%d" % port if port != 80 else b""),
+                  b"User-Agent: " + (AGENT_KARTE if karte else AGENT_TEXT).encode()]
+    if not karte:
+        kopfzeilen.append(b"Pragma: no-cache")
+    kopfzeilen.append(b"Connection: close")
+    try:
+        sock = socket.create_connection((wirt, port), timeout=aufbau / 1000)
+    except socket.timeout:
+        a.ausgang, a.grund = "nicht_gesendet", f"kein Verbindungsaufbau binnen {sekunden(aufbau)}"
+        return a
+    except OSError as fehler:
+        a.ausgang, a.grund = "nicht_gesendet", f"Verbindung nicht möglich ({fehler.strerror or fehler})"
+        return a
+    roh, kopf_ende, fertig = b"", -1, False
+    try:
+        sock.sendall(b"\r\n".join(kopfzeilen) + b"\r\n\r\n")
+        while not fertig:
+            rest = frist - time.monotonic()
+            if rest <= 0:
+                a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
+                break
+            warte = min(rest, stillstand / 1000)
+            if not select.select([sock], [], [], warte)[0]:
+                if warte < stillstand / 1000:
+                    a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
+                else:
+                    a.grund = f"{sekunden(stillstand)} lang kein Byte (Stillstand)"
+                break
+            stueck = sock.recv(65536)
+            roh += stueck
+            if kopf_ende < 0:
+                kopf_ende = roh.find(b"\r\n\r\n")
+                trenner = 4
+                if kopf_ende < 0 and roh.find(b"\n\n") >= 0:
+                    kopf_ende, trenner = roh.find(b"\n\n"), 2
+                if kopf_ende >= 0:
+                    if not _kopf_lesen(a, roh[:kopf_ende]):
+                        a.grund = "keine lesbare Statuszeile"
+                        break
+                    roh = roh[kopf_ende + trenner:]
+                    if hoechstens is not None and a.laenge is not None and a.laenge > hoechstens:
+                        a.grund = (f"Content-Length {a.laenge} ist mehr als die Grenze von "
+                                   f"{hoechstens} Bytes; der Abruf bricht sofort ab")
+                        break
+            if kopf_ende < 0:
+                if not stueck:
+                    a.grund = "Verbindung geschlossen, bevor ein Antwortkopf kam"
+                    break
+                continue
+            fertig, fehler = _koerper_stand(a, roh, stueck, kapazitaet, hoechstens)
+            if fehler:
+                a.grund = fehler
+                break
+    except ConnectionResetError:
+        a.grund = "Verbindung vom Server zurückgesetzt (RST)"
+    except OSError as fehler:
+        a.grund = f"Verbindung abgerissen ({fehler.strerror or fehler})"
+    finally:
+        sock.close()
+    a.ms = int((time.monotonic() - beginn) * 1000)
+    if fertig:
+        a.ausgang = "antwort" if 200 <= a.status <= 299 else "fehlerstatus"
+        if karte and a.status != 200:
+            a.ausgang = "fehlerstatus"
+    return a
+
+
+def _kopf_lesen(a, kopf):
+    zeilen = kopf.replace(b"\r\n", b"\n").split(b"\n")
+    teile = zeilen[0].split(b" ", 2)
+    if len(teile) < 2 or not teile[0].startswith(b"HTTP/") or not teile[1].isdigit():
+        return False
+    a.status = int(teile[1])
+    for zeile in zeilen[1:]:
+        name, _, wert = zeile.partition(b":")
+        a.kopf[name.strip().lower().decode("latin-1")] = wert.strip().decode("latin-1")
+    if "content-length" in a.kopf and "chunked" not in a.kopf.get("transfer-encoding", "").lower():
+        try:
+            a.laenge = int(a.kopf["content-length"])
+        except ValueError:
+            a.laenge = None
+    return True
+
+
+def _koerper_stand(a, roh, stueck, kapazitaet, hoechstens):
+    """(fertig, Fehler) nach jedem Stück; setzt a.koerper."""
+    if "chunked" in a.kopf.get("transfer-encoding", "").lower():
+        koerper, fertig, fehler = _chunks(roh)
+        if fehler:
+            return False, fehler
+    else:
+        koerper = roh
+        fertig = a.laenge is not None and len(koerper) >= a.laenge
+        if a.laenge is not None:
+            koerper = koerper[:a.laenge]
+    if hoechstens is not None and len(koerper) > hoechstens:
+        return False, f"mehr als {hoechstens} Bytes; der Abruf bricht ab"
+    if kapazitaet is not None and len(koerper) >= kapazitaet - 1 and not fertig:
+        # das Plugin liest nicht weiter und nimmt, was es hat
+        a.koerper, a.abgeschnitten = koerper[:kapazitaet - 1], True
+        return True, None
+    if kapazitaet is not None and len(koerper) > kapazitaet - 1:
+        a.koerper, a.abgeschnitten = koerper[:kapazitaet - 1], True
+        return True, None
+    a.koerper = koerper
+    if fertig:
+        return True, None
+    if not stueck:
+        if a.laenge is not None or "chunked" in a.kopf.get("transfer-encoding", "").lower():
+            soll = a.laenge if a.laenge is not None else "?"
+            return False, f"Körper kürzer als angekündigt ({len(koerper)} von {soll} Bytes), dann geschlossen"
+        return True, None  # ohne Content-Length endet der Körper mit dem Schließen
+    return False, None
+
+
+# ---------------------------------------------------------------- Zahlen wie das Plugin
+
+def _zahl_laenge(s, i):
+    """Länge der Zahl ab s[i] so, wie sscanf "%f" sie sammelt; 0 = keine."""
+    n = len(s)
+    j = i
+    if j < n and s[j] in "+-":
+        j += 1
+    unten = s[j:j + 8].lower()
+    if unten.startswith("infinity"):
+        return j + 8 - i
+    if unten.startswith("inf"):
+        return j + 3 - i
+    if unten.startswith("nan"):
+        return j + 3 - i
+    hex_ = s[j:j + 2].lower() == "0x"
+    ziffern = "0123456789abcdefABCDEF" if hex_ else "0123456789"
+    if hex_:
+        j += 2
+    anfang, anzahl = j, 0
+    while j < n and s[j] in ziffern:
+        j += 1
+        anzahl += 1
+    if j < n and s[j] == ".":
+        j += 1
+        while j < n and s[j] in ziffern:
+            j += 1
+            anzahl += 1
+    if (hex_ and j == anfang) or (not hex_ and anzahl == 0):
+        return 0
+    if anzahl and j < n and s[j].lower() == ("p" if hex_ else "e"):
+        j += 1
+        if j < n and s[j] in "+-":
+            j += 1
+        while j < n and s[j].isdigit():
+            j += 1
+    return j - i
+
+
+def _als_float32(text):
+    """Der Wert, den strtof aus genau diesen Zeichen macht, als float."""
+    t = text.lower()
+    hex_ = "0x" in t
+    zeichen = "p" if hex_ else "e"
+    # ein Exponent ohne Ziffern ("1e+") zählt als 0
+    if t.rstrip("+-").endswith(zeichen):
+        t = t.rstrip("+-")[:-1]
+    try:
+        if hex_:
+            wert = float.fromhex(t if "p" in t else t + "p0")
+        else:
+            wert = float(t)
+    except (ValueError, OverflowError):
+        return math.inf
+    try:
+        return struct.unpack("f", struct.pack("f", wert))[0]
+    except OverflowError:
+        return math.copysign(math.inf, wert)
+
+
+LEER = " \t\n\v\f\r"
+
+
+def float_lesen(s, i):
+    """(Wert, neue Stelle) oder (None, i)."""
+    while i < len(s) and s[i] in LEER:
+        i += 1
+    n = _zahl_laenge(s, i)
+    if n == 0:
+        return None, i
+    return _als_float32(s[i:i + n]), i + n
+
+
+def wort_lesen(s, i, groesse):
+    """Wie lesen_wort: höchstens groesse - 1 Zeichen ohne Leerraum."""
+    while i < len(s) and s[i] in LEER:
+        i += 1
+    if i >= len(s):
+        return None, i
+    j = i
+    while j < len(s) and s[j] not in LEER and j - i < groesse - 1:
+        j += 1
+    return s[i:j], j
+
+
+def ganzzahl_lesen(s, i):
+    """Wie lesen_ganzzahl: Leerraum, Vorzeichen, Ziffern; (Wert, Stelle) oder (None, i)."""
+    while i < len(s) and s[i] in LEER:
+        i += 1
+    j = i
+    if j < len(s) and s[j] in "+-":
+        j += 1
+    k = j
+    while k < len(s) and s[k].isdigit():
+        k += 1
+    if k == j:
+        return None, i
+    return int(s[i:k]), k
+
+
+def int32(w):
+    return max(-2**31, min(2**31 - 1, w))
+
+
+def ist_int32(w):
+    return -2**31 <= w <= 2**31 - 1
+
+
+# ---------------------------------------------------------------- Bericht
+
+class Bericht:
+    def __init__(self, titel):
+        self.titel = titel
+        self.anfrage = ""
+        self.gelesen = []    # was das Plugin liest und zeigt
+        self.befunde = []    # was übersprungen, gekürzt, falsch gelesen wird
+
+    def liest(self, text):
+        self.gelesen.append(text)
+
+    def befund(self, text):
+        self.befunde.append(text)
+
+    def ausgeben(self, aus):
+        aus.write(f"\n== {self.titel}\n")
+        if self.anfrage:
+            aus.write(f"   {self.anfrage}\n")
+        for z in self.gelesen:
+            aus.write(f"   liest: {z}\n")
+        for z in self.befunde:
+            aus.write(f"   BEFUND: {z}\n")
+        if not self.befunde:
+            aus.write("   in Ordnung\n")
+
+
+def _text_zeilen(koerper):
+    """Der Text, wie ihn die Leser sehen: bis zur ersten 0, als Latin-1 (Byte =
+    Zeichen, damit Bytegrenzen stimmen)."""
+    nul = koerper.find(b"\0")
+    return (koerper if nul < 0 else koerper[:nul]).decode("latin-1"), nul
+
+
+def _gemeinsam(b, abruf, kapazitaet):
+    """Befunde, die jede Textantwort betreffen."""
+    koerper = abruf.koerper
+    if abruf.abgeschnitten:
+        b.befund(f"die Antwort ist länger als {kapazitaet - 1} Bytes: das Plugin liest nur so viele "
+                 f"und übergeht den Rest"
+                 + (f" (angekündigt {abruf.laenge} Bytes)" if abruf.laenge else ""))
+    nul = koerper.find(b"\0")
+    if nul >= 0:
+        b.befund(f"Nullbyte an Stelle {nul}: alles danach liest das Plugin nicht")
+    try:
+        koerper.decode("utf-8")
+    except UnicodeDecodeError as fehler:
+        zeile = koerper[:fehler.start].count(b"\n") + 1
+        if not (abruf.abgeschnitten and fehler.start >= len(koerper) - 3):
+            b.befund(f"kein gültiges UTF-8 (zuerst in Zeile {zeile}, Byte {fehler.start}): "
+                     f"das Plugin zeigt solche Bytes als „?“ oder vergleicht sie roh")
+    if b"\r" in koerper:
+        b.befund("Zeilen enden mit CR LF: das Plugin erwartet nur LF (CR bleibt in manchen Feldern stehen)")
+
+
+def _lang(b, nr, zeile, grenze):
+    if len(zeile) > grenze:
+        b.befund(f"Zeile {nr} ist {len(zeile)} Bytes lang: das Plugin liest nur die ersten {grenze} "
+                 f"({zeigen(zeile.encode('latin-1')[grenze - 20:grenze])} ist das Ende)")
+        return zeile[:grenze]
+    return zeile
+
+
+def _ungesagt(b, abruf, leser):
+    """Gemeinsame Ausgänge ohne lesbare Antwort; True, wenn es nichts zu lesen gibt."""
+    if abruf.ausgang == "antwort":
+        return False
+    if abruf.ausgang == "fehlerstatus":
+        b.befund(f"Status {abruf.status}: das Plugin nimmt die Antwort nicht (nur 200–299 zählt; "
+                 f"Absagen gehören als 200 mit „nein …“ oder „aus …“ in den Körper). {leser}")
+    else:
+        b.befund(f"keine vollständige Antwort: {abruf.grund}. {leser}")
+    return True
+
+
+def _anfrage_zeile(b, ziel, abruf, art):
+    aufbau, still, gesamt = GRENZEN[art]
+    ende = (f"{abruf.status}, {len(abruf.koerper)} Bytes in {abruf.ms} ms"
+            if abruf.ausgang in ("antwort", "fehlerstatus") else f"keine Antwort nach {abruf.ms} ms")
+    b.anfrage = (f"GET {ziel.decode('latin-1')}  →  {ende} (Grenzen: Aufbau {sekunden(aufbau)}, "
+                 f"Stillstand {sekunden(still)}, gesamt {sekunden(gesamt)})")
+    if abruf.ausgang == "antwort" and abruf.ms > LANGSAM_MS[art]:
+        folge = {"position": "so lange warten Runde, Tasten und Fenster des Plugins (Takt 300 ms)",
+                 "abfrage": "die nächste Abfrage ist schon fällig (alle 3 s)",
+                 "aktion": "der Spieler wartet so lange auf sein Ergebnis",
+                 "karte": "nahe an der Grenze von 30 s"}[art]
+        b.befund(f"langsam: die Antwort brauchte {abruf.ms} ms (mehr als {LANGSAM_MS[art]} ms); {folge}")
+
+
+def im_quadrat(erste, zweite):
+    return ERSTE[0] <= erste <= ERSTE[1] and ZWEITE[0] <= zweite <= ZWEITE[1]
+
+
+# ---------------------------------------------------------------- Umgebung
+
+def umgebung_pruefen(abruf, b):
+    if _ungesagt(b, abruf, f"Statuszeile „Server meldet Fehler {abruf.status}“, alle Positionen bleiben, "
+                           f"wie sie waren." if abruf.ausgang == "fehlerstatus" else
+                 "Statuszeile „Server nicht erreichbar“, alle Positionen bleiben, wie sie waren."):
+        return
+    _gemeinsam(b, abruf, KAPAZITAET["umgebung"])
+    text, _ = _text_zeilen(abruf.koerper)
+    selbst = karte = None
+    beute = None
+    nah, kennungen, grund = [], set(), None
+    fremd = []
+    zeilen = text.split("\n")
+    if zeilen and zeilen[-1] == "":
+        zeilen.pop()
+    elif zeilen and not abruf.abgeschnitten:
+        pass
+    if abruf.abgeschnitten and zeilen and not text.endswith("\n"):
+        b.befund(f"die letzte gelesene Zeile {zeigen(zeilen[-1].encode('latin-1')[-40:])} ist mitten "
+                 f"abgeschnitten")
+    for nr, roh in enumerate(zeilen, 1):
+        if not roh or roh[0] not in "skbna":
+            fremd.append((nr, roh))
+            continue
+        zeile = _lang(b, nr, roh, ZEILE_MAX).rstrip("\r ")
+        if zeile.startswith("selbst "):
+            w, i = _zahlen(zeile, 7, 6)
+            if w is None:
+                b.befund(f"Zeile {nr} {zeigen(zeile.encode('latin-1'))} übersprungen: „selbst“ braucht "
+                         f"sechs endliche Zahlen (x y z fx fy fz)")
+                continue
+            _rest(b, nr, zeile, i)
+            if selbst is not None:
+                b.befund(f"Zeile {nr}: noch eine „selbst“-Zeile; die letzte gültige zählt")
+            selbst = w
+        elif zeile.startswith("karte "):
+            w, i = _zahlen(zeile, 6, 2)
+            if w is None:
+                b.befund(f"Zeile {nr} {zeigen(zeile.encode('latin-1'))} übersprungen: „karte“ braucht "
+                         f"zwei endliche Zahlen")
+                continue
+            _rest(b, nr, zeile, i)
+            if not im_quadrat(w[0] / 1000, w[1] / 1000):
+                b.befund(f"Zeile {nr}: Kartenzahlen {w[0]:g} {w[1]:g} liegen außerhalb des Kartenquadrats "
+                         f"(erste −614400 … 617600, zweite −549600 … 682400): der Punkt klebt am Rand")
+            karte = w
+        elif zeile.startswith("beute "):
+            wort = zeile[6:]
+            beute = wort[:2] == "ja"
+            if wort not in ("ja", "nein"):
+                b.befund(f"Zeile {nr}: {zeigen(zeile.encode('latin-1'), 30)} liest das Plugin als "
+                         f"„beute {'ja' if beute else 'nein'}“ (erwartet genau „beute ja“ oder „beute nein“)")
+        elif zeile.startswith("nah "):
+            if len(nah) >= NAH_MAX:
+                b.befund(f"Zeile {nr} übersprungen: mehr als {NAH_MAX} „nah“-Zeilen")
+                continue
+            roh_kennung, _ = wort_lesen(zeile, 4, 10**6)
+            kennung, i = wort_lesen(zeile, 4, KENNUNG_MAX + 1)
+            w, j = _zahlen(zeile, i, 3) if kennung else (None, i)
+            if roh_kennung and len(roh_kennung) > KENNUNG_MAX:
+                b.befund(f"Zeile {nr}: Kennung ist {len(roh_kennung)} Bytes lang, das Plugin liest "
+                         f"höchstens {KENNUNG_MAX}" + (" und übergeht die Zeile" if w is None else
+                                                     f" und liest {zeigen(kennung.encode('latin-1'))}"))
+                if w is None:
+                    continue
+            if w is None:
+                b.befund(f"Zeile {nr} {zeigen(zeile.encode('latin-1'))} übersprungen: „nah“ braucht "
+                         f"eine Kennung und drei endliche Zahlen")
+                continue
+            _rest(b, nr, zeile, j)
+            if "%" in kennung and any(c in kennung for c in "0123456789ABCDEF"):
+                b.befund(f"Zeile {nr}: Kennung {zeigen(kennung.encode('latin-1'))} sieht prozent-kodiert "
+                         f"aus; das Plugin vergleicht sie roh mit der TeamSpeak-Kennung")
+            if kennung in kennungen:
+                b.befund(f"Zeile {nr}: Kennung {zeigen(kennung.encode('latin-1'))} doppelt; die erste zählt")
+            kennungen.add(kennung)
+            nah.append((kennung, w))
+        elif zeile.startswith("aus"):
+            grund = zeile[3:]
+            if len(grund) > GRUND_MAX:
+                b.befund(f"Zeile {nr}: der Grund ist {len(grund)} Bytes lang; die Statuszeile zeigt "
+                         f"nur {GRUND_MAX}")
+                grund = grund[:GRUND_MAX]
+            if grund and not grund.startswith(" "):
+                b.befund(f"Zeile {nr}: hinter „aus“ fehlt das Leerzeichen: die Statuszeile zeigt "
+                         f"„keine Position{grund.encode('latin-1').decode('utf-8', 'replace')}“")
+        else:
+            fremd.append((nr, roh))
+    if fremd:
+        erste = fremd[0]
+        b.befund(f"{len(fremd)} Zeile(n) ohne bekanntes Schlüsselwort übersprungen (zuerst Zeile "
+                 f"{erste[0]}: {zeigen(erste[1].encode('latin-1'))})")
+    if selbst is None:
+        text_grund = (grund.encode("latin-1").decode("utf-8", "replace") if grund
+                      else " — bist du im Spiel?")
+        b.liest(f"keine „selbst“-Zeile: Statuszeile „keine Position{text_grund}“, alle im Kanal "
+                f"verstummen")
+        if grund is None and not fremd and not b.befunde:
+            b.befund("weder „selbst“ noch „aus“: das Plugin zeigt nur „keine Position — bist du im Spiel?“")
+        elif grund is None:
+            b.befund("keine gültige „selbst“-Zeile und keine „aus“-Zeile mit Grund")
+        return
+    b.liest(f"Hörer bei ({selbst[0]:.2f}, {selbst[1]:.2f}, {selbst[2]:.2f}) m, Blick "
+            f"({selbst[3]:.2f}, {selbst[4]:.2f}, {selbst[5]:.2f}), y oben")
+    if karte is None:
+        b.befund("keine gültige „karte“-Zeile: die Karte (F2) zeigt keinen eigenen Punkt")
+    else:
+        b.liest(f"Karte: erste {karte[0] / 1000:.1f} (senkrecht), zweite {karte[1] / 1000:.1f} (waagrecht)")
+    if beute is None:
+        b.befund("keine „beute“-Zeile: das Plugin lässt die Beuteanzeige (F3), wie sie ist")
+    else:
+        b.liest("Beute (F3) erlaubt" if beute else "Beute (F3) verboten, eine offene Anzeige geht aus")
+    for kennung, w in nah:
+        abstand = math.dist(w, selbst[:3])
+        b.liest(f"nah {kennung.encode('latin-1').decode('utf-8', 'replace')} bei ({w[0]:.2f}, {w[1]:.2f}, "
+                f"{w[2]:.2f}), {abstand:.1f} m entfernt")
+    b.liest(f"Statuszeile „läuft — {len(nah)} in Hörweite | …“")
+
+
+def _zahlen(zeile, i, n):
+    werte = []
+    for _ in range(n):
+        w, i = float_lesen(zeile, i)
+        if w is None or not math.isfinite(w):
+            return None, i
+        werte.append(w)
+    return werte, i
+
+
+def _rest(b, nr, zeile, i):
+    rest = zeile[i:].strip(LEER)
+    if rest:
+        b.befund(f"Zeile {nr}: hinter den Zahlen steht noch {zeigen(rest.encode('latin-1'), 30)}; "
+                 f"das Plugin übergeht es")
+
+
+# ---------------------------------------------------------------- Beute
+
+def _lese_zeilen(text):
+    """Zeilen wie lesen_zeile: bis zum LF; nach dem letzten LF keine weitere."""
+    zeilen = text.split("\n")
+    if zeilen and zeilen[-1] == "" and len(zeilen) > 1:
+        zeilen.pop()
+    return zeilen
+
+
+def beute_pruefen(abruf, b):
+    if _ungesagt(b, abruf, f"F3 bleibt aus, die Karte nennt „Server meldet Fehler {abruf.status}“."
+                 if abruf.ausgang == "fehlerstatus" else
+                 "F3 bleibt aus, die Karte nennt „Server nicht erreichbar“."):
+        return
+    _gemeinsam(b, abruf, KAPAZITAET["beute"])
+    text, _ = _text_zeilen(abruf.koerper)
+    if text.startswith("aus"):
+        rest = text[3:].lstrip(" -").split("\n")[0]
+        meldung = rest.strip("\r") or "verweigert"
+        if len(meldung) > BEUTE_MELDUNG_MAX:
+            b.befund(f"die Meldung ist {len(meldung)} Bytes lang; die Karte zeigt nur {BEUTE_MELDUNG_MAX}")
+            meldung = meldung[:BEUTE_MELDUNG_MAX]
+        b.liest(f"keine Plätze; F3 bleibt aus, die Karte nennt „{meldung.encode('latin-1').decode('utf-8', 'replace')}“")
+        return
+    if not text.startswith("ok"):
+        erste = text.split("\n")[0]
+        b.befund(f"die Antwort beginnt weder mit „ok“ noch mit „aus“ ({zeigen(erste.encode('latin-1'))}): "
+                 f"das Plugin zeigt sie als Meldung und keine Plätze")
+        return
+    arten = {"fisch": 0, "krabbe": 0, "schildkroete": 0}
+    uebersprungen = []
+    aussen = 0
+    zeilen = _lese_zeilen(text)
+    for nr, roh in enumerate(zeilen, 1):
+        if sum(arten.values()) >= BEUTE_MAX:
+            b.befund(f"ab Zeile {nr} übersprungen: höchstens {BEUTE_MAX} Plätze")
+            break
+        zeile = _lang(b, nr, roh, BEUTE_ZEILE_MAX)
+        wort, i = wort_lesen(zeile, 0, 32)
+        x, i = float_lesen(zeile, i) if wort else (None, i)
+        y, i = float_lesen(zeile, i) if x is not None else (None, i)
+        if nr == 1 and wort == "ok" and x is None:
+            continue
+        if wort is None or x is None or y is None or not (math.isfinite(x) and math.isfinite(y)) \
+                or wort not in arten:
+            uebersprungen.append((nr, roh))
+            continue
+        if zeile[i:].strip(LEER):
+            b.befund(f"Zeile {nr}: hinter den Zahlen steht noch {zeigen(zeile[i:].strip().encode('latin-1'), 30)}; "
+                     f"das Plugin übergeht es")
+        if not im_quadrat(x, y):
+            aussen += 1
+        arten[wort] += 1
+    if uebersprungen:
+        nr, roh = uebersprungen[0]
+        b.befund(f"{len(uebersprungen)} Zeile(n) übersprungen (erwartet „fisch|krabbe|schildkroete ERSTE "
+                 f"ZWEITE“; zuerst Zeile {nr}: {zeigen(roh.encode('latin-1'))})")
+    if aussen:
+        b.befund(f"{aussen} Platz/Plätze außerhalb des Kartenquadrats (erste −614,4 … 617,6, zweite "
+                 f"−549,6 … 682,4, nicht tausendfach): sie kleben am Rand")
+    summe = sum(arten.values())
+    if summe == 0:
+        b.befund("„ok“ ohne einen lesbaren Platz: F3 bleibt aus")
+    b.liest(f"{summe} Beuteplätze: {arten['fisch']} Fische, {arten['krabbe']} Krabben, "
+            f"{arten['schildkroete']} Schildkröten")
+
+
+# ---------------------------------------------------------------- Lager
+
+def _pipe_text(b, nr, name, wert, grenze):
+    if len(wert) > grenze:
+        b.befund(f"Zeile {nr}: {name} ist {len(wert)} Bytes lang; das Menü zeigt nur {grenze}")
+        return wert[:grenze]
+    return wert
+
+
+def _feld_zahl(b, nr, name, feld):
+    s = feld.lstrip(" ")
+    w, i = ganzzahl_lesen(s, 0) if s[:1] and (s[0].isdigit() or s[0] in "+-") else (None, 0)
+    if w is None or s[i:].strip():
+        b.befund(f"Zeile {nr}: {name} {zeigen(feld.encode('latin-1'), 20)} ist keine ganze Zahl; das "
+                 f"Plugin liest {int32(w) if w is not None else 0}")
+    return int32(w) if w is not None else 0
+
+
+def lager_pruefen(abruf, b):
+    if _ungesagt(b, abruf, "Das Menü (F4) zeigt, dass der Server nicht antwortet, und weder Figur noch Plätze."):
+        return
+    _gemeinsam(b, abruf, KAPAZITAET["lager"])
+    text, _ = _text_zeilen(abruf.koerper)
+    if not text.startswith("ok"):
+        b.befund(f"die Antwort beginnt nicht mit „ok“ ({zeigen(text.split(chr(10))[0].encode('latin-1'))}): "
+                 f"das Plugin übergeht sie, das Menü behält seine alten Daten")
+        return
+    figur, plaetze, nummern = None, [], set()
+    for nr, roh in enumerate(_lese_zeilen(text), 1):
+        zeile = _lang(b, nr, roh, ZEILE_MAX)
+        if nr == 1 and zeile.rstrip("\r") == "ok":
+            continue
+        if zeile.startswith("figur "):
+            teile = zeile[6:].split("|", 4)
+            if len(teile) < 5:
+                b.befund(f"Zeile {nr} übersprungen: „figur“ braucht vier „|“ (ART|WACHSTUM|LEBEN|MOEGLICH|GRUND)")
+                continue
+            art = _pipe_text(b, nr, "die Art", teile[0], FIGUR_ART_MAX)
+            zahlen = [_feld_zahl(b, nr, n, t) for n, t in zip(("Wachstum", "Leben", "Einlagern möglich"),
+                                                                teile[1:4])]
+            grund = _pipe_text(b, nr, "der Grund", teile[4], FIGUR_GRUND_MAX)
+            figur = (art, *zahlen, grund)
+        elif zeile.startswith("platz "):
+            if len(plaetze) >= 3:
+                b.befund(f"Zeile {nr} übersprungen: höchstens drei „platz“-Zeilen")
+                continue
+            teile = zeile[6:].split("|", 5)
+            if len(teile) < 6:
+                b.befund(f"Zeile {nr} übersprungen: „platz“ braucht fünf „|“ "
+                         f"(NR|ART|WACHSTUM|ZUSTAND|RAUSHOLBAR|GRUND)")
+                continue
+            platz_nr = _feld_zahl(b, nr, "die Nummer", teile[0])
+            if not 1 <= platz_nr <= 3 or platz_nr in nummern:
+                b.befund(f"Zeile {nr}: Platznummer {platz_nr} ist nicht 1 bis 3 oder doppelt; die "
+                         f"Tasten des Menüs wählen 1 bis 3")
+            nummern.add(platz_nr)
+            art = _pipe_text(b, nr, "die Art", teile[1], FIGUR_ART_MAX)
+            wachstum = _feld_zahl(b, nr, "Wachstum", teile[2])
+            zustand = _pipe_text(b, nr, "der Zustand", teile[3], ZUSTAND_MAX)
+            rausholbar = _feld_zahl(b, nr, "Rausholbar", teile[4])
+            grund = _pipe_text(b, nr, "der Grund", teile[5], FIGUR_GRUND_MAX)
+            plaetze.append((platz_nr, art, wachstum, zustand, rausholbar, grund))
+        else:
+            b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen (weder „figur“ noch „platz“)")
+    if figur is None:
+        b.befund("keine gültige „figur“-Zeile: das Menü behält die zuletzt bekannte Figur")
+    else:
+        art = figur[0].encode("latin-1").decode("utf-8", "replace")
+        b.liest(f"Figur {art}, {figur[1]} % Wachstum, {figur[2]} % Leben, Einlagern "
+                f"{'möglich' if figur[3] else 'nicht möglich'}"
+                + (f" ({figur[4].encode('latin-1').decode('utf-8', 'replace')})" if figur[4] else ""))
+    for p in plaetze:
+        art = p[1].encode("latin-1").decode("utf-8", "replace")
+        b.liest(f"Platz {p[0]}: {art} {p[2]} %, {p[3]}, "
+                + ("rausholbar" if p[4] else "nicht rausholbar")
+                + (f" ({p[5].encode('latin-1').decode('utf-8', 'replace')})" if p[5] else ""))
+
+
+def punkte_pruefen(abruf, b):
+    if _ungesagt(b, abruf, "Das Menü behält die zuletzt bekannten Punkte."):
+        return
+    _gemeinsam(b, abruf, KAPAZITAET["punkte"])
+    text, _ = _text_zeilen(abruf.koerper)
+    if not text.startswith("ok "):
+        b.befund(f"die Antwort beginnt nicht mit „ok “ ({zeigen(text.split(chr(10))[0].encode('latin-1'))}): "
+                 f"das Menü behält die zuletzt bekannten Punkte")
+        return
+    stand, i = ganzzahl_lesen(text, 3)
+    rest, i = ganzzahl_lesen(text, i) if stand is not None else (None, i)
+    if rest is None:
+        b.befund("„ok“ braucht zwei ganze Zahlen (PUNKTE SEKUNDEN [RANG]): das Menü behält die alten Punkte")
+        return
+    for name, w in (("Punkte", stand), ("Sekunden", rest)):
+        if not ist_int32(w):
+            b.befund(f"{name} {w} liegt außerhalb von int32; das Plugin liest {int32(w)}")
+    voll, _ = wort_lesen(text, i, 10**6)
+    rang, j = wort_lesen(text, i, RANG_MAX + 1)
+    if voll and len(voll) > RANG_MAX:
+        b.befund(f"der Rang ist {len(voll)} Bytes lang; das Plugin liest nur {RANG_MAX}")
+    hinten = text[j:].split("\n")[0].strip(LEER) if rang else ""
+    if hinten:
+        b.befund(f"hinter dem Rang steht noch {zeigen(hinten.encode('latin-1'), 30)}: der Rang ist ein "
+                 f"Wort, Leerzeichen als „_“")
+    rang_text = (rang or "").replace("_", " ").encode("latin-1").decode("utf-8", "replace")
+    b.liest(f"{int32(stand)} Punkte, nächster in {int32(rest)} s" + (f", Rang „{rang_text}“" if rang else ""))
+
+
+def ereignisse_pruefen(abruf, b, seit):
+    """seit: die Zahl dieser Abfrage. Gibt den gelernten Startpunkt zurück (oder None)."""
+    if _ungesagt(b, abruf, "Das Plugin fragt beim nächsten Mal wieder (alle 3 s)."):
+        return None
+    _gemeinsam(b, abruf, KAPAZITAET["ereignisse"])
+    text, _ = _text_zeilen(abruf.koerper)
+    if not text.startswith("ok"):
+        b.befund(f"die Antwort beginnt nicht mit „ok“ ({zeigen(text.split(chr(10))[0].encode('latin-1'))}): "
+                 f"das Plugin übergeht sie und zeigt keine Ereignisse")
+        return None
+    jetzt, liste, letzte = None, [], seit
+    for nr, roh in enumerate(_lese_zeilen(text), 1):
+        zeile = _lang(b, nr, roh, ZEILE_MAX)
+        if nr == 1 and zeile.rstrip("\r") == "ok":
+            continue
+        if zeile.startswith("jetzt "):
+            w, _ = ganzzahl_lesen(zeile, 6)
+            if w is None or not ist_int32(w):
+                b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))}: „jetzt“ braucht eine ganze Zahl in int32")
+                continue
+            jetzt = w
+        elif zeile.startswith("ereignis "):
+            if len(liste) >= EREIGNISSE_MAX:
+                b.befund(f"Zeile {nr} übersprungen: höchstens {EREIGNISSE_MAX} Ereignisse je Antwort")
+                continue
+            e = _ereignis_lesen(zeile[9:])
+            if e is None:
+                b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen: erwartet „ereignis "
+                         f"NUMMER ART PLATZ WACHSTUM TIERART“, Nummer in int32, ART ≤ {EREIGNIS_ART_MAX} "
+                         f"und TIERART ≤ {STALL_ART_MAX} Bytes")
+                continue
+            liste.append((nr, e))
+        else:
+            b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen (weder „jetzt“ noch „ereignis“)")
+    if jetzt is None:
+        b.befund("keine gültige „jetzt“-Zeile: ohne sie lernt das Plugin keinen Startpunkt und zeigt "
+                 "nach seinem Start nie ein Ereignis")
+    elif seit == 0 and jetzt <= 0:
+        b.befund(f"„jetzt {jetzt}“ auf die erste Abfrage: erst eine Zahl über 0 ist ein Startpunkt")
+    if seit == 0 and liste:
+        b.befund(f"auf seit=0 kommen {len(liste)} Ereignis(se): das Plugin lernt dabei nur den "
+                 f"Startpunkt und zeigt sie nicht")
+    for nr, (eid, art, platz, wachstum, spezies) in liste:
+        if eid <= letzte:
+            b.befund(f"Zeile {nr}: Ereignis {eid} ist nicht größer als {letzte}: das Plugin übergeht es "
+                     f"(Nummern müssen wachsen)")
+            continue
+        letzte = eid
+        if jetzt is not None and eid > jetzt:
+            b.befund(f"Zeile {nr}: Ereignis {eid} liegt über „jetzt {jetzt}“")
+        art_t = spezies.encode("latin-1").decode("utf-8", "replace")
+        if art == "stored":
+            zeigt = f"„{art_t} mit {wachstum} % in Platz {platz} eingelagert“"
+        elif art == "redeemed":
+            zeigt = f"„Platz {platz}: {art_t} mit {wachstum} % zurückgeholt“"
+        else:
+            zeigt = f"„Platz {platz} gelöscht: {art_t} ({wachstum} %) ist endgültig weg.“"
+            if art != "deleted":
+                b.befund(f"Zeile {nr}: Ereignisart „{art}“ kennt das Plugin nicht; es zeigt sie als Löschen")
+        if seit:
+            b.liest(f"Ereignis {eid} ({art}): der Streifen zeigt {zeigt}")
+    if jetzt is not None and seit and jetzt < seit:
+        b.liest(f"„jetzt {jetzt}“ liegt unter {seit}: das Plugin nimmt es als Neuzählung (Neustart des "
+                f"Servers) und beginnt bei {max(jetzt, 0)}")
+    elif jetzt is not None:
+        b.liest(f"jetzt {jetzt}" + (" (Startpunkt für die nächsten Abfragen)" if seit == 0 else ""))
+    return jetzt
+
+
+def _ereignis_lesen(s):
+    eid, i = ganzzahl_lesen(s, 0)
+    if eid is None or not ist_int32(eid):
+        return None
+    art, i = wort_lesen(s, i, EREIGNIS_ART_MAX + 1)
+    platz, i = ganzzahl_lesen(s, i) if art else (None, i)
+    wachstum, i = ganzzahl_lesen(s, i) if platz is not None else (None, i)
+    spezies, i = wort_lesen(s, i, STALL_ART_MAX + 1) if wachstum is not None else (None, i)
+    if spezies is None:
+        return None
+    return eid, art, int32(platz), int32(wachstum), spezies
+
+
+def aktion_pruefen(abruf, b, wort):
+    if abruf.ausgang == "nicht_gesendet":
+        b.befund(f"nicht gesendet: {abruf.grund}. Chat: „[Farnek-Voice] {wort}: Server nicht erreichbar“")
+        return
+    if abruf.ausgang == "fehlerstatus":
+        b.befund(f"Status {abruf.status}: Chat und Streifen „{wort}: Server meldet Fehler {abruf.status} - "
+                 f"ob es geklappt hat, zeigt dein Lager (F4).“ Absagen gehören als 200 mit „nein …“ in den Körper")
+        return
+    if abruf.ausgang == "ohne_antwort":
+        b.befund(f"gesendet ohne vollständige Antwort ({abruf.grund}): Chat und Streifen "
+                 f"„{wort}: {OHNE_AKTION_TEXT}“")
+        return
+    _gemeinsam(b, abruf, KAPAZITAET["aktion"])
+    text, _ = _text_zeilen(abruf.koerper)
+    anhang = text.find("\nwerte ")
+    nachricht = text if anhang < 0 else text[:anhang]
+    erfolg = False
+    for status in ("ok", "nein", "aus"):
+        if text.startswith(status):
+            erfolg = status == "ok"
+            folgt = text[len(status):len(status) + 1]
+            if folgt not in (" ", "\n", ""):
+                b.befund(f"hinter dem Statuswort „{status}“ fehlt das Leerzeichen ({zeigen(text[:20].encode('latin-1'))}): "
+                         f"das Plugin liest es trotzdem als „{status}“")
+            nachricht = nachricht[len(status):]
+            break
+    else:
+        b.befund(f"die Antwort beginnt weder mit „ok“, „nein“ noch „aus“ ({zeigen(text[:40].encode('latin-1'))}): "
+                 f"sie gilt als nicht gelungen")
+    nachricht = nachricht.lstrip(" ").rstrip("\n")
+    if "\n" in nachricht:
+        b.befund("die Nachricht hat mehrere Zeilen: der Chat zeigt nur die erste")
+    if len(nachricht) > AKTION_GRUND_MAX:
+        b.befund(f"die Nachricht ist {len(nachricht)} Bytes lang; der Streifen zeigt nur {AKTION_GRUND_MAX}")
+    werte = None
+    if anhang >= 0:
+        s = text[anhang + 7:]
+        art, _, rest = s.partition("|")
+        wachstum, i = ganzzahl_lesen(rest, 0)
+        if not art or len(art) > STALL_ART_MAX or "|" not in s or wachstum is None or rest[:1] in LEER:
+            b.befund(f"„werte“-Zeile {zeigen(s.split(chr(10))[0].encode('latin-1'))} nicht lesbar "
+                     f"(ART|WACHSTUM|PLATZ, ART ≤ {STALL_ART_MAX} Bytes)")
+        else:
+            platz = 0
+            if rest[i:i + 1] == "|":
+                p, _ = ganzzahl_lesen(rest, i + 1)
+                platz = int32(p) if p is not None else 0
+            werte = (art, int32(wachstum), platz)
+    if erfolg and werte is None:
+        b.befund("„ok“ ohne lesbare „werte“-Zeile: der Streifen kennt weder Art noch Platz")
+    if not erfolg and not nachricht:
+        nachricht = "Keine Antwort vom Server."
+    zeigen_text = nachricht.split("\n")[0].encode("latin-1").decode("utf-8", "replace")
+    b.liest(("gelungen" if erfolg else "nicht gelungen") + f": Chat „[Farnek-Voice] {wort}: {zeigen_text}“"
+            + (f", Werte {werte[0].encode('latin-1').decode('utf-8', 'replace')} {werte[1]} % Platz {werte[2]}"
+               if werte else ""))
+
+
+def hilfe_pruefen(abruf, b):
+    if abruf.ausgang == "nicht_gesendet":
+        b.befund(f"nicht gesendet: {abruf.grund}. Chat: „[Farnek-Voice] Hilfe: Server nicht erreichbar“")
+        return
+    if abruf.ausgang != "antwort":
+        teil = (f"Server meldet Fehler {abruf.status}" if abruf.ausgang == "fehlerstatus"
+                else f"Keine Antwort vom Server ({abruf.grund})")
+        b.befund(f"Chat „[Farnek-Voice] Hilfe: {teil} - ob das Team deine Bitte bekam, ist offen.“")
+        return
+    _gemeinsam(b, abruf, KAPAZITAET["aktion"])
+    text = abruf.koerper.split(b"\0")[0].rstrip(b"\r\n").decode("utf-8", "replace")
+    if "\n" in text:
+        b.befund("die Antwort hat mehrere Zeilen: der Chat zeigt sie als eine, Umbrüche werden Leerzeichen")
+    if not text.strip():
+        b.befund("leere Antwort: der Chat zeigt nur „[Farnek-Voice] “")
+    b.liest(f"Chat „[Farnek-Voice] {' '.join(text.split(chr(10)))}“")
+
+
+# ---------------------------------------------------------------- Karte
+
+def bmp_pruefen(daten):
+    """(Breite, Höhe, Bits) oder Fehlertext – wie src/plattform/bmp_pruefen.h."""
+    if len(daten) < 26 or daten[:2] != b"BM":
+        return "keine BMP-Datei (beginnt nicht mit „BM“)"
+    u16 = lambda o: struct.unpack_from("<H", daten, o)[0]
+    u32 = lambda o: struct.unpack_from("<I", daten, o)[0]
+    i32 = lambda o: struct.unpack_from("<i", daten, o)[0]
+    pixel_ab, info = u32(10), u32(14)
+    verfahren = farben = 0
+    eintrag = 4
+    if info == 12:
+        b, h, ebenen, bits, eintrag = u16(18), u16(20), u16(22), u16(24), 3
+    elif info in (40, 52, 56, 108, 124):
+        if len(daten) < 54:
+            return "BMP-Kopf unvollständig"
+        b, h, ebenen, bits = i32(18), i32(22), u16(26), u16(28)
+        verfahren, farben = u32(30), u32(46)
+    else:
+        return f"unbekannter BMP-Kopf ({info} Bytes; erlaubt 12, 40, 52, 56, 108, 124)"
+    h = abs(h)
+    if b <= 0 or h <= 0 or b > BMP_KANTE_MAX or h > BMP_KANTE_MAX or ebenen != 1:
+        return f"Größe {b} × {h} nicht erlaubt (1 bis {BMP_KANTE_MAX} je Kante)"
+    if bits not in (1, 4, 8, 16, 24, 32):
+        return f"{bits} Bit je Bildpunkt nicht erlaubt (1, 4, 8, 16, 24, 32)"
+    masken = verfahren == 3 and bits in (16, 32)
+    if verfahren != 0 and not masken:
+        return f"komprimiert (Verfahren {verfahren}); erlaubt nur unkomprimiert oder Bitmasken bei 16/32 Bit"
+    farben_max = (1 << bits) if bits <= 8 else 256
+    if farben > farben_max:
+        return f"Farbtafel mit {farben} Einträgen, höchstens {farben_max}"
+    tafel = farben if farben else (farben_max if bits <= 8 else 0)
+    tafel_ende = 14 + info + (12 if masken and info == 40 else 0) + tafel * eintrag
+    if pixel_ab < tafel_ende:
+        return "Pixel beginnen vor dem Ende der Farbtafel"
+    zeile = ((b * bits + 31) // 32) * 4
+    if zeile * h > BMP_DATEN_MAX:
+        return "mehr als 64 MiB Pixel"
+    if pixel_ab + zeile * h > len(daten):
+        return f"Datei zu kurz: die Pixel brauchen {pixel_ab + zeile * h} Bytes, da sind {len(daten)}"
+    return b, h, bits
+
+
+def karte_pruefen(abruf, b):
+    if abruf.ausgang != "antwort":
+        grund = (f"Status {abruf.status} (nur 200 zählt)" if abruf.ausgang == "fehlerstatus"
+                 else abruf.grund)
+        b.befund(f"kein Kartenbild: {grund}. Das Plugin legt nichts ab und zeigt die Karte ohne Bild "
+                 f"(nur Gitter und Punkte)")
+        return
+    ergebnis = bmp_pruefen(abruf.koerper)
+    if isinstance(ergebnis, str):
+        b.befund(f"Bild nicht brauchbar: {ergebnis}. Das Plugin zeigt die Karte ohne Bild")
+        return
+    breite, hoehe, bits = ergebnis
+    b.liest(f"BMP {breite} × {hoehe}, {bits} Bit, {len(abruf.koerper)} Bytes"
+            + ("" if (breite, hoehe) == (KARTE_SEITE, KARTE_SEITE)
+               else f"; gestreckt auf {KARTE_SEITE} × {KARTE_SEITE}"))
+    if len(abruf.koerper) > 4 * 1024 * 1024:
+        b.liest("groß: das Plugin holt die Karte bei jedem Start, höchstens 30 s lang")
+
+
+# ---------------------------------------------------------------- Ablauf
+
+def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True):
+    """Alle Berichte in Reihenfolge; wirft ValueError bei falscher Adresse."""
+    teile = urlsplit(basis)
+    if teile.scheme != "http" or not teile.hostname:
+        raise ValueError("Adresse muss http://HOST[:PORT] sein (ohne TLS, wie das Plugin)")
+    if teile.path not in ("", "/") or teile.query:
+        raise ValueError("Adresse ohne Pfad und Abfrage: http://HOST[:PORT]")
+    wirt, port = teile.hostname, teile.port or 80
+    c = kodieren(code)
+    berichte = []
+
+    def text(titel, pfad, zusatz, art, kapazitaet, pruefer, *extra):
+        ziel = (kodieren(pfad.encode("utf-8")).replace("%2F", "/") + "?code=" + c + zusatz).encode("ascii")
+        b = Bericht(titel)
+        a = holen(wirt, port, ziel, art, kapazitaet=kapazitaet)
+        _anfrage_zeile(b, ziel, a, art)
+        ergebnis = pruefer(a, b, *extra)
+        berichte.append(b)
+        return a, ergebnis
+
+    a, _ = text("Umgebung (Abstandston, alle 300 ms)", "/ts/umgebung",
+                f"&kennung={kodieren(kennung)}&modus=normal", "position", KAPAZITAET["umgebung"],
+                umgebung_pruefen)
+    if a.ausgang == "nicht_gesendet":
+        return berichte, False
+    text("Beuteplätze (F3)", "/ts/beute", "", "position", KAPAZITAET["beute"], beute_pruefen)
+    text("Lager-Menü (F4, alle 3 s)", "/ts/lager", "", "abfrage", KAPAZITAET["lager"], lager_pruefen)
+    text("Punkte (jede fünfte Auffrischung des Menüs)", "/ts/punkte", "", "abfrage",
+         KAPAZITAET["punkte"], punkte_pruefen)
+    _, jetzt = text("Ereignisse, erste Abfrage (seit=0)", "/ts/lager/ereignisse", "&seit=0", "abfrage",
+                    KAPAZITAET["ereignisse"], ereignisse_pruefen, 0)
+    if jetzt and jetzt > 0:
+        text(f"Ereignisse, danach (seit={jetzt})", "/ts/lager/ereignisse", f"&seit={jetzt}", "abfrage",
+             KAPAZITAET["ereignisse"], ereignisse_pruefen, jetzt)
+    if karte:
+        b = Bericht("Kartenbild (bei jedem Start)")
+        ziel = b"/download/gateway-map.bmp"
+        a = holen(wirt, port, ziel, "karte", hoechstens=BMP_DATEI_MAX, karte=True)
+        _anfrage_zeile(b, ziel, a, "karte")
+        karte_pruefen(a, b)
+        berichte.append(b)
+    if aktionen:
+        for titel, pfad, zusatz, wort in (
+                ("Einlagern (nach 5 s Countdown)", "/ts/lager/einlagern", "", "Einlagern"),
+                ("Rausholen (nach 3 s Countdown)", "/ts/lager/ausparken", f"&nr={nr}", "Rausholen"),
+                ("Löschen (nach 5 s Countdown)", "/ts/lager/löschen", f"&nr={nr}", "Löschen")):
+            text(titel, pfad, zusatz, "aktion", KAPAZITAET["aktion"], aktion_pruefen, wort)
+        text("Bitte ans Team", "/ts/lager/hilfe", "&nr=0", "aktion", KAPAZITAET["aktion"], hilfe_pruefen)
+    return berichte, True
+
+
+def main(argv=None):
+    leser = argparse.ArgumentParser(
+        description="Prüft einen Spielserver so, wie das Plugin Farnek-Voice ihn fragt.")
+    leser.add_argument("adresse", help="http://HOST:PORT des Spielservers")
+    leser.add_argument("--code", required=True, help="ein Zugangscode (von /voicechat/)")
+    leser.add_argument("--kennung", default="", help="die TeamSpeak-Kennung zum Code (Vorgabe leer)")
+    leser.add_argument("--aktionen", action="store_true",
+                       help="auch einlagern, rausholen, löschen und Hilfe – verändert das Lager, nur mit Test-Code")
+    leser.add_argument("--nr", type=int, default=1, choices=(1, 2, 3), help="Platz für rausholen und löschen")
+    leser.add_argument("--ohne-karte", action="store_true", help="das Kartenbild nicht holen")
+    try:
+        arg = leser.parse_args(argv)
+    except SystemExit as ende:
+        return 2 if ende.code else 0
+    aus = sys.stdout
+    try:
+        berichte, erreicht = pruefen(arg.adresse, arg.code, arg.kennung, arg.aktionen, arg.nr,
+                                     not arg.ohne_karte)
+    except ValueError as fehler:
+        print(f"Falscher Aufruf: {fehler}", file=sys.stderr)
+        return 2
+    aus.write(f"Prüfe {arg.adresse} mit Code {arg.code!r}, so wie Farnek-Voice {VERSION} fragt"
+              + ("" if arg.aktionen else " (nur lesend)") + "\n")
+    for b in berichte:
+        b.ausgeben(aus)
+    if not erreicht:
+        aus.write("\nServer nicht erreichbar: nichts weiter geprüft.\n")
+        return 2
+    anzahl = sum(len(b.befunde) for b in berichte)
+    aus.write(f"\nErgebnis: {anzahl} Befund(e).\n" if anzahl else "\nErgebnis: ohne Befund.\n")
+    return 1 if anzahl else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
