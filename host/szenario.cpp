@@ -37,6 +37,11 @@
 //   klick X Y             Mauszeiger über SendInput auf den Bildschirmpunkt (X, Y),
 //                         dann linke Taste runter und wieder hoch
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
+//   vordergrund KLASSE    Vordergrundfenster (GetForegroundWindow), aktives Fenster
+//                         des Haupt-Fadens (GetActiveWindow) und aktives und
+//                         Fokusfenster des Fadens, dem das erste Fenster dieser
+//                         Klasse gehört (GetGUIThreadInfo): je Griff als Zahl und
+//                         Klassenname ("" ohne Fenster)
 //   klasse KLASSE         ob das Plugin diese Fensterklasse angemeldet hat
 //   auffrischen           Gemaltes aller Fenster auf den Bildschirm bringen
 //   strecken QUELLE B H ZIEL
@@ -535,6 +540,42 @@ Objekt fenster(const std::string& klasse) {
 #endif
 }
 
+#ifdef _WIN32
+std::string klassen_name(HWND h) {
+    char name[256];
+    return h && GetClassNameA(h, name, sizeof name) > 0 ? std::string(name) : std::string();
+}
+
+void griff_melden(Objekt& o, const char* name, HWND h) {
+    o.feld(name, std::to_string(reinterpret_cast<uintptr_t>(h)))
+        .feld((std::string(name) + "_klasse").c_str(), json_text(klassen_name(h)));
+}
+#endif
+
+// Ob ein Klick ein Fenster des Plugins aktiviert hat: das aktive Fenster ist je
+// Faden, darum auch das des Fadens, dem die Fenster des Plugins gehören.
+Objekt vordergrund(const std::string& klasse) {
+#ifdef _WIN32
+    Objekt o = gut();
+    griff_melden(o, "vordergrund", GetForegroundWindow());
+    griff_melden(o, "aktiv", GetActiveWindow());
+    Suche suche{klasse.c_str(), {}};
+    EnumWindows(fenster_pruefen, reinterpret_cast<LPARAM>(&suche));
+    if (suche.gefunden.empty()) return schlecht("kein Fenster der Klasse " + klasse);
+    GUITHREADINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(suche.gefunden.front(), nullptr), &info))
+        return schlecht("GetGUIThreadInfo: Fehler " + std::to_string(GetLastError()));
+    griff_melden(o, "faden_aktiv", info.hwndActive);
+    griff_melden(o, "faden_fokus", info.hwndFocus);
+    return o;
+#else
+    (void)klasse;
+    return schlecht("Fenster nur unter Windows");
+#endif
+}
+
 Objekt klasse(Szenario& s, const std::string& name) {
 #ifdef _WIN32
     if (!s.geladen) return schlecht("nicht geladen");
@@ -752,6 +793,7 @@ int szenario_ausfuehren(const std::string& plugin, const testhost::Verbindung& w
         else if (befehlswort == "taste") antworten(taste(arg));
         else if (befehlswort == "klick") antworten(klick(arg));
         else if (befehlswort == "fenster") antworten(fenster(arg));
+        else if (befehlswort == "vordergrund") antworten(vordergrund(arg));
         else if (befehlswort == "klasse") antworten(klasse(s, arg));
         else if (befehlswort == "auffrischen") antworten(auffrischen());
         else if (befehlswort == "strecken") antworten(strecken(arg));
