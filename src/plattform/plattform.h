@@ -1,14 +1,14 @@
-// Die Naht zwischen dem portablen Kern und dem Betriebssystem.
+// Die Naht zwischen dem portablen Teil des Plugins und dem Betriebssystem.
 //
-// Der Kern ruft nur diese Namen; welche Datei sie beantwortet, entscheidet CMake:
-// plattform/win32/*.cpp (ausgeliefert, Win32 + WinINet + GDI) oder
-// plattform/sim/*.cpp (native Tests: echte Dateien, echtes HTTP über libcurl,
-// simulierte Uhr, Tasten und Anzeige). Keine virtuellen Aufrufe, keine Ausnahmen:
-// Fehler sind Rückgabewerte. Dieser Kopf bindet weder windows.h noch curl.h ein.
+// Die Schichten darüber rufen nur diese Namen; welche Datei sie beantwortet,
+// entscheidet CMake: plattform/win32/*.cpp (ausgeliefert: Win32, Winsock, GDI)
+// oder plattform/sim/*.cpp (native Tests: echte Dateien, echtes HTTP über
+// libcurl, simulierte Uhr, Tasten und Anzeige). Keine virtuellen Aufrufe, keine
+// Ausnahmen: Fehler sind Rückgabewerte. Dieser Kopf bindet weder windows.h noch
+// curl.h ein.
 //
-// Alle Namen haben C-Bindung, auch die beiden, die der Kern beantwortet
-// (fenster_malen, fenster_klick): so heißen sie im Objektcode, wie sie hier
-// stehen, und eine Messung kann einzelne mit -Wl,--wrap=name umlenken.
+// Alle Namen haben C-Bindung: so heißen sie im Objektcode, wie sie hier stehen,
+// und eine Messung kann einzelne mit -Wl,--wrap=name umlenken.
 #pragma once
 
 #include <stddef.h>
@@ -63,7 +63,8 @@ void plattform_schloss_loeschen();
 // ---------------------------------------------------------------- Faden
 
 typedef struct PlattformFaden* PlattformFadenGriff;
-// Die Fadenfunktion ist eine gewöhnliche C++-Funktion des Kerns (arbeiter).
+// Die Fadenfunktion ist eine gewöhnliche C++-Funktion der Schichten darüber
+// (arbeiter, die Bahnen des Lagers, der Kartenabruf).
 extern "C++" typedef uint32_t (*PlattformFadenFunktion)();
 
 // Startet den Faden; null, wenn er nicht angelegt werden kann. Unter Windows hält
@@ -131,7 +132,7 @@ void plattform_netz_abbrechen(int an);
 
 // Ein Wecker, auf den ein Faden schläft, bis ein anderer ihn stellt (einmal
 // gestellt, weckt er genau ein Warten; ein Stellen ohne Wartenden bleibt
-// stehen, bis jemand wartet). Kein Objekt des Kerns je Benutzung.
+// stehen, bis jemand wartet). Kein Objekt des Betriebssystems je Benutzung.
 typedef struct PlattformWecker* WeckerGriff;
 WeckerGriff plattform_wecker_anlegen();  // null bei Fehler
 void plattform_wecker_stellen(WeckerGriff w);
@@ -296,11 +297,14 @@ void mal_text(MalGriff m, const char* text, Rechteck r, Schrift schrift, uint32_
 // die Größe, auf die das Bild vorbereitet ist, dieselben Bildpunkte als Kopie.
 void mal_bild(MalGriff m, BildGriff bild, Rechteck r);
 
-// ---- Vom Kern beantwortet: die Fensterprozeduren des Backends reichen das
-// Zeichnen (WM_PAINT) und die Linksklicks des Lager-Menüs hierher weiter. Beides
-// läuft auf dem Arbeiter, der die Fenster angelegt hat und ihre Nachrichten pumpt.
-void fenster_malen(int art, MalGriff m);
+// ---- Wohin die Fensterprozeduren des Backends das Zeichnen (WM_PAINT) und die
+// Linksklicks des Lager-Menüs geben: an Funktionen, die der Arbeiter übergibt,
+// bevor er die Fenster anlegt (so ruft die Naht nie nach oben). Beides läuft auf
+// dem Arbeiter, der die Fenster angelegt hat und ihre Nachrichten pumpt. Ohne
+// übergebene Funktion wird nichts gezeichnet und kein Klick gemeldet.
+extern "C++" typedef void (*FensterMalen)(int art, MalGriff m);
 // Klick in Fensterkoordinaten (aus lParam, beide vorzeichenbehaftet).
-void fenster_klick(int art, int x, int y);
+extern "C++" typedef void (*FensterKlick)(int art, int x, int y);
+void plattform_fenster_rueckrufe(FensterMalen malen, FensterKlick klick);
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 // Wohin die Fensterprozeduren des Backends das Zeichnen und die Klicks geben:
 // an den Teil, dem das Fenster gehört.
+#include "worker/fenster_verteilen.h"
+
 #include "map/karte.h"
 #include "plattform/plattform.h"
 #include "storage/lager_menu_fenster.h"

@@ -11,6 +11,10 @@ struct PlattformMalen {
 
 namespace {
 
+// Vom Arbeiter übergeben (plattform_fenster_rueckrufe); Klicks geben die Tests
+// dem Lager-Menü unmittelbar.
+FensterMalen simMalen = nullptr;
+
 SimMalen malen[SIM_MALEN_MAX];
 int naechstes = 0;
 int malNummer = 0;
@@ -41,6 +45,8 @@ SimOp* neuer_befehl(MalGriff m, int art) {
 
 }  // namespace
 
+void plattform_fenster_rueckrufe(FensterMalen malenRueckruf, FensterKlick) { simMalen = malenRueckruf; }
+
 void sim_malen_leeren() {
     memset(malen, 0, sizeof malen);
     naechstes = 0;
@@ -62,7 +68,7 @@ void sim_malen_ausfuehren(int platz) {
     f->ungueltig = 0;
     ++f->malZaehler;
     PlattformMalen m = {platz, z};
-    fenster_malen(f->art, &m);
+    if (simMalen) simMalen(f->art, &m);
 }
 
 const SimMalen* sim_letztes_malen(FensterGriff fenster) {

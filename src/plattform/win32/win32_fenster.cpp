@@ -24,7 +24,12 @@ int bmp_datei_pruefen(const char* pfad) {
     return gut && bmp_pruefen(kopf, gelesen, (int64_t)laenge.QuadPart, &breite, &hoehe);
 }
 
-// Zeichnet zwischen BeginPaint und EndPaint; der Kern malt die ganze Fläche.
+// Vom Arbeiter übergeben, bevor er die Fenster anlegt.
+FensterMalen malenRueckruf = nullptr;
+FensterKlick klickRueckruf = nullptr;
+
+// Zeichnet zwischen BeginPaint und EndPaint; der Teil, dem das Fenster gehört,
+// malt die ganze Fläche.
 void malen(HWND fenster, int art) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(fenster, &ps);
@@ -33,7 +38,7 @@ void malen(HWND fenster, int art) {
         ZeroMemory(&m, sizeof m);
         m.dc = dc;
         m.fenster = fenster;
-        fenster_malen(art, &m);
+        if (malenRueckruf) malenRueckruf(art, &m);
         mal_schriften_loeschen(&m);
     }
     EndPaint(fenster, &ps);
@@ -41,81 +46,47 @@ void malen(HWND fenster, int art) {
 
 }  // namespace
 
-// Plakette: die Maus fällt durch aufs Spiel.
-LRESULT CALLBACK overlay_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
+namespace {
+
+// Was jede Prozedur tut. Bis auf das Lager-Menü fällt die Maus durch aufs Spiel
+// (HTTRANSPARENT); keines wird durch einen Klick aktiv: WS_EX_NOACTIVATE allein
+// hält Wine nicht davon ab, das Menü beim Klick zum aktiven Fenster zu machen,
+// und danach wartet jedes Verbergen (ohne Fenstermanager) 2 s im Arbeiter.
+LRESULT prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l, int art, int nimmtKlicks) {
     switch (nachricht) {
     case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        malen(fenster, FENSTER_OVERLAY);
-        return 0;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
+        if (!nimmtKlicks) return HTTRANSPARENT;
         break;
-    }
-    return DefWindowProcA(fenster, nachricht, w, l);
-}
-
-// Karte: keine Maus, keine Tastatur.
-LRESULT CALLBACK karte_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
-    switch (nachricht) {
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        malen(fenster, FENSTER_KARTE);
+        malen(fenster, art);
         return 0;
     case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
-        break;
-    }
-    return DefWindowProcA(fenster, nachricht, w, l);
-}
-
-// Lager-Hinweisstreifen: wie die Plakette durchlässig für die Maus.
-LRESULT CALLBACK stall_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
-    switch (nachricht) {
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        malen(fenster, FENSTER_STALL);
-        return 0;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
-        break;
-    }
-    return DefWindowProcA(fenster, nachricht, w, l);
-}
-
-// Lager-Menü: die Trefferprobe bleibt beim Standard, damit Klicks ankommen.
-LRESULT CALLBACK stall_menu_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
-    switch (nachricht) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        malen(fenster, FENSTER_STALL_MENU);
-        return 0;
-    case WM_MOUSEACTIVATE:
-        // Ein Klick nimmt dem Spiel nie den Fokus. WS_EX_NOACTIVATE allein hält Wine
-        // nicht davon ab, das Menü beim Klick zum aktiven Fenster zu machen; danach
-        // wartet jedes Verbergen (ohne Fenstermanager) 2 s im Arbeiter.
         return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:
+        if (!nimmtKlicks) break;
         // Beide Hälften vorzeichenbehaftet: links oder über dem Fenster wird negativ.
-        fenster_klick(FENSTER_STALL_MENU, (int)(short)LOWORD(l), (int)(short)HIWORD(l));
+        if (klickRueckruf) klickRueckruf(art, (int)(short)LOWORD(l), (int)(short)HIWORD(l));
         return 0;
     default:
         break;
     }
     return DefWindowProcA(fenster, nachricht, w, l);
+}
+
+}  // namespace
+
+void plattform_fenster_rueckrufe(FensterMalen malen, FensterKlick klick) {
+    malenRueckruf = malen;
+    klickRueckruf = klick;
+}
+
+LRESULT CALLBACK overlay_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return prozedur(f, n, w, l, FENSTER_OVERLAY, 0); }
+LRESULT CALLBACK karte_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return prozedur(f, n, w, l, FENSTER_KARTE, 0); }
+LRESULT CALLBACK stall_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return prozedur(f, n, w, l, FENSTER_STALL, 0); }
+LRESULT CALLBACK stall_menu_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) {
+    return prozedur(f, n, w, l, FENSTER_STALL_MENU, 1);
 }
 
 ModulGriff plattform_eigenes_modul() {
