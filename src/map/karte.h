@@ -14,8 +14,8 @@
 extern FensterGriff kartenFenster;
 // Das Kartenbild; null zeigt die Koordinatenansicht.
 extern BildGriff kartenBild;
-// 1, solange das Kartenfenster gezeigt wird; nur karte_umschalten schreibt es
-// (und karte_abbauen, das das Fenster abbaut).
+// 1, solange das Kartenfenster gezeigt wird; es schreiben karte_umschalten,
+// karte_abbauen (das das Fenster abbaut) und karte_zuruecksetzen.
 extern int32_t karteSichtbar;
 
 // Farbe der Beuteplätze nach Art: Fisch, Krabbe, Schildkröte.
