@@ -18,15 +18,20 @@ namespace {
 // gewöhnlich weckt ihn der Wecker vorher.
 const uint32_t SCHLAF_MS = 60000;
 
+// Holt jede Anfrage des Auftrags, nacheinander, und meldet ihn fertig.
+void auftrag_holen(LagerBahn& b) {
+    for (int32_t i = 0; i < b.anzahl; ++i) {
+        BahnAnfrage& a = b.anfragen[i];
+        a.status = 0;
+        a.ergebnis = http_holen(a.url, a.antwort, a.kapazitaet, *b.grenzen, &a.status);
+    }
+    b.stand.store(BAHN_FERTIG);
+}
+
 uint32_t bahn_laufen(LagerBahn& b) {
     while (!b.ende.load()) {
         if (b.stand.load() == BAHN_AUFTRAG) {
-            for (int32_t i = 0; i < b.anzahl; ++i) {
-                BahnAnfrage& a = b.anfragen[i];
-                a.status = 0;
-                a.ergebnis = http_holen(a.url, a.antwort, a.kapazitaet, *b.grenzen, &a.status);
-            }
-            b.stand.store(BAHN_FERTIG);
+            auftrag_holen(b);
             continue;
         }
         plattform_wecker_warten(b.wecker, SCHLAF_MS);
@@ -89,12 +94,7 @@ void bahn_senden(LagerBahn& b) {
     if (!faden_bereit(b)) {
         // Ohne eigenen Faden holt der Arbeiter selbst, wie beim Kartenbild: besser
         // eine Anfrage, die ihn aufhält, als ein Lager, das nie antwortet.
-        for (int32_t i = 0; i < b.anzahl; ++i) {
-            BahnAnfrage& a = b.anfragen[i];
-            a.status = 0;
-            a.ergebnis = http_holen(a.url, a.antwort, a.kapazitaet, *b.grenzen, &a.status);
-        }
-        b.stand.store(BAHN_FERTIG);
+        auftrag_holen(b);
         return;
     }
     b.stand.store(BAHN_AUFTRAG);

@@ -104,14 +104,21 @@ static int ereignis_lesen(const char* p, LagerEreignis* ziel) {
     return 1;
 }
 
-void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* e) {
-    memset(e, 0, sizeof *e);
-    if (!antwort || !beginnt_mit(antwort, "ok")) return;
-    e->ok = 1;
+// Ruft zeile_lesen für jede Zeile einer Antwort, die mit "ok" beginnt (die erste
+// eingeschlossen); 0 ohne "ok".
+template <class F>
+static int ok_zeilen(const char* antwort, F zeile_lesen) {
+    if (!antwort || !beginnt_mit(antwort, "ok")) return 0;
     char zeile[ZEILE_MAX + 1];
     const char* p = antwort;
     const char* ende = antwort + strlen(antwort);
-    while (lesen_zeile(&p, ende, zeile, sizeof zeile)) {
+    while (lesen_zeile(&p, ende, zeile, sizeof zeile)) zeile_lesen(zeile);
+    return 1;
+}
+
+void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* e) {
+    memset(e, 0, sizeof *e);
+    e->ok = ok_zeilen(antwort, [e](const char* zeile) {
         if (beginnt_mit(zeile, "jetzt ")) {
             const char* z = zeile + 6;
             int64_t jetzt;
@@ -126,7 +133,7 @@ void lager_ereignisse_lesen(const char* antwort, LagerEreignisse* e) {
                 ++e->anzahl;
             }
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- Menüdaten
@@ -175,18 +182,13 @@ static void platz_lesen(const char* p, LagerMenuDaten* e) {
 
 void lager_menu_lesen(const char* antwort, LagerMenuDaten* e) {
     memset(e, 0, sizeof *e);
-    if (!antwort || !beginnt_mit(antwort, "ok")) return;
-    e->ok = 1;
-    char zeile[ZEILE_MAX + 1];
-    const char* p = antwort;
-    const char* ende = antwort + strlen(antwort);
-    while (lesen_zeile(&p, ende, zeile, sizeof zeile)) {
+    e->ok = ok_zeilen(antwort, [e](const char* zeile) {
         if (beginnt_mit(zeile, "figur ")) {
             figur_lesen(zeile + 6, e);
         } else if (beginnt_mit(zeile, "platz ") && e->anzahl < STALL_PLAETZE) {
             platz_lesen(zeile + 6, e);
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- Punkte
