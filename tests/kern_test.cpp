@@ -1,6 +1,8 @@
 // Exporte, Start und Stopp, Statuszeile im Info-Feld, Verbindungsereignisse.
 #include <gtest/gtest.h>
 
+#include "kern/ts3_aufrufe.h"
+
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -240,4 +242,21 @@ TEST_F(PluginTest, StatuszeileOhneSteuerzeichenUndUngueltigesUtf8) {
     for (int i = 0; i < 150; ++i) lang += "\xC3\xA4";
     meldung_setzen(lang.c_str());
     EXPECT_EQ(info_text(), lang.substr(0, 254));
+}
+
+// Nach dem Stopp ist das Tor zu: die Hüllen melden "nicht gerufen" (die
+// Verbindung 0, also keine), und kein Aufruf erreicht den Client.
+TEST_F(PluginTest, NachDemStoppRuftKeineHuelleDenClient) {
+    starten(false);
+    stoppen();
+    testhost::aufzeichnung_leeren();
+    EXPECT_EQ(ts3_aktuelle_verbindung(), 0u);
+    int status = 0;
+    EXPECT_EQ(ts3_verbindungsstatus(1, &status), TS3_NICHT_GERUFEN);
+    anyID* liste = nullptr;
+    EXPECT_EQ(ts3_client_liste(1, &liste), TS3_NICHT_GERUFEN);
+    EXPECT_EQ(liste, nullptr);
+    ts3_chat("nach dem Stopp");
+    EXPECT_TRUE(testhost::aufrufe().empty());
+    EXPECT_TRUE(testhost::chatzeilen().empty());
 }

@@ -920,3 +920,25 @@ TEST_F(LagerTest, VorgemerkteEreignisabfrageEntfaelltImCountdown) {
     EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());
     EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
 }
+
+// Am Ende des Countdowns zeigt der Streifen die laufende Anfrage, bevor sie
+// hinausgeht (sofort gezeichnet, nicht erst in der Nachrichtenpumpe). Ohne
+// eigenen Faden holt der Arbeiter selbst: so sieht der Server den Streifen, wie
+// er in dem Augenblick war, in dem die Anfrage ankam.
+TEST_F(LagerTest, StreifenZeigtDieAnfrageBevorSieHinausgeht) {
+    sim_faden_verweigern(1);
+    std::string beimEintreffen;
+    server.beantworter_setzen([&](const TestAnfrage& a, TestAntwort* antwort) {
+        if (a.ziel.rfind("/ts/lager/einlagern", 0) != 0) return false;
+        beimEintreffen = streifen_text();
+        *antwort = TestAntwort::text(200, "ok gut\n");
+        return true;
+    });
+    sim_uhr_setzen(2000);
+    lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+    takte(2000, 7000);
+    takt(7000);
+    server.beantworter_setzen(nullptr);
+    EXPECT_EQ(beimEintreffen,
+              "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.");
+}
