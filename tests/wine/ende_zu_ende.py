@@ -289,6 +289,12 @@ class Host:
         """Linksklick über SendInput auf den Bildschirmpunkt (x, y)."""
         return self.rufen(f"klick {x} {y}")
 
+    def vordergrund(self, klasse):
+        """Vordergrundfenster, aktives Fenster des Haupt-Fadens und aktives und
+        Fokusfenster des Fadens, dem die Fenster der Klasse gehören."""
+        a = self.rufen(f"vordergrund {klasse}")
+        return {k: a[k] for k in ("vordergrund", "aktiv", "faden_aktiv", "faden_fokus")}
+
     def auffrischen(self):
         """Bringt Gemaltes auf den X-Bildschirm, auch wenn der Arbeiter angehalten ist."""
         return self.rufen("auffrischen")
@@ -1242,6 +1248,11 @@ STREIFEN_ZWEITE_ZEILE = (48, 96 - 38, 883 - 24, 96 - 16)
 LAGER_PLAETZE = [{"nr": 1, "art": "Sarcosuchus", "wachstum": 70, "zustand": "eingeparkt"},
                  {"nr": 2, "art": "Tyrannosaurus", "wachstum": 33, "zustand": "eingeparkt"}]
 EINLAGERN_TEXT = "[Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0"
+# Ein Tipp auf den Ziffernblock, so kurz wie von einem Spieler; die Chatzeile des
+# Countdowns kommt im nächsten Takt, 0,3 s heißen "nicht aufgehalten" (ein
+# aktiviertes Menü hielt das Verbergen 2 s auf).
+TIPP_MS = 40
+TIPP_GRENZE_S = 0.3
 ABGEBROCHEN_TEXT = "[Farnek-Voice] Abgebrochen - es bleibt alles, wie es ist."
 
 
@@ -1460,8 +1471,11 @@ def lager_hilfe_klicken(l):
             "ist beim Team angekommen - jemand meldet sich bald im TeamSpeak.")
     nr = l.letzte_anfrage()
     links, oben, rechts, unten = MENU_HILFE
+    vorher = l.host.vordergrund(KLASSEN[3])
     l.host.klick(LAGER_MENU[0] + (links + rechts) // 2, LAGER_MENU[1] + (oben + unten) // 2)
     chat, log = zeilen_sammeln(l, "lager_hilfe_chat", soll)
+    # Der Klick nimmt niemandem den Fokus: Vordergrund und aktive Fenster wie vorher.
+    l.gleich("lager_klick_aktiviert_nichts", l.host.vordergrund(KLASSEN[3]), vorher)
     l.gleich("lager_hilfe_chat", chat, [soll])
     l.pruefen("lager_hilfe_log", {"text": soll, "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log, f"{log}")
     l.gleich("lager_hilfe_anfrage", [e["abfrage"] for e in l.anfragen_nach(nr, "/ts/lager/hilfe")],
@@ -1473,11 +1487,27 @@ def schritt_lager_einlagern(l):
     """Ziffernblock 1 im offenen Menü: Countdown 5 s, erst dann die Anfrage; der
     Streifen zeigt Countdown, Anfrage und Ergebnis."""
     l.gleich("lager_menu_vor_num1_offen", l.host.fenster(KLASSEN[3]).get("sichtbar"), True)
+    # Nach dem Klick (lager_hilfe_klicken) das Menü zu und wieder auf: jedes
+    # Verbergen eines aktivierten Fensters hielte den Arbeiter unter Wine 2 s auf.
+    l.host.taste("F4")
+    l.warten_auf_fenster("lager_menu_nach_klick_zu", KLASSEN[3], False)
+    l.host.taste("F4")
+    l.warten_auf_fenster("lager_menu_nach_klick_wieder_auf", KLASSEN[3], True)
     l.host.rufen("zeilen")
     nr = l.letzte_anfrage()
     l.host.rufen("anhalten printMessageToCurrentTab")
     vor_taste = time.time()
-    l.host.taste("NUM1")
+    anfang = time.monotonic()
+    # Getippt wie von einem Spieler, nicht 150 ms gehalten.
+    l.host.taste("NUM1", TIPP_MS)
+    lage = l.lage()
+    while lage["wartend"] != ["printMessageToCurrentTab"] and time.monotonic() - anfang < 3.0:
+        lage = l.lage()
+    dauer = time.monotonic() - anfang
+    print(f"TASTE lager_tipp NUM1 ({TIPP_MS} ms) bis zur Chatzeile des Countdowns: {dauer * 1000:.0f} ms",
+          flush=True)
+    l.pruefen("lager_tipp_countdown_sofort", lage["wartend"] == ["printMessageToCurrentTab"] and dauer < TIPP_GRENZE_S,
+              f"Arbeiter {'an' if lage['wartend'] else 'nicht an'} der Chatzeile nach {dauer * 1000:.0f} ms")
     streifen_einblenden(l, "lager_countdown", angehalten=True)
     # Das Menü schloss, bevor der Countdown begann.
     l.gleich("lager_num1_menu_verborgen", l.host.fenster(KLASSEN[3]).get("sichtbar"), False)
@@ -1560,8 +1590,10 @@ def schritt_lager_ausblenden_und_klick(l):
     l.lager["klick"] = time.monotonic()
     _, (links, oben, rechts, unten), _ = menu_zeile(1)
     l.host.rufen("anhalten printMessageToCurrentTab")
+    vorher = l.host.vordergrund(KLASSEN[3])
     l.host.klick(LAGER_MENU[0] + (links + rechts) // 2, LAGER_MENU[1] + (oben + unten) // 2)
     streifen_einblenden(l, "lager_klick_countdown", angehalten=True)
+    l.gleich("lager_klick_loeschen_aktiviert_nichts", l.host.vordergrund(KLASSEN[3]), vorher)
     l.gleich("lager_klick_menu_verborgen", l.host.fenster(KLASSEN[3]).get("sichtbar"), False)
     chat, _ = zeilen_sammeln(l, "lager_klick_chat", loeschen_text(2))
     l.gleich("lager_klick_chat", chat, [loeschen_text(2)])
@@ -1611,6 +1643,149 @@ def schritt_lager_ereignis_verschwiegen(l):
     l.gleich("lager_abbruch_keine_anfrage", l.anfragen_nach(l.lager["klick_nr"], "/ts/lager/löschen"), [])
 
 
+# Die Legende (Tastenliste) des Menüs, die Bezeichnungen der Plätze und der Fuß:
+# was sich zwischen Hauptansicht und Platzwahl ändert.
+MENU_LEGENDE = (48, 96, MENU_W - 24, 188)
+MENU_PLATZ_BEZEICHNUNGEN = (48, 196, 158, 256)
+MENU_FUSS = (278, 296, MENU_W - 24, 320)
+MENU_WAHL_ORANGE = (240, 150, 60)
+RAUSHOLEN_ABGELEHNT = "[Farnek-Voice] Rausholen geht gerade nicht: "
+
+
+def flaeche(bild, ursprung, rechteck):
+    """Die Bildpunkte eines Rechtecks (Fensterkoordinaten), Zeile für Zeile."""
+    links, oben, rechts, unten = rechteck
+    return [bild.punkt(ursprung[0] + x, ursprung[1] + y) for y in range(oben, unten) for x in range(links, rechts)]
+
+
+def menu_ansicht(bild):
+    return [flaeche(bild, LAGER_MENU[:2], r) for r in (MENU_LEGENDE, MENU_PLATZ_BEZEICHNUNGEN, MENU_FUSS)]
+
+
+def chat_abwarten(l, name, anfang):
+    """Holt Chatzeilen, bis eine mit anfang beginnt; alle gesammelten zurück."""
+    chat = []
+    ende = time.monotonic() + WARTEN_S
+    while not any(z.startswith(anfang) for z in chat):
+        if time.monotonic() > ende:
+            l.pruefen(name, False, f"nie im Chat: {anfang!r}…; kam {chat}")
+            break
+        time.sleep(0.05)
+        chat += l.host.rufen("zeilen")["chat"]
+    return chat
+
+
+def menu_daten_abwarten(l, nr):
+    """Das Menü hat die Daten geholt, nach denen es fragte, und neu gezeichnet."""
+    l.warten_auf_anfrage("lager_menu_daten_geholt", lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/lager")
+    l.runden_abwarten("lager_menu_daten_gezeichnet", l.letzte_anfrage())
+
+
+def schritt_lager_wahl_abgelehnt(l):
+    """Zwei Plätze, Platz 1 lässt sich nicht rausholen: Ziffernblock 2 fragt nach dem
+    Platz, 1 wird abgelehnt; danach zeigt das Menü wieder die Hauptansicht (an den
+    Bildpunkten), und wie sie sagt, startet die nächste 1 den Countdown zum Einlagern."""
+    l.server.steuern("spieler", code=CODE, im_spiel=True, art="Tyrannosaurus", wassertier=False, wachstum=50,
+                     leben=80, punkte=10, rest_s=30, rang="Standard", respawn_schritte=0, plaetze=LAGER_PLAETZE)
+    nr = l.letzte_anfrage()
+    l.host.taste("F4")
+    l.warten_auf_fenster("lager_wahl_menu_offen", KLASSEN[3], True)
+    menu_daten_abwarten(l, nr)
+    ursprung = LAGER_MENU[:2]
+    haupt = l.foto("lager_wahl_haupt")
+    # Als Tyrannosaurus: Platz 1 (Sarcosuchus) grau, Platz 2 rausholbar.
+    for i, farbe in enumerate((LAGER_KNOPF_AUS, LAGER_KNOPF)):
+        text_da(l, f"lager_wahl_platz_{i + 1}_rausholen", haupt, ursprung, menu_zeile(i)[2], farbe,
+                rechtsbuendig=True)
+    l.host.rufen("zeilen")
+    l.host.taste("NUM2")
+    time.sleep(0.1)
+    wahl = l.foto("lager_wahl_platz")
+    text_da(l, "lager_wahl_legende_orange", wahl, ursprung, MENU_LEGENDE, MENU_WAHL_ORANGE)
+    l.pruefen("lager_wahl_ansicht_anders", menu_ansicht(wahl) != menu_ansicht(haupt),
+              "die Platzwahl sieht aus wie die Hauptansicht: der Vergleich unten bewiese nichts")
+    l.host.taste("NUM1")
+    chat = chat_abwarten(l, "lager_wahl_abgelehnt_chat", RAUSHOLEN_ABGELEHNT)
+    l.pruefen("lager_wahl_abgelehnt_chat", len(chat) == 1 and chat[0].startswith(RAUSHOLEN_ABGELEHNT)
+              and len(chat[0]) > len(RAUSHOLEN_ABGELEHNT), f"{chat}")
+    time.sleep(0.1)
+    danach = l.foto("lager_wahl_abgelehnt")
+    gleich = [a == b for a, b in zip(menu_ansicht(danach), menu_ansicht(haupt))]
+    l.gleich("lager_wahl_abgelehnt_hauptansicht", gleich, [True, True, True])
+    danach.ausschnitt(*LAGER_MENU, os.path.join(l.ordner, "lager_wahl_abgelehnt_ausschnitt.png"))
+    # Was die Hauptansicht sagt, tut die Taste: Numpad 1 lagert ein (Countdown).
+    l.host.taste("NUM1")
+    chat, _ = zeilen_sammeln(l, "lager_wahl_dann_einlagern", EINLAGERN_TEXT)
+    l.gleich("lager_wahl_dann_einlagern", chat, [EINLAGERN_TEXT])
+    l.host.taste("F4")
+    chat, _ = zeilen_sammeln(l, "lager_wahl_einlagern_abgebrochen", ABGEBROCHEN_TEXT)
+    l.gleich("lager_wahl_einlagern_abgebrochen", chat, [ABGEBROCHEN_TEXT])
+
+
+# Die Hinweise der Karte stehen orange in der Mitte der Kartenfläche, einzeilig.
+KARTE_HINWEIS = (255, 184, 79)
+KARTE_HINWEIS_BAND = (14, 210, 346, 238)
+UNBEKANNT_TEXT = "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt."
+
+
+def hinweis_punkte(bild):
+    return farbpunkte(bild, KARTE[:2], KARTE_HINWEIS_BAND, KARTE_HINWEIS)
+
+
+def schritt_lager_unerreichbar(l):
+    """Antwortet der Server nicht, sagen Karte und Menü das, statt "keine Position"
+    und ein leeres Lager zu zeigen; Ziffernblock 1 sagt, dass das Lager unbekannt ist."""
+    l.server.steuern("tier", code=CODE, im_spiel=False)
+    l.warten_auf_status("lager_unerreichbar_erst_nicht_im_spiel", "keine Position — du bist nicht im Spiel")
+    l.host.taste("F2")
+    l.warten_auf_fenster("lager_unerreichbar_karte_offen", KLASSEN[1], True)
+    l.runden_abwarten("lager_unerreichbar_karte_gezeichnet", l.letzte_anfrage())
+    keine_position = hinweis_punkte(l.foto("karte_keine_position"))
+    l.server.steuern("stoerung", pfad="/ts", modus="verweigern", anzahl=-1)
+    try:
+        l.warten_auf_status("lager_unerreichbar_status", "Server nicht erreichbar")
+        time.sleep(0.1)
+        unerreichbar = hinweis_punkte(l.foto("karte_unerreichbar"))
+        # Derselbe Ort, dieselbe Farbe, ein anderer (kürzerer) Text.
+        breite = lambda punkte: max(x for x, _ in punkte) - min(x for x, _ in punkte) if punkte else 0
+        print(f"Kartenhinweis: KEINE POSITION {breite(keine_position)} px breit, "
+              f"SERVER NICHT ERREICHBAR {breite(unerreichbar)} px", flush=True)
+        l.pruefen("lager_unerreichbar_karte_hinweis_da", len(keine_position) >= 10 and len(unerreichbar) >= 10,
+                  f"{len(keine_position)} und {len(unerreichbar)} Hinweispunkte")
+        l.pruefen("lager_unerreichbar_karte_anderer_text",
+                  unerreichbar != keine_position and 0 < breite(unerreichbar) < 0.85 * breite(keine_position),
+                  f"Hinweis {breite(unerreichbar)} px breit, KEINE POSITION {breite(keine_position)} px")
+        l.host.taste("F2")
+        l.warten_auf_fenster("lager_unerreichbar_karte_zu", KLASSEN[1], False)
+
+        nr = l.letzte_anfrage()
+        l.host.rufen("zeilen")
+        l.host.taste("F4")
+        l.warten_auf_fenster("lager_unerreichbar_menu_offen", KLASSEN[3], True)
+        l.warten_auf_anfrage("lager_unerreichbar_menu_fragte",
+                             lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/lager")
+        l.runden_abwarten("lager_unerreichbar_menu_gezeichnet", l.letzte_anfrage())
+        bild = l.foto("lager_menu_unerreichbar")
+        ursprung = LAGER_MENU[:2]
+        lager_menu_pruefen(l, "lager_unerreichbar_menu", bild)
+        # Statt "Aktuell: nicht im Spiel" (hell) ein oranger Hinweis; statt "Noch
+        # nichts eingelagert." (grau) und der Plätze nur Grund.
+        text_da(l, "lager_unerreichbar_menu_hinweis", bild, ursprung, (48, 44, MENU_W - 24, 66), MENU_WAHL_ORANGE)
+        hell = farbpunkte(bild, ursprung, (48, 44, MENU_W - 24, 66), LAGER_HELL)
+        l.gleich("lager_unerreichbar_menu_keine_figur", len(hell), 0)
+        plaetze = [p for p in flaeche(bild, ursprung, (48, 194, MENU_W - 24, 286)) if p != LAGER_GRUND]
+        l.pruefen("lager_unerreichbar_menu_keine_plaetze", not plaetze,
+                  f"{len(plaetze)} Punkte nicht Grund, etwa {plaetze[:3]}")
+        l.host.taste("NUM1")
+        chat, _ = zeilen_sammeln(l, "lager_unerreichbar_num1", UNBEKANNT_TEXT)
+        l.gleich("lager_unerreichbar_num1", chat, [UNBEKANNT_TEXT])
+        l.host.taste("F4")
+        l.warten_auf_fenster("lager_unerreichbar_menu_zu", KLASSEN[3], False)
+    finally:
+        l.server.steuern("stoerungen/leeren")
+    l.warten_auf_status("lager_unerreichbar_erholt", "keine Position — du bist nicht im Spiel")
+
+
 def schritt_lager_ende(l):
     l.stoppen_und_pruefen("lager")
     bilanz, rc = l.host.beenden()
@@ -1637,8 +1812,10 @@ RUNDEN_MINDESTENS = 29
 # Eine Taste wirkt im nächsten Takt (alle 25 ms); 200 ms zeigen "nicht aufgehalten",
 # eine Bahn im Weg kostete Sekunden.
 TASTE_GRENZE_S = 0.2
-# Unter Wine verpasst der Arbeiter eine F-Taste von 50 ms mitunter, während eine
-# Bahn in select wartet (ohne wartende Bahn nie); 100 ms sieht er immer.
+# Unter Wine verpasst der Arbeiter eine F-Taste von 50 ms oft, mit und ohne eine
+# Bahn in select: GetAsyncKeyState antwortet je Faden 50 ms lang aus einem Speicher
+# "nicht gedrückt", der wineserver wird also nur jeden zweiten oder dritten Takt
+# gefragt (alle 50 bis 76 ms). 100 ms sieht er immer.
 TASTE_HALTEN_MS = 100
 BALKEN_FEHLER = (220, 100, 90)
 STAU_AKTION_MS = 4000  # länger als die 2 s, die ein Verbindungsaufbau einer Aktion darf
@@ -2315,6 +2492,8 @@ SCHRITTE = [
     schritt_lager_einlagern,
     schritt_lager_ausblenden_und_klick,
     schritt_lager_ereignis_verschwiegen,
+    schritt_lager_wahl_abgelehnt,
+    schritt_lager_unerreichbar,
     schritt_lager_ende,
     *BAHN_SCHRITTE,
     schritt_netz_start,
