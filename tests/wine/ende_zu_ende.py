@@ -1491,6 +1491,9 @@ def schritt_lager_einlagern(l):
     # Verbergen eines aktivierten Fensters hielte den Arbeiter unter Wine 2 s auf.
     l.host.taste("F4")
     l.warten_auf_fenster("lager_menu_nach_klick_zu", KLASSEN[3], False)
+    # Erst wenn der Arbeiter F4 losgelassen sah, ist der zweite Druck ein neuer
+    # (unter Wine fragt er den Tastenzustand nur alle 50 bis 76 ms ab).
+    time.sleep(0.2)
     l.host.taste("F4")
     l.warten_auf_fenster("lager_menu_nach_klick_wieder_auf", KLASSEN[3], True)
     l.host.rufen("zeilen")
