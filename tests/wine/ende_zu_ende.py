@@ -1809,9 +1809,14 @@ def schritt_lager_ende(l):
 
 EREIGNISSE_PFAD = "/ts/lager/ereignisse"
 EINLAGERN_PFAD = "/ts/lager/einlagern"
-# Ein Fenster von 9 s mit einer Runde alle 300 ms: 30; eine darf der Takt verlieren.
+# Ein Fenster von 9 s mit einer Runde alle 300 ms. Die Frist der Runde rückt von
+# der Uhr des Takts aus, in dem sie lief, also bis zu einem Takt (25 ms und seine
+# Arbeit) später als 300 ms: im Mittel etwa 313 ms, 28 bis 30 Runden in 9 s. Was
+# eine aufgehaltene Runde zeigt, ist die Lücke: keine darf über eine Runde und
+# einen Takt hinausgehen (vorher hielt eine schweigende Ereignisabfrage 1,2 s an).
 RUNDEN_FENSTER_S = 9.0
-RUNDEN_MINDESTENS = 29
+RUNDEN_MINDESTENS = 28
+RUNDEN_LUECKE_HOECHSTENS_S = 0.4
 # Eine Taste wirkt im nächsten Takt (alle 25 ms); 200 ms zeigen "nicht aufgehalten",
 # eine Bahn im Weg kostete Sekunden.
 TASTE_GRENZE_S = 0.2
@@ -1841,12 +1846,16 @@ def runden_zaehlen(l, name, anfang):
     """Wartet, bis das Fenster ab anfang (Uhr des Protokolls) um ist, und prüft die
     Zahl der Anfragen an /ts/umgebung darin."""
     time.sleep(max(0.0, anfang + RUNDEN_FENSTER_S + 0.3 - time.time()))
-    n = len([e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"
-             and anfang <= e["zeit"] < anfang + RUNDEN_FENSTER_S])
-    print(f"RUNDEN {name} {n} in {RUNDEN_FENSTER_S:.0f} s", flush=True)
+    zeiten = [e["zeit"] for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"
+              and anfang <= e["zeit"] < anfang + RUNDEN_FENSTER_S]
+    n = len(zeiten)
+    luecke = max([b - a for a, b in zip(zeiten, zeiten[1:])], default=RUNDEN_FENSTER_S)
+    print(f"RUNDEN {name} {n} in {RUNDEN_FENSTER_S:.0f} s, längste Lücke {luecke * 1000:.0f} ms", flush=True)
     l.bahn["runden"][name] = n
     l.pruefen(f"{name}_runden_laufen_weiter", n >= RUNDEN_MINDESTENS,
-              f"{n} Anfragen an /ts/umgebung in {RUNDEN_FENSTER_S:.0f} s, erwartet 30")
+              f"{n} Anfragen an /ts/umgebung in {RUNDEN_FENSTER_S:.0f} s, erwartet 28 bis 30")
+    l.pruefen(f"{name}_runden_ohne_luecke", luecke <= RUNDEN_LUECKE_HOECHSTENS_S,
+              f"längste Lücke zwischen zwei Runden {luecke * 1000:.0f} ms")
 
 
 def taste_wirkt_sofort(l, name, taste, klasse):
@@ -1900,7 +1909,8 @@ def schritt_bahn_ereignisse(l):
     nr = l.letzte_anfrage()
     neu = l.server.steuern("ereignisse/neu_zaehlen")["jetzt"]
     l.pruefen("bahn_neu_gezaehlt_kleiner", neu < alt["id"], f"jetzt {neu}, zuletzt {alt['id']}")
-    # Die nächsten drei Abfragen: keine Antwort, Tropfen über die 2,5 s hinaus, 2 s Verzug.
+    # Die nächsten drei Abfragen: keine Antwort (die Bahn wartet die 4 s Stillstand
+    # ab), Tropfen über die 5 s Gesamtgrenze hinaus, 2 s Verzug (unter den Grenzen).
     for modus, parameter in (("schweigen", {}), ("tropfen", {"bytes": 1, "ms": 300}), ("verzoegert", {"ms": 2000})):
         l.server.steuern("stoerung", pfad=EREIGNISSE_PFAD, genau=True, anzahl=1, modus=modus, parameter=parameter)
     schweigt = l.warten_auf_anfrage("bahn_ereignisse_schweigen",
@@ -1911,6 +1921,10 @@ def schritt_bahn_ereignisse(l):
     time.sleep(0.5)
     taste_wirkt_sofort(l, "bahn_ereignisse_schweigen_f1", "F1", KLASSEN[0])
     runden_zaehlen(l, "bahn_ereignisse_gestoert", anfang)
+    # Solange eine Abfrage hängt, entfällt die nächste: die dritte kommt erst nach
+    # Stillstand und Gesamtgrenze der ersten beiden.
+    l.warten_auf_anfrage("bahn_ereignisse_verzoegert",
+                         lambda e: e["nr"] > nr and e["stoerung"] == "verzoegert")
     gestoert = [e["stoerung"] for e in l.anfragen_nach(nr, EREIGNISSE_PFAD)]
     l.gleich("bahn_ereignisse_gestoert_der_reihe_nach", gestoert[:3], ["schweigen", "tropfen", "verzoegert"])
     # Eine Antwort danach nennt "jetzt" unter dem letzten Ereignis: ab da gilt die neue Zahl.
@@ -1924,9 +1938,9 @@ def schritt_bahn_ereignisse(l):
 
 
 def menu_langsam_stellen(l):
-    """Lager und Punkte antworten erst nach 1,5 s (noch unter der Stillstandsgrenze
-    der Abfragen von 2 s, die Daten kommen also an): das Öffnen des Menüs belegt
-    die Abfragebahn 3 s lang."""
+    """Lager und Punkte antworten erst nach 1,5 s (unter der Stillstandsgrenze der
+    Abfragen von 4 s, die Daten kommen also an): das Öffnen des Menüs belegt die
+    Abfragebahn 3 s lang."""
     for pfad in ("/ts/lager", "/ts/punkte"):
         l.server.steuern("stoerung", pfad=pfad, genau=True, anzahl=-1, modus="verzoegert", parameter={"ms": 1500})
 
@@ -2559,7 +2573,8 @@ def main():
                 print(f"---- {pfad}")
                 with open(pfad, encoding="utf-8") as f:
                     sys.stdout.write(f.read())
-        if args.behalten or os.environ.get("FARNEK_WINE_BEHALTEN"):
+        # Nach einem Abbruch bleibt er auch: die Meldung nennt ein Protokoll darin.
+        if args.behalten or os.environ.get("FARNEK_WINE_BEHALTEN") or abgebrochen:
             print(f"Temp-Ordner bleibt: {ordner}")
         else:
             shutil.rmtree(ordner, ignore_errors=True)
