@@ -30,7 +30,9 @@ static void code_pruefen() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t laenge) {
     static bool bereit = [] {
-        ts3.printMessageToCurrentTab = chat_pruefen;
+        TS3Functions tafel{};
+        tafel.printMessageToCurrentTab = chat_pruefen;
+        ts3_tafel_setzen(&tafel);
         plattform_schloss_anlegen();
         ts3_tor_oeffnen();
         return true;
