@@ -942,3 +942,49 @@ TEST_F(LagerTest, StreifenZeigtDieAnfrageBevorSieHinausgeht) {
     EXPECT_EQ(beimEintreffen,
               "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.");
 }
+
+// Alles zugleich wach: das Menü geklickt, geschlossen und wieder geöffnet,
+// während seine Daten langsam kommen und die Bitte ans Team unterwegs ist; ein
+// Ziffernblock nur getippt (nur das Bit "seit der letzten Abfrage gedrückt").
+// Die Runden laufen weiter, und die Taste bedeutet, was das Menü gerade weiß.
+TEST_F(LagerTest, ZusammenspielLangsamesMenuKlickUndGetippteTaste) {
+    TestAntwort langsam = TestAntwort::text(200, LAGER_ZWEI);
+    langsam.art = TestArt::verzoegert;
+    langsam.verzoegerung_ms = 400;
+    server.antwort_setzen("/ts/lager?", langsam);
+    TestAntwort hilfe = TestAntwort::text(200, "ok kommt\n");
+    hilfe.art = TestArt::verzoegert;
+    hilfe.verzoegerung_ms = 400;
+    server.antwort_setzen("/ts/lager/hilfe", hilfe);
+    // Erster Stand: das Menü hat einmal gelesen und ist gezeichnet.
+    tippen(TASTE_F4, 2000);
+    ASSERT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    sim_fenster_malen(stallMenuFenster);
+    stall_menu_klick(stallMenuKnopfTeamHilfe.links, stallMenuKnopfTeamHilfe.oben);
+    size_t runden = anfragen("/ts/umgebung").size();
+    uint32_t t = 2050;
+    auto zu_und_auf = [&] {
+        for (int vk : {TASTE_F4, TASTE_F4}) {
+            sim_taste_setzen(vk, 0x8001);
+            takt_ohne_warten(t += 25);
+            sim_taste_setzen(vk, 0);
+            takt_ohne_warten(t += 25);
+        }
+    };
+    zu_und_auf();
+    ASSERT_EQ(stallMenuOffen, 1);
+    // Getippt, während die Auffrischung noch unterwegs ist: die Daten gelten noch.
+    testhost::aufzeichnung_leeren();
+    sim_taste_setzen(TASTE_NUM1, 0x0001);
+    takt_ohne_warten(t += 25);
+    sim_taste_setzen(TASTE_NUM1, 0);
+    ASSERT_FALSE(chat().empty());
+    EXPECT_EQ(chat()[0], EINLAGERN_TEXT);
+    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(stallMenuOffen, 0);
+    // Die Bitte ans Team kommt an, und in der ganzen Zeit liefen die Runden.
+    for (int i = 0; i < 80 && (chat().size() < 2); ++i) takt(t += 25);
+    EXPECT_EQ(chat().back(), "[Farnek-Voice] ok kommt");
+    EXPECT_GE(anfragen("/ts/umgebung").size(), runden + (t - 2050) / 300 - 1);
+    lager_abbrechen();
+}
