@@ -1,0 +1,227 @@
+"""Der Lauf: baut Bildschirm, Server und Host auf, prüft und zählt die Befunde."""
+
+import json
+import os
+import shutil
+import subprocess
+import time
+
+from .festwerte import Abbruch, FAEDEN_WEG_S, KLASSEN, NULL, STILLE_S, STOPP_GRENZE_MS, WARTEN_S
+from .prozesse import Host, Spielserver, Xvfb, elternlos_sterben
+from .bilder import Bild
+
+
+class Lauf:
+    def __init__(self, args, ordner):
+        self.args = args
+        self.ordner = ordner
+        self.adresse = args.adresse
+        self.port = int(args.adresse.rsplit(":", 1)[1])
+        self.befunde = []
+        self.pruefungen = 0
+        self.appdata = os.path.join(ordner, "appdata")
+        os.makedirs(self.appdata)
+        self.appdata_win = "Z:" + self.appdata.replace("/", "\\")
+        self.karten_datei = os.path.join(self.appdata, "FarnekVoice", "gateway-map.bmp")
+        self.xvfb = None
+        self.server = Spielserver(args.quellen, self.port, ordner)
+        self.host = None
+        self.hosts = 0
+        self.karte_vom_server = None
+        self.stopp_dauern = {}
+        self.umgebung = dict(os.environ)
+        self.umgebung.update({
+            "WINEPREFIX": os.path.join(ordner, "prefix"),
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            # Kein Mono-/Gecko-Dialog, keine Menüeinträge im Heimatordner.
+            "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=d",
+        })
+
+    # -- Prüfen
+
+    def pruefen(self, name, bedingung, detail=""):
+        self.pruefungen += 1
+        if bedingung:
+            print(f"PRUEFUNG {name} ok", flush=True)
+        else:
+            print(f"PRUEFUNG {name} FEHLER {detail}", flush=True)
+            self.befunde.append(name)
+        return bool(bedingung)
+
+    def gleich(self, name, ist, soll):
+        return self.pruefen(name, ist == soll, f"ist {ist!r}, soll {soll!r}")
+
+    # -- Aufbau
+
+    def aufbauen(self):
+        # Zuerst der Server: ist sein Port belegt, endet der Lauf gleich.
+        self.server.starten()
+        self.karte_vom_server = self.server.karte()
+        self.server.steuern("protokoll/leeren")
+        self.xvfb = Xvfb(self.ordner)
+        self.umgebung["DISPLAY"] = self.xvfb.display
+        print(f"Xvfb auf {self.xvfb.display}", flush=True)
+        anfang = time.monotonic()
+        with open(os.path.join(self.ordner, "wineboot.log"), "wb") as log:
+            rc = subprocess.call(["wineboot", "-i"], env=self.umgebung, stdout=log, stderr=log,
+                                 preexec_fn=elternlos_sterben, timeout=120)
+        if rc != 0:
+            raise Abbruch(f"wineboot -i endet mit {rc} (siehe wineboot.log)")
+        print(f"Wine-Präfix in {time.monotonic() - anfang:.1f} s angelegt", flush=True)
+
+    def abbauen(self):
+        """Jedes Stück für sich: scheitert eines, kommen die anderen trotzdem dran."""
+        def wineserver_beenden():
+            if os.path.isdir(self.umgebung["WINEPREFIX"]):
+                subprocess.call(["wineserver", "-k"], env=self.umgebung, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=30)
+        for stueck in (lambda: self.host and self.host.toeten(), self.server.stoppen, wineserver_beenden,
+                       lambda: self.xvfb and self.xvfb.schliessen()):
+            try:
+                stueck()
+            except Exception as fehler:  # aufräumen, so gut es geht
+                print(f"Aufräumen: {fehler!r}", flush=True)
+
+    def host_starten(self):
+        self.hosts += 1
+        self.host = Host(self.args.win_bau, self.umgebung, self.appdata_win, self.ordner, self.hosts)
+
+    def bildschirmfoto(self, name):
+        """Ganzer Bildschirm als PNG im Temp-Ordner; liefert den Pfad."""
+        pfad = os.path.join(self.ordner, name + ".png")
+        subprocess.check_call(["import", "-window", "root", pfad], env=self.umgebung, timeout=60)
+        return pfad
+
+    def foto(self, name):
+        """Erst alles Gemalte auf den Bildschirm, dann das Foto, zum Nachsehen gelesen."""
+        self.host.auffrischen()
+        return Bild(self.bildschirmfoto(name))
+
+    def letzte_anfrage(self):
+        """Nummer der letzten Anfrage beim Server bisher (0: keine)."""
+        return max([e["nr"] for e in self.server.protokoll()], default=0)
+
+    def anfragen_nach(self, nr, pfad=None):
+        neu = self.server.steuern("protokoll", ab=nr)["anfragen"]
+        return [e for e in neu if pfad is None or e["pfad_klar"] == pfad]
+
+    def runden_abwarten(self, name, nr, anzahl=2):
+        """Wartet auf so viele Anfragen an /ts/umgebung nach nr. Kommt die zweite,
+        ist die Antwort der ersten verarbeitet und das Fenster danach neu gemalt:
+        der Arbeiter pumpt seine Nachrichten nach jeder Runde."""
+        ende = time.monotonic() + WARTEN_S
+        while True:
+            neu = self.anfragen_nach(nr, "/ts/umgebung")
+            if len(neu) >= anzahl:
+                return neu
+            if time.monotonic() > ende:
+                self.pruefen(name, False, f"nur {len(neu)} Runden nach Anfrage {nr}")
+                return neu
+            time.sleep(0.05)
+
+    def warten_auf_fenster(self, name, klasse, sichtbar):
+        ende = time.monotonic() + WARTEN_S
+        while True:
+            f = self.host.fenster(klasse)
+            if f.get("sichtbar") == sichtbar:
+                return f
+            if time.monotonic() > ende:
+                self.pruefen(name, False, f"{klasse} nie {'sichtbar' if sichtbar else 'verborgen'}: {f}")
+                return f
+            time.sleep(0.05)
+
+    def bild_behalten(self, quelle, name):
+        """Ausschnitt für die Doku: liegt im Temp-Ordner, mit --bilder-nach auch dort."""
+        ziel = os.path.join(self.ordner, name)
+        shutil.copyfile(quelle, ziel)
+        if self.args.bilder_nach:
+            os.makedirs(self.args.bilder_nach, exist_ok=True)
+            shutil.copyfile(ziel, os.path.join(self.args.bilder_nach, name))
+
+    # -- Warten
+
+    def lage(self):
+        return self.host.rufen("lage")
+
+    def warten_bis(self, name, bedingung, was):
+        """Fragt die Lage ab, bis bedingung(lage) wahr ist; die letzte Lage zurück.
+        Wird sie es nicht, ist das ein Befund (kein Abbruch)."""
+        ende = time.monotonic() + WARTEN_S
+        while True:
+            lage = self.lage()
+            if bedingung(lage):
+                return lage
+            if time.monotonic() > ende:
+                self.pruefen(name, False, f"nie erreicht: {was}; zuletzt {json.dumps(lage, ensure_ascii=False)}")
+                return lage
+            time.sleep(0.1)
+
+    def warten_auf_status(self, name, status):
+        lage = self.warten_bis(name, lambda l: l["status"] == status, f"Statuszeile {status!r}")
+        if lage["status"] == status:
+            self.pruefen(name, True)
+        return lage
+
+    def warten_auf_anfrage(self, name, passt):
+        ende = time.monotonic() + WARTEN_S
+        while time.monotonic() < ende:
+            for eintrag in self.server.protokoll():
+                if passt(eintrag):
+                    return eintrag
+            time.sleep(0.05)
+        self.pruefen(name, False, "keine passende Anfrage beim Server")
+        return None
+
+    # -- gemeinsame Stücke
+
+    def laden_und_starten(self, anhalten=False):
+        self.gleich("exporte_geladen", self.host.rufen("laden", darf_scheitern=True).get("exporte"), 17)
+        if anhalten:
+            self.host.rufen("anhalten")
+        self.gleich("init_ergebnis", self.host.rufen("starten")["ergebnis"], 0)
+
+    def stoppen_und_pruefen(self, name):
+        """shutdown, dann: alle Stimmen zurück auf ortlos, keine Fenster, Stille."""
+        dauer = self.host.rufen("stoppen")["dauer_ms"]
+        gestoppt = time.monotonic()
+        print(f"shutdown ({name}): {dauer:.0f} ms", flush=True)
+        self.stopp_dauern[name] = dauer
+        self.pruefen(f"{name}_stopp_schranke", dauer < STOPP_GRENZE_MS, f"{dauer:.0f} ms")
+        lage = self.lage()
+        h = lage["hoerer"]
+        self.pruefen(f"{name}_hoerer_ortlos",
+                     h is not None and h["pos"] == NULL and h["blick"] == [0.0, 0.0, 1.0]
+                     and h["oben"] == [0.0, 1.0, 0.0] and h["imClientFaden"], f"{h}")
+        # Jeder Client der Verbindung, auch der eigene und der nebenan.
+        orte = {c["kennung"]: c["pos"] for c in lage["clients"]}
+        self.gleich(f"{name}_clients_ortlos", orte, {k: NULL for k in orte})
+        zeilen = self.host.rufen("zeilen")
+        self.pruefen(f"{name}_log_beendet",
+                     {"text": "Farnek-Voice beendet", "stufe": 4, "kanal": "Farnek-Voice", "logId": 0}
+                     in zeilen["log"], f"{zeilen['log']}")
+        for klasse in KLASSEN:
+            self.gleich(f"{name}_kein_fenster_{klasse}", self.host.fenster(klasse)["anzahl"], 0)
+            self.gleich(f"{name}_keine_klasse_{klasse}",
+                        self.host.rufen(f"klasse {klasse}")["registriert"], False)
+        time.sleep(max(0.0, gestoppt + FAEDEN_WEG_S - time.monotonic()))
+        self.gleich(f"{name}_kein_faden_nach_1_s", self.host.rufen("faeden")["faeden"], 0)
+        time.sleep(max(0.0, gestoppt + STILLE_S - time.monotonic()))
+        bilanz = self.host.rufen("bilanz")
+        self.gleich(f"{name}_keine_aufrufe_nach_stopp", bilanz["nachStopp"], [])
+        self.gleich(f"{name}_keine_offenen_bloecke", bilanz["offen"], [])
+        self.gleich(f"{name}_keine_speicherfehler", bilanz["speicherfehler"], [])
+        self.host.rufen("entladen")
+
+    def karte_pruefen(self, name, soll, was):
+        try:
+            with open(self.karten_datei, "rb") as f:
+                ist = f.read()
+        except OSError as fehler:
+            self.pruefen(f"{name}_karte", False, f"{self.karten_datei}: {fehler}")
+            ist = None
+        if ist is not None:
+            self.pruefen(f"{name}_karte", ist == soll,
+                         f"{len(ist)} Bytes, nicht {was} ({len(soll)} Bytes)")
+        self.pruefen(f"{name}_kein_neu", not os.path.exists(self.karten_datei + ".neu"),
+                     f"{self.karten_datei}.neu liegt noch da")

@@ -1,0 +1,324 @@
+"""Anfragen und Kartenabruf unter Störungen, und der Proxy des Systems."""
+
+import os
+import socket
+import subprocess
+import threading
+import time
+
+from .festwerte import Abbruch, CODE, KARTE, KARTE_PFAD, KLASSEN, RIESIG, STILLE_S, STOPP_GRENZE_MS
+from .bilder import bmp, bmp_lesen, farben_an
+from .erwartungen import nicht_gelesen
+from .schritte import unveraendert_bei_ausfall, welt_einrichten
+
+
+KARTE_WARNUNG = "Farnek-Voice: Kartenbild nicht geladen, nutze Koordinatenansicht"
+# Punkte der Kartenfläche (Fensterkoordinaten) fern von Gitter und eigenem Punkt.
+KARTE_ECKEN = [(20, 64), (340, 64), (20, 384), (340, 384)]
+
+
+def gute_karte_anlegen(l, farbe):
+    """Ein gutes Bild im Zwischenspeicher, kein Rest eines früheren Abrufs."""
+    gut = bmp(3, 2, farbe)
+    os.makedirs(os.path.dirname(l.karten_datei), exist_ok=True)
+    with open(l.karten_datei, "wb") as f:
+        f.write(gut)
+    if os.path.exists(l.karten_datei + ".neu"):
+        os.remove(l.karten_datei + ".neu")
+    return gut
+
+
+def netz_starten(l, name):
+    """Laden, starten, verbinden; wartet, bis die Runde läuft."""
+    l.server.steuern("protokoll/leeren")
+    l.laden_und_starten()
+    l.host.rufen("verbinden")
+    l.warten_bis(f"{name}_runde_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
+    # Der Arbeiter läuft und wird gezählt: so kann die Prüfung nach dem Stopp scheitern.
+    faeden = l.host.rufen("faeden")["faeden"]
+    l.pruefen(f"{name}_faeden_gezaehlt", faeden >= 1, f"{faeden} Fäden im Plugin")
+
+
+def ohne_kartenwarnung(l, name):
+    texte = [z["text"] for z in l.host.rufen("zeilen")["log"]]
+    l.pruefen(f"{name}_ohne_kartenwarnung", KARTE_WARNUNG not in texte, f"{texte}")
+
+
+def schritt_netz_start(l):
+    """Ein neuer Host für die Schritte der Anfragen und des Kartenabrufs."""
+    l.server.steuern("stoerungen/leeren")
+    welt_einrichten(l)
+    l.server.steuern("spieler", code=CODE, im_spiel=True, karte=None)
+    l.host_starten()
+
+
+def schritt_netz_riesige_umgebung(l):
+    """50 MB auf /ts/umgebung nach einem gelungenen Kartenabruf: gelesen wird nur
+    die Aufnahme der Runde; weder die Runden noch der Stopp warten darauf, dass der
+    Rest ankommt, und nach dem Stopp kommt kein Aufruf mehr beim Client an. (Unter
+    WinINet traf gerade dieser Fall das Kappen nicht, der Stopp dauerte 2,5 s.)"""
+    if os.path.exists(l.karten_datei):
+        os.remove(l.karten_datei)
+    netz_starten(l, "riesig_umgebung")
+    l.gleich("riesig_umgebung_karte_abgerufen", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], [None])
+    l.karte_pruefen("riesig_umgebung_nach_abruf", l.karte_vom_server, "die Karte des Servers")
+    nr = l.letzte_anfrage()
+    l.server.steuern("stoerung", pfad="/ts/umgebung", modus="riesig", anzahl=-1, parameter={"bytes": RIESIG})
+    for i in range(3):
+        naechste = l.letzte_anfrage()
+        l.warten_auf_anfrage(f"riesig_umgebung_runde_{i + 1}",
+                             lambda e: e["nr"] > max(nr, naechste) and e["stoerung"] == "riesig")
+    l.stoppen_und_pruefen("riesig_umgebung")
+    dauer = l.stopp_dauern["riesig_umgebung"]
+    l.pruefen("riesig_umgebung_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+    nicht_gelesen(l, "riesig_umgebung", [e for e in l.anfragen_nach(nr, "/ts/umgebung") if e["stoerung"] == "riesig"])
+    l.server.steuern("stoerungen/leeren")
+
+
+STAU_MS = 4000
+
+
+def schritt_netz_stau(l):
+    """Der Server nimmt keine Verbindung an, seine Warteschlange ist voll: jeder
+    Verbindungsaufbau hängt (SYN ohne Antwort). Die Runde meldet "Server nicht
+    erreichbar", der Stopp mitten im Verbindungsaufbau kehrt schnell zurück, und
+    wenn der Server wieder annimmt, kommt keine Anfrage von vor dem Stopp mehr an:
+    ein aufgegebener Aufbau schließt seinen Sockel, bevor ein Byte gesendet ist."""
+    netz_starten(l, "stau")
+    time.sleep(0.3)
+    l.server.steuern("stau", ms=STAU_MS)
+    stau_ende = time.monotonic() + STAU_MS / 1000.0
+    # Was bis jetzt angenommen war, darf noch ankommen; der Server liest es gleich.
+    time.sleep(0.3)
+    ab_wand = time.time()  # die Uhr des Protokolls
+    # Während des Staus antwortet auch die Steuerung nicht: bis zu seinem Ende nur der Host.
+    l.warten_auf_status("stau_status", "Server nicht erreichbar")
+    # Eine neue Runde steckt jetzt im Verbindungsaufbau (1 s Grenze, alle 300 ms).
+    time.sleep(0.5)
+    if time.monotonic() > stau_ende - 1.0:
+        l.pruefen("stau_rechtzeitig", False, "der Stau war zu Ende, bevor gestoppt wurde")
+    l.stoppen_und_pruefen("stau")
+    dauer = l.stopp_dauern["stau"]
+    l.pruefen("stau_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+    # Nach dem Stau wiederholt Linux ein SYN nach 1, 3 und 7 s: so lange warten.
+    time.sleep(max(0.0, stau_ende - time.monotonic()) + 4.0)
+    nach = [e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung" and e["zeit"] > ab_wand]
+    l.gleich("stau_keine_anfrage_nach_dem_stopp", [e["nr"] for e in nach], [])
+
+
+def schritt_netz_kopf_dann_stillstand(l):
+    """Kopf, dann nichts: die Stillstandsgrenze beendet die Runde ohne Antwort,
+    "Server nicht erreichbar", und niemand wird weit weg gesetzt."""
+    netz_starten(l, "stillstand_runde")
+    l.server.steuern("stoerung", pfad="/ts/umgebung", modus="kopf_dann_stillstand", anzahl=-1)
+    unveraendert_bei_ausfall(l, "stillstand_runde", 3)
+    l.server.steuern("stoerungen/leeren")
+    l.warten_bis("stillstand_runde_erholt", lambda x: x["status"].startswith("läuft"), "wieder eine Antwort")
+    l.stoppen_und_pruefen("stillstand_runde")
+
+
+def schritt_netz_riesige_karte(l):
+    """Eine Karte über der Grenze des Laders (70 MB) wird nicht gelesen, das alte
+    Bild bleibt; der Stopp mitten in einer 50-MB-Karte lässt nichts liegen."""
+    gut = gute_karte_anlegen(l, (0, 128, 255))
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="riesig",
+                     parameter={"bytes": 70_000_000})
+    netz_starten(l, "karte_zu_gross")
+    l.gleich("karte_zu_gross_abruf", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], ["riesig"])
+    l.karte_pruefen("karte_zu_gross", gut, "das alte Bild")
+    ohne_kartenwarnung(l, "karte_zu_gross")
+    l.stoppen_und_pruefen("karte_zu_gross")
+
+    l.server.steuern("protokoll/leeren")
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="riesig",
+                     parameter={"bytes": RIESIG})
+    l.laden_und_starten()
+    l.warten_auf_anfrage("karte_riesig_abruf", lambda e: e["pfad_klar"] == KARTE_PFAD)
+    l.stoppen_und_pruefen("karte_riesig")
+    l.pruefen("karte_riesig_kein_neu", not os.path.exists(l.karten_datei + ".neu"), "das .neu liegt noch da")
+    nicht_gelesen(l, "karte_riesig", l.anfragen_nach(0, KARTE_PFAD))
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_kaputte_karte(l):
+    """Ein 200 mit einer Wartungsseite statt eines Bilds: das gute Bild bleibt im
+    Zwischenspeicher und wird gezeigt."""
+    gut = gute_karte_anlegen(l, (40, 200, 90))
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="status",
+                     parameter={"code": 200, "koerper": "<html>Wartung</html>\n", "typ": "text/html"})
+    netz_starten(l, "karte_kaputt")
+    l.gleich("karte_kaputt_abruf", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], ["status"])
+    l.karte_pruefen("karte_kaputt", gut, "das gute Bild")
+    ohne_kartenwarnung(l, "karte_kaputt")
+    l.host.taste("F2")
+    l.warten_auf_fenster("karte_kaputt_gezeigt", KLASSEN[1], True)
+    l.runden_abwarten("karte_kaputt_gemalt", l.letzte_anfrage())
+    bild = l.foto("karte_kaputt")
+    farbe = bmp_lesen(gut)(0, 0)
+    l.gleich("karte_kaputt_gutes_bild_gezeigt", farben_an(bild, KARTE[:2], KARTE_ECKEN), [farbe] * len(KARTE_ECKEN))
+    l.host.taste("F2")
+    l.warten_auf_fenster("karte_kaputt_verborgen", KLASSEN[1], False)
+    l.stoppen_und_pruefen("karte_kaputt")
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_tropfende_karte(l):
+    """Eine Karte in 10-Byte-Tropfen hält den Abstandston nicht auf: die erste
+    Runde fragt binnen 5 s nach dem Start; bis dahin gilt das Bild aus dem
+    Zwischenspeicher, und der Stopp mitten im Tropfen lässt nichts liegen."""
+    gut = gute_karte_anlegen(l, (200, 60, 160))
+    l.server.steuern("stoerung", pfad=KARTE_PFAD, genau=True, anzahl=1, modus="tropfen",
+                     parameter={"bytes": 10, "ms": 100})
+    l.server.steuern("protokoll/leeren")
+    anfang = time.time()
+    l.laden_und_starten()
+    l.host.rufen("verbinden")
+    runde = l.warten_auf_anfrage("karte_tropfen_runde", lambda e: e["pfad_klar"] == "/ts/umgebung")
+    if runde:
+        l.pruefen("karte_tropfen_runde_binnen_5_s", runde["zeit"] - anfang < 5.0,
+                  f"{runde['zeit'] - anfang:.1f} s nach dem Start")
+    abruf = [e for e in l.anfragen_nach(0, KARTE_PFAD)]
+    l.gleich("karte_tropfen_abruf", [e["stoerung"] for e in abruf], ["tropfen"])
+    with open(l.karten_datei, "rb") as f:
+        l.pruefen("karte_tropfen_altes_bild_bleibt", f.read() == gut, "die Datei ist nicht mehr das alte Bild")
+    ohne_kartenwarnung(l, "karte_tropfen")
+    l.stoppen_und_pruefen("karte_tropfen")
+    l.karte_pruefen("karte_tropfen_nach_dem_stopp", gut, "das alte Bild")
+    l.server.steuern("stoerungen/leeren")
+
+
+def schritt_netz_haengender_aufruf(l):
+    """Der Client hält getConnectionStatus fest, während der Stopp läuft: der Stopp
+    kehrt trotzdem zurück, und kommt der Aufruf danach frei, erreicht kein weiterer
+    Aufruf des Arbeiters den Client (das Tor ist zu)."""
+    netz_starten(l, "haengt")
+    l.host.rufen("verhalten getConnectionStatus haengt")
+    l.warten_bis("haengt_aufruf_haengt", lambda x: "getConnectionStatus" in x.get("haengend", []),
+                 "ein Aufruf der Runde hängt im Client")
+    antwort = l.host.rufen("stoppen")
+    dauer = antwort["dauer_ms"]
+    print(f"shutdown (haengt): {dauer:.0f} ms", flush=True)
+    l.pruefen("haengt_stopp_schranke", dauer < STOPP_GRENZE_MS + 500, f"{dauer:.0f} ms")
+    l.pruefen("haengt_beim_stopp_gehalten", "getConnectionStatus" in antwort.get("haengend", []), f"{antwort}")
+    # Jetzt frei: der Arbeiter läuft weiter, darf aber nichts mehr beim Client ablegen.
+    geloest = l.host.rufen("loesen getConnectionStatus")["geloest"]
+    l.pruefen("haengt_freigegeben", int(geloest) >= 1, f"{geloest}")
+    l.host.rufen("verhalten getConnectionStatus normal")
+    time.sleep(STILLE_S)
+    bilanz = l.host.rufen("bilanz")
+    l.gleich("haengt_keine_aufrufe_nach_stopp", bilanz["nachStopp"], [])
+    l.gleich("haengt_keine_speicherfehler", bilanz["speicherfehler"], [])
+    l.pruefen("haengt_entladen", l.host.rufen("entladen", darf_scheitern=True).get("ok"), "Aufrufe nach dem Stopp")
+
+
+def schritt_netz_ende(l):
+    bilanz, rc = l.host.beenden()
+    l.host = None
+    l.pruefen("netz_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+    l.gleich("netz_host_rueckgabe", rc, 0)
+
+
+INTERNET_SETTINGS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+
+
+class Proxy:
+    """Ein kleiner HTTP-Proxy für den Test: notiert jede Anfragezeile, wie sie
+    ankam, und reicht die Anfrage unverändert an den Spielserver weiter (der die
+    Absolutform versteht); die Antwort geht Byte für Byte zurück."""
+
+    def __init__(self, ziel_port):
+        self.ziel_port = ziel_port
+        self.zeilen = []
+        self.schloss = threading.Lock()
+        self.lauscher = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.lauscher.bind(("127.0.0.1", 0))
+        self.lauscher.listen(16)
+        self.port = self.lauscher.getsockname()[1]
+        threading.Thread(target=self._annehmen, daemon=True).start()
+
+    def _annehmen(self):
+        while True:
+            try:
+                verbindung, _ = self.lauscher.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._bedienen, args=(verbindung,), daemon=True).start()
+
+    def _bedienen(self, verbindung):
+        with verbindung:
+            try:
+                verbindung.settimeout(10)
+                kopf = b""
+                while b"\r\n\r\n" not in kopf:
+                    stueck = verbindung.recv(4096)
+                    if not stueck:
+                        return
+                    kopf += stueck
+                with self.schloss:
+                    self.zeilen.append(kopf.split(b"\r\n", 1)[0].decode("latin-1"))
+                with socket.create_connection(("127.0.0.1", self.ziel_port), timeout=10) as weiter:
+                    weiter.sendall(kopf)
+                    while True:
+                        daten = weiter.recv(65536)
+                        if not daten:
+                            return
+                        verbindung.sendall(daten)
+            except OSError:
+                return
+
+    def gesehen(self):
+        with self.schloss:
+            return list(self.zeilen)
+
+    def schliessen(self):
+        self.lauscher.close()
+
+
+def proxy_einstellen(l, an, server, ausnahmen):
+    """Die Internetoptionen des Präfixes, wie sie der Benutzer setzen würde."""
+    reg = os.path.join(l.ordner, "proxy.reg")
+    with open(reg, "w", encoding="ascii") as f:
+        f.write(f'REGEDIT4\n\n[{INTERNET_SETTINGS}]\n"ProxyEnable"=dword:{an:08x}\n'
+                f'"ProxyServer"="{server}"\n"ProxyOverride"="{ausnahmen}"\n')
+    rc = subprocess.call(["wine", "reg", "import", "Z:" + reg.replace("/", "\\")], env=l.umgebung,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    if rc != 0:
+        raise Abbruch(f"wine reg import endet mit {rc}")
+
+
+def proxy_lauf(l, name):
+    """Ein frischer Host (das Plugin liest die Einstellung beim ersten Bedarf),
+    Runden bis zur zweiten Antwort, Stopp, Ende des Hosts."""
+    l.host_starten()
+    netz_starten(l, name)
+    l.runden_abwarten(f"{name}_runden", l.letzte_anfrage())
+    l.stoppen_und_pruefen(name)
+    bilanz, rc = l.host.beenden()
+    l.host = None
+    l.pruefen(f"{name}_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+
+
+def schritt_proxy(l):
+    """Der Proxy aus der Registrierung gilt für Runde und Kartenabruf: er sieht
+    die Anfragen in Absolutform. Ohne "<-loopback>" in den Ausnahmen geht eine
+    Anfrage an den eigenen Rechner direkt, wie unter Windows."""
+    proxy = Proxy(l.port)
+    try:
+        proxy_einstellen(l, 1, f"http=127.0.0.1:{proxy.port};https=127.0.0.1:1", "<-loopback>")
+        proxy_lauf(l, "proxy")
+        zeilen = proxy.gesehen()
+        umgebung = [z for z in zeilen if z.startswith(f"GET http://{l.adresse}/ts/umgebung?")]
+        l.pruefen("proxy_umgebung_absolut", len(umgebung) >= 2, f"{zeilen}")
+        l.pruefen("proxy_http_1_0", umgebung and all(z.endswith(" HTTP/1.0") for z in umgebung), f"{umgebung}")
+        l.pruefen("proxy_karte_absolut", f"GET http://{l.adresse}{KARTE_PFAD} HTTP/1.0" in zeilen, f"{zeilen}")
+        # Alles, was beim Server ankam, kam über den Proxy.
+        beim_server = len([e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"])
+        l.gleich("proxy_nichts_daran_vorbei", beim_server, len(umgebung))
+
+        proxy_einstellen(l, 1, f"http=127.0.0.1:{proxy.port}", "<local>")
+        vorher = len(proxy.gesehen())
+        proxy_lauf(l, "proxy_eigener_rechner")
+        l.gleich("proxy_eigener_rechner_direkt", proxy.gesehen()[vorher:], [])
+    finally:
+        proxy_einstellen(l, 0, "", "")
+        proxy.schliessen()
