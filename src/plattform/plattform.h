@@ -128,6 +128,14 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
 // etwa 50 ms. Darf von jedem Faden gerufen werden.
 void plattform_netz_abbrechen(int an);
 
+// Schließt die Verbindung der letzten vollständig gelesenen Antwort des
+// rufenden Fadens. Sie bleibt nach plattform_http_text offen, bis dieser Faden
+// das ruft oder seine nächste Anfrage beginnt: so liegt ihr Schließen nicht
+// zwischen der Antwort und dem, was der Rufer mit ihr tut. Jeder Faden, der
+// Textanfragen stellt, ruft das nach getaner Arbeit (der Arbeiter am Ende jedes
+// Takts) und bevor er endet.
+void plattform_netz_aufraeumen();
+
 // ---------------------------------------------------------------- Wecker
 
 // Ein Wecker, auf den ein Faden schläft, bis ein anderer ihn stellt (einmal

@@ -32,6 +32,7 @@ uint32_t bahn_laufen(LagerBahn& b) {
     while (!b.ende.load()) {
         if (b.stand.load() == BAHN_AUFTRAG) {
             auftrag_holen(b);
+            plattform_netz_aufraeumen();
             continue;
         }
         plattform_wecker_warten(b.wecker, SCHLAF_MS);

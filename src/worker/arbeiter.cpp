@@ -79,6 +79,9 @@ static int takt_nach_abtasten(uint32_t jetzt) {
     }
     reichweite_verbergen_wenn_faellig(jetzt);
     kartenbild_takt();
+    // Die Verbindungen der Antworten dieses Takts erst jetzt zu, nach ihren
+    // 3D-Aufrufen.
+    plattform_netz_aufraeumen();
     plattform_nachrichten_pumpen();
     return lief;
 }
@@ -106,6 +109,7 @@ uint32_t arbeiter() {
     // Die Bahnen des Lagers zuerst: ihr Netz ist schon abgebrochen, sie enden
     // gleich, und was sie noch holten, wendet niemand mehr an.
     lager_bahnen_beenden();
+    plattform_netz_aufraeumen();
     // Die Fenster baut der Faden ab, der sie angelegt hat.
     overlay_beenden();
     arbeiterLebt.store(0);

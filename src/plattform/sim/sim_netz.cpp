@@ -243,6 +243,9 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
 
 void plattform_netz_abbrechen(int an) { netzAbbrechen.store(an ? 1 : 0); }
 
+// libcurl schließt jede Verbindung mit ihrer Anfrage; hier bleibt keine offen.
+void plattform_netz_aufraeumen() {}
+
 // ---------------------------------------------------------------- Steuerung
 
 void sim_netz_ziel_setzen(const char* hostPort) {

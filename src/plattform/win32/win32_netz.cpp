@@ -14,7 +14,10 @@
 // auch nicht ein Verbindungsaufbau, der später doch zustande käme);
 // HTTP_OHNE_ANTWORT sonst. Gelesen wird mit http_lesen.h; nie mehr, als der
 // Rufer nimmt: was darüber hinaus käme, bleibt ungelesen, und der Sockel wird
-// sofort geschlossen.
+// sofort geschlossen. Nur der Sockel einer bis zu ihrem Ende gelesenen
+// Textantwort wartet auf plattform_netz_aufraeumen seines Fadens: unter Wine
+// kostet closesocket rund 200 µs, die sonst zwischen der Antwort und den
+// 3D-Aufrufen der Runde lägen.
 //
 // Namen löst getaddrinfo auf; ein hängender Resolver des Systems ist die eine
 // Wartezeit, die keine unserer Fristen begrenzt (Adressen aus Ziffern, wie die
@@ -54,6 +57,32 @@ const int ADRESSEN_MAX = 4;
 const size_t ZWISCHEN_GROESSE = 32768;
 
 int abbruch_an() { return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0; }
+
+// Die offen gelassenen Sockel, höchstens einer je Faden (faden 0: frei). Ist die
+// Tafel voll, wird sofort geschlossen. Eine SRW-Sperre ist kein Kernobjekt.
+struct Aufgeschoben {
+    DWORD faden;
+    SOCKET s;
+};
+const int AUFGESCHOBEN_MAX = 8;
+Aufgeschoben aufgeschoben[AUFGESCHOBEN_MAX];
+SRWLOCK aufgeschobenSperre = SRWLOCK_INIT;
+
+// Legt den Sockel des rufenden Fadens ab; 0, wenn kein Platz frei war.
+int aufschieben(SOCKET s) {
+    DWORD ich = GetCurrentThreadId();
+    int abgelegt = 0;
+    AcquireSRWLockExclusive(&aufgeschobenSperre);
+    for (int i = 0; i < AUFGESCHOBEN_MAX && !abgelegt; ++i) {
+        if (aufgeschoben[i].faden == 0) {
+            aufgeschoben[i].faden = ich;
+            aufgeschoben[i].s = s;
+            abgelegt = 1;
+        }
+    }
+    ReleaseSRWLockExclusive(&aufgeschobenSperre);
+    return abgelegt;
+}
 
 // WSAStartup einmal im Leben der DLL, beim ersten Bedarf, von welchem Faden auch
 // immer; ein WSACleanup gibt es nicht (die Zählung endet mit dem Prozess).
@@ -323,6 +352,7 @@ int datei_nehmen(Senke* senke, const http::Leser* l, const char* daten, size_t n
 
 int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen* grenzen,
                             int32_t* status) {
+    plattform_netz_aufraeumen();
     ULONGLONG beginn = GetTickCount64();
     if (!puffer || kapazitaet < 1) return HTTP_NICHT_GESENDET;
     SOCKET s;
@@ -346,8 +376,8 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
     http::Leser l;
     Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs};
     int vollstaendig = empfangen(s, &l, &t.senke, &f);
-    // Sofort zu, auch mit ungelesenem Rest: nichts wird leergelesen.
-    closesocket(s);
+    // Mit ungelesenem Rest sofort zu: nichts wird leergelesen.
+    if (!vollstaendig || l.stand != http::LESER_FERTIG || !aufschieben(s)) closesocket(s);
     if (!vollstaendig) return HTTP_OHNE_ANTWORT;
     if (!direkt) memcpy(puffer, zwischen, t.senke.belegt);
     puffer[t.senke.belegt] = 0;
@@ -386,3 +416,18 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
 }
 
 void plattform_netz_abbrechen(int an) { InterlockedExchange(&netzAbbrechen, an ? 1 : 0); }
+
+void plattform_netz_aufraeumen() {
+    DWORD ich = GetCurrentThreadId();
+    SOCKET s = INVALID_SOCKET;
+    AcquireSRWLockExclusive(&aufgeschobenSperre);
+    for (int i = 0; i < AUFGESCHOBEN_MAX; ++i) {
+        if (aufgeschoben[i].faden == ich) {
+            s = aufgeschoben[i].s;
+            aufgeschoben[i].faden = 0;
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&aufgeschobenSperre);
+    if (s != INVALID_SOCKET) closesocket(s);
+}
