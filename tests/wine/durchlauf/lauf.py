@@ -98,6 +98,41 @@ class Lauf:
         self.host.auffrischen()
         return Bild(self.bildschirmfoto(name))
 
+    def offene_verbindungen(self):
+        """Verbindungen zum Spielserver, deren Sockel beim Anfragenden noch offen
+        ist, aus der Sicht von Linux (/proc/net/tcp und tcp6): Gegenstelle ist der
+        Port des Servers, Zustand SYN_SENT, ESTABLISHED oder CLOSE_WAIT (der Server
+        hat nach der Antwort geschlossen, der Sockel ist noch nicht zu). Der Host
+        öffnet selbst keinen Sockel; dieses Skript fragt zwischen seinen Anfragen
+        nicht; die eigenen Verbindungen des Servers (sein Stau) zählen nicht. So
+        zählt, was das Plugin offen hält, ohne Wine zu fragen."""
+        des_servers = set()
+        if self.server.proc is not None:
+            ordner = f"/proc/{self.server.proc.pid}/fd"
+            try:
+                for eintrag in os.listdir(ordner):
+                    try:
+                        ziel = os.readlink(os.path.join(ordner, eintrag))
+                    except OSError:
+                        continue
+                    if ziel.startswith("socket:["):
+                        des_servers.add(ziel[8:-1])
+            except OSError:
+                pass
+        offen = 0
+        for datei in ("/proc/net/tcp", "/proc/net/tcp6"):
+            try:
+                with open(datei, encoding="ascii") as f:
+                    zeilen = f.read().splitlines()[1:]
+            except OSError:
+                continue
+            for zeile in zeilen:
+                felder = zeile.split()
+                gegen_port = int(felder[2].rsplit(":", 1)[1], 16)
+                if gegen_port == self.port and felder[3] in ("01", "02", "08") and felder[9] not in des_servers:
+                    offen += 1
+        return offen
+
     def letzte_anfrage(self):
         """Nummer der letzten Anfrage beim Server bisher (0: keine)."""
         return max([e["nr"] for e in self.server.protokoll()], default=0)
@@ -206,6 +241,7 @@ class Lauf:
                         self.host.rufen(f"klasse {klasse}")["registriert"], False)
         time.sleep(max(0.0, gestoppt + FAEDEN_WEG_S - time.monotonic()))
         self.gleich(f"{name}_kein_faden_nach_1_s", self.host.rufen("faeden")["faeden"], 0)
+        self.gleich(f"{name}_keine_verbindung_offen", self.offene_verbindungen(), 0)
         time.sleep(max(0.0, gestoppt + STILLE_S - time.monotonic()))
         bilanz = self.host.rufen("bilanz")
         self.gleich(f"{name}_keine_aufrufe_nach_stopp", bilanz["nachStopp"], [])

@@ -147,14 +147,22 @@ def schritt_code_und_runden(l):
 
 
 def schritt_griffe_bleiben(l):
-    """Jede Anfrage schließt ihren Sockel, bevor sie zurückkehrt: über viele
-    Runden wächst die Zahl der offenen Griffe des Prozesses nicht (ein Sockel ist
-    unter Windows und Wine ein Griff des Prozesses)."""
+    """Jede Anfrage schließt ihren Sockel, spätestens am Ende ihres Takts (eine
+    vollständige Antwort wartet bis nach den 3D-Aufrufen): über viele Runden
+    wächst die Zahl der offenen Griffe des Prozesses nicht (ein Sockel ist unter
+    Windows und Wine ein Griff des Prozesses; die DLL hält höchstens acht offen)."""
     def umgebungsanfragen():
         return len([e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"])
     vorher = l.host.rufen("griffe")
     n0 = umgebungsanfragen()
-    time.sleep(4.0)
+    # Zwischendurch offen: höchstens der Sockel einer laufenden Anfrage und der
+    # einer Antwort, deren Takt noch nicht zu Ende ist (ohne das Schließen am Ende
+    # des Takts wären es bald acht).
+    offen = []
+    ende = time.monotonic() + 4.0
+    while time.monotonic() < ende:
+        offen.append(l.offene_verbindungen())
+        time.sleep(0.07)
     nachher = l.host.rufen("griffe")
     runden = umgebungsanfragen() - n0
     l.pruefen("griffe_runden_liefen", runden >= 8, f"nur {runden} Umgebungsanfragen in 4 s")
@@ -162,6 +170,7 @@ def schritt_griffe_bleiben(l):
         # Spielraum für den Sockel einer laufenden Anfrage und einen Griff des Hosts.
         l.pruefen("griffe_wachsen_nicht", nachher["griffe"] - vorher["griffe"] <= 2,
                   f"{vorher['griffe']} → {nachher['griffe']} über {runden} Runden")
+    l.pruefen("griffe_verbindungen_zwischendurch", offen and max(offen) <= 2, f"offene Verbindungen: {offen}")
 
 
 def schritt_fenster_angelegt(l):
