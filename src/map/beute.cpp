@@ -2,8 +2,6 @@
 // Wassertier-Regel der Umgebungsrunde.
 #include "map/beute.h"
 
-#include <stdio.h>
-
 #include "map/beute_lesen.h"
 #include "map/karte.h"
 #include "map/karten_zustand.h"
@@ -24,8 +22,7 @@ int beute_laden() {
     if (n == HOLEN_FEHLERSTATUS) {
         // Eine Fehlerseite (etwa eines Proxys) ist keine Antwort des Spiels.
         char meldung[BEUTE_MELDUNG_GROESSE];
-        snprintf(meldung, sizeof meldung, "Server meldet Fehler %d", (int)status);
-        meldung[sizeof meldung - 1] = 0;
+        http_fehlerstatus_text(meldung, sizeof meldung, status);
         beute_meldung(meldung);
         return 0;
     }

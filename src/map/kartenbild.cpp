@@ -71,7 +71,7 @@ BildGriff kartenbild_laden(const char* pfad) {
 }
 
 uint32_t kartenabruf() {
-    int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, 30000u);
+    int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, GRENZEN_KARTE.gesamtMs);
     if (abrufStand.exchange(gut ? ABRUF_GUT : ABRUF_SCHLECHT) == ABRUF_VERLASSEN && gut) remove(abrufNeu);
     abrufLebt.store(0);
     return 0;

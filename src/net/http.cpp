@@ -17,6 +17,12 @@ int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const Netz
     return n;
 }
 
+void http_fehlerstatus_text(char* ziel, size_t groesse, int32_t status) {
+    if (!ziel || groesse == 0) return;
+    snprintf(ziel, groesse, "Server meldet Fehler %d", (int)status);
+    ziel[groesse - 1] = 0;
+}
+
 int herunterladen(const char* url, const char* pfad, int64_t hoechstens, uint32_t gesamtMs) {
     if (!url || !pfad) return 0;
     FILE* datei = plattform_datei_anlegen(pfad);

@@ -4,6 +4,7 @@
 // Kartenabruf), jede auf ihrem Faden.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "plattform/plattform.h"
@@ -42,6 +43,10 @@ extern const NetzGrenzen GRENZEN_KARTE;
 // Antwort; der Puffer bleibt unberührt) oder HOLEN_FEHLERSTATUS.
 int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen,
                    int32_t* status = nullptr);
+
+// "Server meldet Fehler <status>": so nennen Statuszeile und Beuteanzeige ein
+// HOLEN_FEHLERSTATUS. ziel ist danach immer mit 0 beendet.
+void http_fehlerstatus_text(char* ziel, size_t groesse, int32_t status);
 
 // Lädt url in die Datei pfad (neu angelegt, byte-genau), höchstens hoechstens
 // Bytes und höchstens gesamtMs lang. 1, wenn pfad danach den vollständigen Körper

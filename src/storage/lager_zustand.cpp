@@ -1,9 +1,9 @@
 // Der Zustand des Dino-Lagers und sein Zurücksetzen.
 #include "storage/lager_zustand.h"
 
-#include "storage/lager_knoepfe.h"
-
 #include <string.h>
+
+#include "storage/lager_knoepfe.h"
 
 std::atomic<int32_t> stallModus{STALL_AUS};
 int32_t stallAktion = 0;
@@ -40,7 +40,6 @@ int32_t punkteZaehler = 0;
 int32_t stallMenuDaten = LAGER_DATEN_UNBEKANNT;
 int32_t stallMenuOffen = 0;
 int32_t stallMenuWahl = 0;
-
 
 void lager_zuruecksetzen() {
     stallModus.exchange(STALL_AUS);

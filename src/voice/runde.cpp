@@ -19,7 +19,6 @@
 static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
 static const TS3_VECTOR FERN = {RUNDE_FERN_X, 0.0f, 0.0f};
 
-
 // Ohne eigene Position: alle Clients der Verbindung, der eigene eingeschlossen, weit weg.
 static void keine_position(uint64 verbindung, const char* grund) {
     karte_ohne_position();
@@ -152,8 +151,7 @@ void runde() {
         karte_antwort(0);
         if (laenge == HOLEN_FEHLERSTATUS) {
             char text[64];
-            snprintf(text, sizeof text, "Server meldet Fehler %d", (int)httpStatus);
-            text[sizeof text - 1] = 0;
+            http_fehlerstatus_text(text, sizeof text, httpStatus);
             meldung_setzen(text);
         } else {
             meldung_setzen("Server nicht erreichbar");
@@ -170,10 +168,7 @@ void runde() {
 }
 
 void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
-    // Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar
-    // nicht erst, statt über einen Nullzeiger zu stürzen. Zwischen den Gruppen
-    // ihrer Aufrufe sieht sie nach dem Lauf-Merker: nach dem Beginn des Stopps
-    // ruft sie nichts Neues.
+    // Wie in runde(): ohne alle Glieder kein Aufruf.
     if (!ts3_hat_alles_fuer_die_runde()) return;
     const UmgebungAntwort& a = *antwort;
     if (!a.hatSelbst) {

@@ -1,7 +1,7 @@
 // Simulierte Anzeige: Modul, Klassen, Fenster und Bildschirm als Aufzeichnungen,
-// mit den Regeln von Win32, die der Kern sieht: eine vorhandene Klasse lässt sich
-// nicht noch einmal anmelden, ein Fenster braucht eine angemeldete Klasse, eine
-// Klasse mit lebenden Fenstern lässt sich nicht abmelden. Dazu die
+// mit den Regeln von Win32, die die Schichten darüber sehen: eine vorhandene
+// Klasse lässt sich nicht noch einmal anmelden, ein Fenster braucht eine
+// angemeldete Klasse, eine Klasse mit lebenden Fenstern lässt sich nicht abmelden. Dazu die
 // Nachrichtenpumpe, die wartende Fenster zeichnet wie WM_PAINT.
 //
 // Der Griff eines Fensters ist seine laufende Nummer, nicht sein Platz: Plätze

@@ -10,7 +10,8 @@
 
 enum { SIM_FENSTER_MAX = 32, SIM_KLASSEN_MAX = 16 };
 
-// Rekursiv, weil eine Zeichnung in den Kern ruft und der wieder zeichnet.
+// Rekursiv, weil eine Zeichnung in die Schichten darüber ruft und die wieder
+// zeichnen.
 extern std::recursive_mutex simAnzeige;
 extern SimFenster simFenster[SIM_FENSTER_MAX];
 

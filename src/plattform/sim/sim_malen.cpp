@@ -1,5 +1,5 @@
 // Simulierte Anzeige, Zeichnen: jede Zeichnung wird eine Liste von Befehlen, so
-// wie der Kern sie gab. Die zwölf jüngsten bleiben aufgehoben.
+// wie die Schichten darüber sie gaben. Die zwölf jüngsten bleiben aufgehoben.
 #include <string.h>
 
 #include "plattform/sim/sim_fenster_intern.h"

@@ -64,7 +64,7 @@ enum SimOpArt {
     SIM_OP_BILD,
 };
 
-// Ein Zeichenbefehl, wie der Kern ihn gab.
+// Ein Zeichenbefehl, wie die Schichten darüber ihn gaben.
 struct SimOp {
     int art;                // SimOpArt
     Rechteck r;             // bei SIM_OP_LINIE: (x1, y1, x2, y2)

@@ -88,7 +88,8 @@ void sim_tasten_loesen() {
 // ---------------------------------------------------------------- Sperre
 
 // Ein std::mutex braucht weder Anlegen noch Löschen; die beiden Aufrufe bleiben,
-// damit der Kern dieselbe Reihenfolge einhält wie mit dem kritischen Abschnitt.
+// damit die Schichten darüber dieselbe Reihenfolge einhalten wie mit dem
+// kritischen Abschnitt.
 void plattform_schloss_anlegen() {}
 void plattform_schloss_nehmen() { pluginSchloss.lock(); }
 void plattform_schloss_freigeben() { pluginSchloss.unlock(); }

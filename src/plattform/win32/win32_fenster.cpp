@@ -4,7 +4,7 @@
 //
 // Die Prozeduren beantworten Trefferprobe, Hintergrundlöschen und das Aktivieren
 // durch die Maus (nie) selbst und geben das Zeichnen (und die Klicks ins Menü) an
-// den Kern. Jede hat einen switch mit einem ausdrücklichen Ergebnis je Fall;
+// die Rückrufe des Arbeiters. Jede hat einen switch mit einem ausdrücklichen Ergebnis je Fall;
 // DefWindowProcA kommt zuletzt.
 #include "plattform/bmp_pruefen.h"
 #include "plattform/win32/win32_fenster_intern.h"

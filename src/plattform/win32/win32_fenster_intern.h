@@ -29,7 +29,8 @@ struct PlattformMalen {
 // Am Ende der Zeichnung, vor EndPaint: löscht die Schriften der Zeichnung.
 void mal_schriften_loeschen(PlattformMalen* m);
 
-// Die Werte der Naht sind die von Win32; die Kernwerte gehen unverändert durch.
+// Die Werte der Naht sind die von Win32; die Werte der Schichten darüber gehen
+// unverändert durch.
 static_assert(FENSTER_EX_OBENAUF == WS_EX_TOPMOST, "WS_EX_TOPMOST");
 static_assert(FENSTER_EX_DURCHKLICK == WS_EX_TRANSPARENT, "WS_EX_TRANSPARENT");
 static_assert(FENSTER_EX_WERKZEUG == WS_EX_TOOLWINDOW, "WS_EX_TOOLWINDOW");

@@ -1,4 +1,4 @@
-// Win32-Backend, Zeichnen: die kleine Zeichensprache des Kerns auf GDI. Jeder
+// Win32-Backend, Zeichnen: die kleine Zeichensprache der Naht auf GDI. Jeder
 // Aufruf legt seine Stifte und Pinsel an, wählt danach die vorigen wieder aus und
 // löscht die eigenen; Schriften leben eine Zeichnung lang (mal_schriften_loeschen).
 // Dazu die gestreckten Kopien der Bilder: sie leben neben dem Bild, bis es
