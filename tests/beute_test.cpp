@@ -231,7 +231,8 @@ TEST_F(BeuteLaden, LeererKoerperIstEineAntwort) {
     code_setzen("geheim");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, ""));
     EXPECT_EQ(beute_laden(), 0);
-    EXPECT_STRNE(beuteMeldung, "Server nicht erreichbar");
+    // Ohne "ok" und ohne Grund: die Beute ist verweigert, der Server war da.
+    EXPECT_STREQ(beuteMeldung, "verweigert");
     EXPECT_EQ(server.anfragen_zahl(), 1u);
 }
 

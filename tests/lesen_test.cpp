@@ -211,8 +211,13 @@ TEST(LesenGanzzahl, SaettigtUndKlemmt) {
         ASSERT_EQ(lesen_ganzzahl(&p, &w), f.gelesen);
         EXPECT_STREQ(p, f.rest);
         if (!f.gelesen) continue;
-        EXPECT_GE(w, f.wert);  // über der Sättigung: mindestens 2^40
-        if (f.wert != ((int64_t)1 << 40)) EXPECT_EQ(w, f.wert);
+        if (f.wert == ((int64_t)1 << 40)) {
+            // Über der Sättigung: mindestens 2^40, aber keine Ziffer mehr danach.
+            EXPECT_GE(w, f.wert);
+            EXPECT_LT(w, 10 * f.wert);
+        } else {
+            EXPECT_EQ(w, f.wert);
+        }
         const char* q = f.text;
         int32_t k = 0;
         ASSERT_EQ(lesen_int32(&q, &k), 1);

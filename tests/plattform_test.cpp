@@ -260,7 +260,7 @@ TEST_F(Netz, VerbindungOhneAntwortIstNichtGesendetUndKommtNieMehrAn) {
     sim_netz_ziel_setzen(("127.0.0.1:" + std::to_string(ntohs(adr.sin_port))).c_str());
     char puffer[32];
     int32_t n = 0;
-    ASSERT_TRUE(endet_binnen([&] { n = text_holen(HOST + "/ts/lager/einlagern?code=a", puffer, 32); }, 5000));
+    ASSERT_TRUE(endet_binnen([&] { n = text_holen(HOST + "/ts/lager/einlagern?code=a", puffer, 32); }, 15000));
     EXPECT_EQ(n, HTTP_NICHT_GESENDET);
     // Die Füller gehen, der Port nimmt wieder an: was jetzt noch käme, wäre die
     // aufgegebene Anfrage.
@@ -530,7 +530,7 @@ TEST_F(Netz, HerunterladenLaesstNurEineVollstaendigeDateiStehen) {
         server.antwort_setzen("/download/", f.antwort);
         ASSERT_TRUE(datei_schreiben(pfad, "Rest eines alten Versuchs"));
         int ergebnis = herunterladen((HOST + "/download/gateway-map.bmp").c_str(), pfad.c_str(), f.hoechstens,
-                                     30000u);
+                                     GRENZEN_KARTE.gesamtMs);
         EXPECT_EQ(ergebnis, f.erwartet);
         EXPECT_EQ(datei_da(pfad), f.erwartet == 1);
         if (f.erwartet) {

@@ -353,12 +353,11 @@ protected:
 };
 
 TEST_F(StoppTest, StimmenZurueckAufNull) {
-    ASSERT_TRUE(server.starten());
+    ASSERT_TRUE(server.starten_und_umleiten());
     server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, "selbst 5 5 5 0 0 1\nnah Nachbar-A 9 9 9\n"));
     code_datei_schreiben("geheim");
     sim_uhr_echt();
     sim_schlafen_echt(1);
-    sim_netz_ziel_setzen(server.adresse().c_str());
     starten(true);
     ASSERT_TRUE(server.warten_auf_anfragen(2, 10000));
     stoppen();

@@ -17,6 +17,7 @@
 #include "tests/hilfen/plugin_direkt.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "worker/arbeiter.h"
 
 namespace {
@@ -28,11 +29,10 @@ class StoppUnterLast : public PluginTest {
 protected:
     void SetUp() override {
         PluginTest::SetUp();
-        ASSERT_TRUE(server.starten());
+        ASSERT_TRUE(server.starten_und_umleiten());
         server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, UMGEBUNG));
         server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\n"));
         server.antwort_setzen("/download/", TestAntwort::text(404, "nein"));
-        sim_netz_ziel_setzen(server.adresse().c_str());
         sim_uhr_echt();
         sim_schlafen_echt(1);
         code_datei_schreiben("geheim");
@@ -42,7 +42,7 @@ protected:
         server.beenden();
         PluginTest::TearDown();
     }
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 }  // namespace

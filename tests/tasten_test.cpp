@@ -11,6 +11,7 @@
 #include "kern/zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
+#include "tests/hilfen/umgeleiteter_server.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
 #include "voice/reichweite_anzeige.h"
@@ -81,8 +82,7 @@ class TastenTest : public FensterTest {
 protected:
     void SetUp() override {
         FensterTest::SetUp();
-        ASSERT_TRUE(server.starten());
-        sim_netz_ziel_setzen(server.adresse().c_str());
+        ASSERT_TRUE(server.starten_und_umleiten());
         ASSERT_EQ(overlay_starten(), 1);
         server.anfragen_loeschen();
         server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, "aus\n"));
@@ -104,7 +104,7 @@ protected:
         return m->ops[3].text;
     }
     const SimFenster* karte() { return sim_fenster(kartenFenster); }
-    TestServer server;
+    UmgeleiteterServer server;
 };
 
 TEST_F(TastenTest, F1LangeGehaltenWirktEinmal) {

@@ -35,8 +35,9 @@ int lesen_zeile(const char** p, const char* ende, char* zeile, size_t groesse);
 void lesen_leerraum(const char** p);
 
 // Wie "%d" und "%ld": Leerraum, ein Vorzeichen, mindestens eine Ziffer. Der Wert
-// sättigt bei ±2^40, statt überzulaufen (undefiniert bei sscanf); der Aufrufer
-// entscheidet, was zu groß ist. 1 und *p hinter der Zahl, sonst 0.
+// läuft nicht über (bei sscanf undefiniert): hat er 2^40 erreicht, zählt keine
+// weitere Ziffer, sein Betrag bleibt also unter 10 · 2^40, weit jenseits von
+// int32; der Aufrufer entscheidet, was zu groß ist. 1 und *p hinter der Zahl, sonst 0.
 int lesen_ganzzahl(const char** p, int64_t* wert);
 // Dasselbe, an den Grenzen von int32 geklemmt.
 int lesen_int32(const char** p, int32_t* wert);
