@@ -50,11 +50,10 @@ bool farbe_lesen(const std::string& text, Ellipse* e) {
     if (text.size() != 6) return false;
     int teile[3];
     for (int i = 0; i < 3; ++i) {
-        char* ende = nullptr;
         const std::string paar = text.substr(2 * i, 2);
         if (!std::isxdigit(static_cast<unsigned char>(paar[0])) || !std::isxdigit(static_cast<unsigned char>(paar[1])))
             return false;
-        teile[i] = static_cast<int>(std::strtol(paar.c_str(), &ende, 16));
+        teile[i] = static_cast<int>(std::strtol(paar.c_str(), nullptr, 16));
     }
     e->rot = teile[0];
     e->gruen = teile[1];

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "uhren.h"
 
 namespace haken {
@@ -466,9 +468,11 @@ int WSAAPI h_send(SOCKET s, const char* p, int n, int f) {
     sendenTsc.store(uhr::tsc());
     zSendungen.fetch_add(1);
     if (p && n > 4 && n < int(sizeof zielWert.anfrage) && strncmp(p, "GET ", 4) == 0) {
+        // Der Puffer endet nicht mit einer 0: gesucht wird nur in der ersten Zeile.
         const char* zeilenEnde = static_cast<const char*>(memchr(p, '\n', size_t(n)));
-        const char* treffer = strstr(p, "/ts/umgebung");
-        if (zeilenEnde && treffer && treffer < zeilenEnde) {
+        static const char PFAD[] = "/ts/umgebung";
+        const char* treffer = zeilenEnde ? std::search(p, zeilenEnde, PFAD, PFAD + sizeof PFAD - 1) : nullptr;
+        if (zeilenEnde && treffer != zeilenEnde) {
             AcquireSRWLockExclusive(&zielSperre);
             memcpy(zielWert.anfrage, p, size_t(n));
             zielWert.anfrage[n] = 0;
