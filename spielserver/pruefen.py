@@ -147,9 +147,11 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False):
         sock = socket.create_connection((wirt, port), timeout=aufbau / 1000)
     except socket.timeout:
         a.ausgang, a.grund = "nicht_gesendet", f"kein Verbindungsaufbau binnen {sekunden(aufbau)}"
+        a.ms = int((time.monotonic() - beginn) * 1000)
         return a
     except OSError as fehler:
         a.ausgang, a.grund = "nicht_gesendet", f"Verbindung nicht möglich ({fehler.strerror or fehler})"
+        a.ms = int((time.monotonic() - beginn) * 1000)
         return a
     roh, kopf_ende, fertig = b"", -1, False
     try:
@@ -470,8 +472,6 @@ def umgebung_pruefen(abruf, b):
     zeilen = text.split("\n")
     if zeilen and zeilen[-1] == "":
         zeilen.pop()
-    elif zeilen and not abruf.abgeschnitten:
-        pass
     if abruf.abgeschnitten and zeilen and not text.endswith("\n"):
         b.befund(f"die letzte gelesene Zeile {zeigen(zeilen[-1].encode('latin-1')[-40:])} ist mitten "
                  f"abgeschnitten")
@@ -639,9 +639,7 @@ def beute_pruefen(abruf, b):
                 or wort not in arten:
             uebersprungen.append((nr, roh))
             continue
-        if zeile[i:].strip(LEER):
-            b.befund(f"Zeile {nr}: hinter den Zahlen steht noch {zeigen(zeile[i:].strip().encode('latin-1'), 30)}; "
-                     f"das Plugin übergeht es")
+        _rest(b, nr, zeile, i)
         if not im_quadrat(x, y):
             aussen += 1
         arten[wort] += 1
