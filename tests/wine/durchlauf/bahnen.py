@@ -24,6 +24,9 @@ EINLAGERN_PFAD = "/ts/lager/einlagern"
 # einen Takt hinausgehen (vorher hielt eine schweigende Ereignisabfrage 1,2 s an).
 RUNDEN_FENSTER_S = 9.0
 RUNDEN_MINDESTENS = 28
+# Nie schneller als alle 300 ms: in 9 s höchstens 30, und eine 31., wenn die
+# erste und die letzte genau auf die Ränder fallen.
+RUNDEN_HOECHSTENS = 31
 RUNDEN_LUECKE_HOECHSTENS_S = 0.4
 # Eine Taste wirkt im nächsten Takt (alle 25 ms); 200 ms zeigen "nicht aufgehalten",
 # eine Bahn im Weg kostete Sekunden.
@@ -50,18 +53,30 @@ def einlagern_antwort(platz):
             "ein neues Tier wählen.")
 
 
-def runden_zaehlen(l, name, anfang):
+def runden_zaehlen(l, name, anfang, haengt=True):
     """Wartet, bis das Fenster ab anfang (Uhr des Protokolls) um ist, und prüft die
-    Zahl der Anfragen an /ts/umgebung darin."""
-    time.sleep(max(0.0, anfang + RUNDEN_FENSTER_S + 0.3 - time.time()))
+    Zahl der Anfragen an /ts/umgebung darin. Währenddessen (wenigstens 1,5 s)
+    zählt es die offenen Verbindungen zum Server: höchstens je eine des Arbeiters,
+    der beiden Bahnen und des Kartenabrufs, auch wenn eine Bahn an einem
+    langsamen Server hängt. Hängt eine Anfrage die ganze Zeit (haengt), muss
+    ihre Verbindung zu sehen sein: sonst zählte der Zähler nichts."""
+    offen = []
+    ende = max(anfang + RUNDEN_FENSTER_S + 0.3, time.time() + 1.5)
+    while time.time() < ende:
+        offen.append(l.offene_verbindungen())
+        time.sleep(0.07)
+    l.pruefen(f"{name}_verbindungen_hoechstens_vier", max(offen) <= 4, f"offene Verbindungen: {offen}")
+    if haengt:
+        l.pruefen(f"{name}_haengende_verbindung_gesehen", max(offen) >= 1, f"offene Verbindungen: {offen}")
     zeiten = [e["zeit"] for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"
               and anfang <= e["zeit"] < anfang + RUNDEN_FENSTER_S]
     n = len(zeiten)
     luecke = max([b - a for a, b in zip(zeiten, zeiten[1:])], default=RUNDEN_FENSTER_S)
     print(f"RUNDEN {name} {n} in {RUNDEN_FENSTER_S:.0f} s, längste Lücke {luecke * 1000:.0f} ms", flush=True)
     l.bahn["runden"][name] = n
-    l.pruefen(f"{name}_runden_laufen_weiter", n >= RUNDEN_MINDESTENS,
-              f"{n} Anfragen an /ts/umgebung in {RUNDEN_FENSTER_S:.0f} s, erwartet 28 bis 30")
+    l.pruefen(f"{name}_runden_laufen_weiter", RUNDEN_MINDESTENS <= n <= RUNDEN_HOECHSTENS,
+              f"{n} Anfragen an /ts/umgebung in {RUNDEN_FENSTER_S:.0f} s, "
+              f"erwartet {RUNDEN_MINDESTENS} bis {RUNDEN_HOECHSTENS}")
     l.pruefen(f"{name}_runden_ohne_luecke", luecke <= RUNDEN_LUECKE_HOECHSTENS_S,
               f"längste Lücke zwischen zwei Runden {luecke * 1000:.0f} ms")
 
@@ -171,7 +186,7 @@ def schritt_bahn_menu_langsam(l):
     neu = l.server.steuern("ereignisse/neu_zaehlen")["jetzt"]
     if abgeholt:
         ereignisabfrage_abwarten(l, "bahn_grenze_neu_gezaehlt_startpunkt", neu, abgeholt["nr"])
-    runden_zaehlen(l, "bahn_menu_langsam", anfang)
+    runden_zaehlen(l, "bahn_menu_langsam", anfang, haengt=False)
     menu = [e["stoerung"] for e in l.anfragen_nach(nr) if e["pfad_klar"] in ("/ts/lager", "/ts/punkte")]
     l.pruefen("bahn_menu_langsam_geholt", menu and set(menu) == {"verzoegert"}, f"{menu}")
     l.server.steuern("stoerungen/leeren")
@@ -261,9 +276,7 @@ def stau_beim_einlagern(l, name, stoppen):
         l.gleich(f"{name}_vor_dem_stopp_kein_ausgang", chat, [EINLAGERN_TEXT])
         if time.time() > ende - 1.0:
             l.pruefen(f"{name}_rechtzeitig", False, "der Stau war zu Ende, bevor gestoppt wurde")
-        l.stoppen_und_pruefen(name)
-        dauer = l.stopp_dauern[name]
-        l.pruefen(f"{name}_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+        l.stoppen_und_pruefen(name, grenze_ms=300)
     else:
         # Im Stau hängt auch jede Runde bis zu 1 s im Verbindungsaufbau und mit ihr
         # das Malen: länger warten, bevor das Foto den Streifen zeigt.
@@ -302,9 +315,7 @@ def schritt_bahn_stopp_riesig(l):
     l.host.taste("F4")
     l.warten_auf_fenster("bahn_riesig_menu_offen", KLASSEN[3], True)
     l.warten_auf_anfrage("bahn_riesig_anfrage", lambda e: e["pfad_klar"] == "/ts/lager" and e["stoerung"] == "riesig")
-    l.stoppen_und_pruefen("bahn_riesig")
-    dauer = l.stopp_dauern["bahn_riesig"]
-    l.pruefen("bahn_riesig_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+    l.stoppen_und_pruefen("bahn_riesig", grenze_ms=300)
     nicht_gelesen(l, "bahn_riesig", [e for e in l.anfragen_nach(0) if e["stoerung"] == "riesig"])
     l.server.steuern("stoerungen/leeren")
 
@@ -343,10 +354,7 @@ def schritt_bahn_hilfe(l):
 
 
 def schritt_bahn_ende(l):
-    bilanz, rc = l.host.beenden()
-    l.host = None
-    l.pruefen("bahn_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
-    l.gleich("bahn_host_rueckgabe", rc, 0)
+    l.host_beenden("bahn_")
     l.server.steuern("spieler", code=CODE, **l.bahn["spieler_vorher"])
     print("BAHNEN Runden je Fall: " + ", ".join(f"{k} {v}" for k, v in l.bahn["runden"].items()), flush=True)
     print("BAHNEN Tasten: " + ", ".join(f"{k} {v:.0f} ms" for k, v in l.bahn["tasten"].items()), flush=True)

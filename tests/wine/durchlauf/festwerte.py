@@ -1,5 +1,6 @@
 """Feste Werte des Laufs: Wartegrenzen, die Welt des Testhosts, die Fenster
-und die von Hand ausgerechneten Bildpunkte von Plakette und Karte."""
+und die von Hand ausgerechneten Bildpunkte von Plakette und Karte; dazu die
+Ausnahme, mit der ein Lauf abbricht."""
 
 
 # Großzügige Obergrenzen fürs Warten auf einen Zustand; sie entscheiden nichts,
@@ -90,12 +91,12 @@ KARTE_GITTER = [(97, 70), (180, 70), (263, 70), (30, 141), (30, 224), (30, 307)]
 KARTE_B = ([-400000, 500000], (296, 115))
 KARTE_A = ([200000, -300000], (81, 277))
 
+# Wo der Server das Kartenbild anbietet.
+KARTE_PFAD = "/download/gateway-map.bmp"
+# Bytes einer riesigen Antwort (Störung "riesig"): weit mehr, als irgendein
+# Leser des Plugins nimmt.
+RIESIG = 50_000_000
+
 
 class Abbruch(Exception):
     """Der Lauf kann nicht weiter (Host tot, keine Antwort, Server weg)."""
-
-
-KARTE_PFAD = "/download/gateway-map.bmp"
-
-
-RIESIG = 50_000_000

@@ -588,9 +588,6 @@ def schritt_lager_unerreichbar(l):
 
 def schritt_lager_ende(l):
     l.stoppen_und_pruefen("lager")
-    bilanz, rc = l.host.beenden()
-    l.host = None
-    l.pruefen("lager_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
-    l.gleich("lager_host_rueckgabe", rc, 0)
+    l.host_beenden("lager_")
     # Der Spieler wieder, wie er vor den Lager-Schritten war: lebendig, mit seinen Plätzen.
     l.server.steuern("spieler", code=CODE, **l.lager["spieler_vorher"])

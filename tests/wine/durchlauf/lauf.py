@@ -7,7 +7,7 @@ import subprocess
 import time
 
 from .festwerte import Abbruch, FAEDEN_WEG_S, KLASSEN, NULL, STILLE_S, STOPP_GRENZE_MS, WARTEN_S
-from .prozesse import Host, Spielserver, Xvfb, elternlos_sterben
+from .prozesse import Host, Spielserver, Xvfb, elternlos_sterben, windows_pfad
 from .bilder import Bild
 
 
@@ -21,7 +21,7 @@ class Lauf:
         self.pruefungen = 0
         self.appdata = os.path.join(ordner, "appdata")
         os.makedirs(self.appdata)
-        self.appdata_win = "Z:" + self.appdata.replace("/", "\\")
+        self.appdata_win = windows_pfad(self.appdata)
         self.karten_datei = os.path.join(self.appdata, "FarnekVoice", "gateway-map.bmp")
         self.xvfb = None
         self.server = Spielserver(args.quellen, self.port, ordner)
@@ -120,17 +120,21 @@ class Lauf:
             except OSError:
                 pass
         offen = 0
+        gelesen = 0
         for datei in ("/proc/net/tcp", "/proc/net/tcp6"):
             try:
                 with open(datei, encoding="ascii") as f:
                     zeilen = f.read().splitlines()[1:]
             except OSError:
                 continue
+            gelesen += 1
             for zeile in zeilen:
                 felder = zeile.split()
                 gegen_port = int(felder[2].rsplit(":", 1)[1], 16)
                 if gegen_port == self.port and felder[3] in ("01", "02", "08") and felder[9] not in des_servers:
                     offen += 1
+        if not gelesen:
+            raise Abbruch("/proc/net/tcp nicht lesbar: offene Verbindungen lassen sich nicht zählen")
         return offen
 
     def letzte_anfrage(self):
@@ -216,8 +220,9 @@ class Lauf:
             self.host.rufen("anhalten")
         self.gleich("init_ergebnis", self.host.rufen("starten")["ergebnis"], 0)
 
-    def stoppen_und_pruefen(self, name):
-        """shutdown, dann: alle Stimmen zurück auf ortlos, keine Fenster, Stille."""
+    def stoppen_und_pruefen(self, name, grenze_ms=None):
+        """shutdown, dann: alle Stimmen zurück auf ortlos, keine Fenster, Stille.
+        Mit grenze_ms muss der Stopp darunter bleiben (mitten in einer Störung)."""
         dauer = self.host.rufen("stoppen")["dauer_ms"]
         gestoppt = time.monotonic()
         print(f"shutdown ({name}): {dauer:.0f} ms", flush=True)
@@ -248,6 +253,15 @@ class Lauf:
         self.gleich(f"{name}_keine_offenen_bloecke", bilanz["offen"], [])
         self.gleich(f"{name}_keine_speicherfehler", bilanz["speicherfehler"], [])
         self.host.rufen("entladen")
+        if grenze_ms is not None:
+            self.pruefen(f"{name}_stopp_unter_{grenze_ms}_ms", dauer < grenze_ms, f"{dauer:.0f} ms")
+
+    def host_beenden(self, vorsilbe=""):
+        """Beendet den Host: seine Schlussbilanz ist sauber, er endet mit 0."""
+        bilanz, rc = self.host.beenden()
+        self.host = None
+        self.pruefen(f"{vorsilbe}schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+        self.gleich(f"{vorsilbe}host_rueckgabe", rc, 0)
 
     def karte_pruefen(self, name, soll, was):
         try:

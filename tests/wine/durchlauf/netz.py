@@ -7,6 +7,7 @@ import threading
 import time
 
 from .festwerte import Abbruch, CODE, KARTE, KARTE_PFAD, KLASSEN, RIESIG, STILLE_S, STOPP_GRENZE_MS
+from .prozesse import windows_pfad
 from .bilder import bmp, bmp_lesen, farben_an
 from .erwartungen import nicht_gelesen
 from .schritte import unveraendert_bei_ausfall, welt_einrichten
@@ -67,10 +68,8 @@ def schritt_netz_riesige_umgebung(l):
     for i in range(3):
         naechste = l.letzte_anfrage()
         l.warten_auf_anfrage(f"riesig_umgebung_runde_{i + 1}",
-                             lambda e: e["nr"] > max(nr, naechste) and e["stoerung"] == "riesig")
-    l.stoppen_und_pruefen("riesig_umgebung")
-    dauer = l.stopp_dauern["riesig_umgebung"]
-    l.pruefen("riesig_umgebung_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+                             lambda e: e["nr"] > naechste and e["stoerung"] == "riesig")
+    l.stoppen_und_pruefen("riesig_umgebung", grenze_ms=300)
     nicht_gelesen(l, "riesig_umgebung", [e for e in l.anfragen_nach(nr, "/ts/umgebung") if e["stoerung"] == "riesig"])
     l.server.steuern("stoerungen/leeren")
 
@@ -97,9 +96,7 @@ def schritt_netz_stau(l):
     time.sleep(0.5)
     if time.monotonic() > stau_ende - 1.0:
         l.pruefen("stau_rechtzeitig", False, "der Stau war zu Ende, bevor gestoppt wurde")
-    l.stoppen_und_pruefen("stau")
-    dauer = l.stopp_dauern["stau"]
-    l.pruefen("stau_stopp_unter_300_ms", dauer < 300, f"{dauer:.0f} ms")
+    l.stoppen_und_pruefen("stau", grenze_ms=300)
     # Nach dem Stau wiederholt Linux ein SYN nach 1, 3 und 7 s: so lange warten.
     time.sleep(max(0.0, stau_ende - time.monotonic()) + 4.0)
     nach = [e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung" and e["zeit"] > ab_wand]
@@ -212,10 +209,7 @@ def schritt_netz_haengender_aufruf(l):
 
 
 def schritt_netz_ende(l):
-    bilanz, rc = l.host.beenden()
-    l.host = None
-    l.pruefen("netz_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
-    l.gleich("netz_host_rueckgabe", rc, 0)
+    l.host_beenden("netz_")
 
 
 INTERNET_SETTINGS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
@@ -280,7 +274,7 @@ def proxy_einstellen(l, an, server, ausnahmen):
     with open(reg, "w", encoding="ascii") as f:
         f.write(f'REGEDIT4\n\n[{INTERNET_SETTINGS}]\n"ProxyEnable"=dword:{an:08x}\n'
                 f'"ProxyServer"="{server}"\n"ProxyOverride"="{ausnahmen}"\n')
-    rc = subprocess.call(["wine", "reg", "import", "Z:" + reg.replace("/", "\\")], env=l.umgebung,
+    rc = subprocess.call(["wine", "reg", "import", windows_pfad(reg)], env=l.umgebung,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     if rc != 0:
         raise Abbruch(f"wine reg import endet mit {rc}")
@@ -293,9 +287,7 @@ def proxy_lauf(l, name):
     netz_starten(l, name)
     l.runden_abwarten(f"{name}_runden", l.letzte_anfrage())
     l.stoppen_und_pruefen(name)
-    bilanz, rc = l.host.beenden()
-    l.host = None
-    l.pruefen(f"{name}_schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
+    l.host_beenden(f"{name}_")
 
 
 def schritt_proxy(l):

@@ -15,6 +15,11 @@ import urllib.request
 from .festwerte import ANTWORT_S, Abbruch, EIGENE, FREMD, KANAL, WARTEN_S
 
 
+def windows_pfad(pfad):
+    """Ein Linux-Pfad, wie Wine ihn über das Laufwerk Z: sieht."""
+    return "Z:" + pfad.replace("/", "\\")
+
+
 def elternlos_sterben():
     # Stirbt dieses Skript hart (ctest-Zeitgrenze), sterben Xvfb, Server und Host mit.
     try:

@@ -12,6 +12,7 @@ from .festwerte import (Abbruch, BEUTE_FARBEN, CODE, EIGENE, EIGENER_PUNKT, FARB
                         PLAKETTE, PLAKETTE_ABSTAND, PLAKETTE_AUSSEN, PLAKETTE_NAME, PLAKETTE_RING,
                         PLAKETTE_SCHEIBE, RAHMEN, RING, SCHEIBE, WARTEN_S, WEISS, WEIT, WS_CLIPSIBLINGS,
                         WS_POPUP, WURZEL)
+from .prozesse import windows_pfad
 from .bilder import bmp, bmp_lesen, farben_an
 from .erwartungen import beute_waehlen, hilfetext, kreuz, laeuft, ohne_code_start, positionen
 
@@ -477,8 +478,7 @@ def schritt_karte_feines_bild(l):
     with open(l.karten_datei, "wb") as f:
         f.write(rauschen_bmp(FEIN, FEIN))
     vorlage_pfad = os.path.join(l.ordner, "fein_gestreckt.bmp")
-    windows = lambda pfad: "Z:" + pfad.replace("/", "\\")
-    l.host.rufen(f"strecken {windows(l.karten_datei)} 332 332 {windows(vorlage_pfad)}")
+    l.host.rufen(f"strecken {windows_pfad(l.karten_datei)} 332 332 {windows_pfad(vorlage_pfad)}")
     with open(vorlage_pfad, "rb") as f:
         vorlage = bmp_lesen(f.read())
     (zahlen_b, punkt_b), (zahlen_a, punkt_a) = KARTE_B, KARTE_A
@@ -547,7 +547,4 @@ def schritt_stopp_kopf_dann_stillstand(l):
 
 
 def schritt_ende(l):
-    bilanz, rc = l.host.beenden()
-    l.host = None
-    l.pruefen("schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
-    l.gleich("host_rueckgabe", rc, 0)
+    l.host_beenden()
