@@ -640,12 +640,13 @@ TEST(Umgebung, WertAbgeschnittenUndTerminiert) {
 std::atomic<int> fadenLief{0};
 std::atomic<int> fadenFreigabe{0};
 
-uint32_t kurzer_faden() {
-    fadenLief.store(1);
+// Schreibt sein Argument: so zeigt sich, dass es beim Faden ankommt.
+uint32_t kurzer_faden(void* argument) {
+    fadenLief.store(argument ? *static_cast<int*>(argument) : -1);
     return 0;
 }
 
-uint32_t wartender_faden() {
+uint32_t wartender_faden(void*) {
     while (!fadenFreigabe.load()) plattform_schlafen(5);
     fadenLief.store(1);
     return 0;
@@ -665,16 +666,17 @@ protected:
     }
 };
 
-TEST_F(Faden, LaeuftUndWartenMeldetDasEnde) {
-    PlattformFadenGriff f = plattform_faden_starten(kurzer_faden);
+TEST_F(Faden, LaeuftMitSeinemArgumentUndWartenMeldetDasEnde) {
+    static int sieben = 7;
+    PlattformFadenGriff f = plattform_faden_starten(kurzer_faden, &sieben);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(plattform_faden_warten(f, 10000), 1);
-    EXPECT_EQ(fadenLief.load(), 1);
+    EXPECT_EQ(fadenLief.load(), 7);
     plattform_faden_schliessen(f);
 }
 
 TEST_F(Faden, WartenGibtAufWennDerFadenNichtEndet) {
-    PlattformFadenGriff f = plattform_faden_starten(wartender_faden);
+    PlattformFadenGriff f = plattform_faden_starten(wartender_faden, nullptr);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(plattform_faden_warten(f, 50), 0);
     EXPECT_EQ(fadenLief.load(), 0);
@@ -685,7 +687,7 @@ TEST_F(Faden, WartenGibtAufWennDerFadenNichtEndet) {
 }
 
 TEST_F(Faden, SchliessenLaesstDenLaufendenFadenWeiterlaufen) {
-    PlattformFadenGriff f = plattform_faden_starten(wartender_faden);
+    PlattformFadenGriff f = plattform_faden_starten(wartender_faden, nullptr);
     ASSERT_NE(f, nullptr);
     plattform_faden_schliessen(f);
     fadenFreigabe.store(1);
@@ -695,9 +697,9 @@ TEST_F(Faden, SchliessenLaesstDenLaufendenFadenWeiterlaufen) {
 
 TEST_F(Faden, VerweigertGibtNull) {
     sim_faden_verweigern(1);
-    EXPECT_EQ(plattform_faden_starten(kurzer_faden), nullptr);
+    EXPECT_EQ(plattform_faden_starten(kurzer_faden, nullptr), nullptr);
     sim_faden_verweigern(0);
-    PlattformFadenGriff f = plattform_faden_starten(kurzer_faden);
+    PlattformFadenGriff f = plattform_faden_starten(kurzer_faden, nullptr);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(plattform_faden_warten(f, 10000), 1);
     plattform_faden_schliessen(f);

@@ -64,13 +64,13 @@ void plattform_schloss_loeschen();
 
 typedef struct PlattformFaden* PlattformFadenGriff;
 // Die Fadenfunktion ist eine gewöhnliche C++-Funktion der Schichten darüber
-// (arbeiter, die Bahnen des Lagers, der Kartenabruf).
-extern "C++" typedef uint32_t (*PlattformFadenFunktion)();
+// (arbeiter, die Bahnen); sie bekommt das Argument des Starts.
+extern "C++" typedef uint32_t (*PlattformFadenFunktion)(void* argument);
 
 // Startet den Faden; null, wenn er nicht angelegt werden kann. Unter Windows hält
 // der Faden das eigene Modul fest, bis er es als Letztes wieder freigibt, damit
 // ein Entladen der DLL nie unter laufendem Code geschieht.
-PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion);
+PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion, void* argument);
 // Wartet höchstens ms Millisekunden; 1, wenn der Faden beendet ist.
 int plattform_faden_warten(PlattformFadenGriff faden, uint32_t ms);
 // Gibt den Griff frei (der Faden selbst läuft weiter, falls er noch läuft).
@@ -132,8 +132,9 @@ void plattform_netz_abbrechen(int an);
 // rufenden Fadens. Sie bleibt nach plattform_http_text offen, bis dieser Faden
 // das ruft oder seine nächste Anfrage beginnt: so liegt ihr Schließen nicht
 // zwischen der Antwort und dem, was der Rufer mit ihr tut. Jeder Faden, der
-// Textanfragen stellt, ruft das nach getaner Arbeit (der Arbeiter am Ende jedes
-// Takts) und bevor er endet.
+// Textanfragen stellt, ruft das nach getaner Arbeit (eine Bahn nach jedem
+// Auftrag, der Arbeiter am Ende jedes Takts für seine Notfälle ohne Faden) und
+// bevor er endet.
 void plattform_netz_aufraeumen();
 
 // ---------------------------------------------------------------- Wecker
@@ -146,6 +147,10 @@ WeckerGriff plattform_wecker_anlegen();  // null bei Fehler
 void plattform_wecker_stellen(WeckerGriff w);
 // Schläft höchstens ms; 1, wenn der Wecker gestellt war (er ist danach wieder ab).
 int plattform_wecker_warten(WeckerGriff w, uint32_t ms);
+// Die Pause des Arbeiters: wie plattform_wecker_warten, aber ein Schlaf im Sinn
+// von plattform_schlafen (im simulierten Bau schläft sie nur, wenn der Schlaf
+// echt ist; sonst sieht sie nur nach, ob der Wecker gestellt war).
+int plattform_wecker_schlafen(WeckerGriff w, uint32_t ms);
 void plattform_wecker_loeschen(WeckerGriff w);
 
 // ---------------------------------------------------------------- Dateien

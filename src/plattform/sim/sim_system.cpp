@@ -102,6 +102,7 @@ void plattform_schloss_loeschen() {}
 struct PlattformFaden {
     pthread_t id;
     PlattformFadenFunktion funktion;
+    void* argument;
     std::mutex zustand;
     std::condition_variable ende;
     bool fertig;
@@ -116,7 +117,7 @@ void faden_loslassen(PlattformFaden* f) {
 
 void* faden_einstieg(void* arg) {
     PlattformFaden* f = (PlattformFaden*)arg;
-    f->funktion();
+    f->funktion(f->argument);
     {
         std::lock_guard<std::mutex> sperre(f->zustand);
         f->fertig = true;
@@ -128,11 +129,12 @@ void* faden_einstieg(void* arg) {
 
 }  // namespace
 
-PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion) {
+PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion, void* argument) {
     if (!funktion || fadenVerweigern.load()) return nullptr;
     PlattformFaden* f = new (std::nothrow) PlattformFaden;
     if (!f) return nullptr;
     f->funktion = funktion;
+    f->argument = argument;
     f->fertig = false;
     f->halter.store(2);
     if (pthread_create(&f->id, nullptr, faden_einstieg, f) != 0) {
@@ -263,6 +265,15 @@ int plattform_wecker_warten(WeckerGriff w, uint32_t ms) {
     if (!w) return 0;
     std::unique_lock<std::mutex> sperre(w->sperre);
     w->bedingung.wait_for(sperre, std::chrono::milliseconds(ms), [w] { return w->gestellt != 0; });
+    int war = w->gestellt;
+    w->gestellt = 0;
+    return war;
+}
+
+int plattform_wecker_schlafen(WeckerGriff w, uint32_t ms) {
+    if (schlafenEcht.load()) return plattform_wecker_warten(w, ms);
+    if (!w) return 0;
+    std::lock_guard<std::mutex> sperre(w->sperre);
     int war = w->gestellt;
     w->gestellt = 0;
     return war;

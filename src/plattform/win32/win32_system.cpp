@@ -22,6 +22,7 @@ const char modulAnker = 0;
 
 struct FadenStart {
     PlattformFadenFunktion funktion;
+    void* argument;
     HMODULE modul;
 };
 
@@ -30,9 +31,10 @@ struct FadenStart {
 DWORD WINAPI faden_einstieg(LPVOID arg) {
     FadenStart* start = (FadenStart*)arg;
     PlattformFadenFunktion funktion = start->funktion;
+    void* argument = start->argument;
     HMODULE modul = start->modul;
     delete start;
-    DWORD ergebnis = funktion();
+    DWORD ergebnis = funktion(argument);
     if (modul) FreeLibraryAndExitThread(modul, ergebnis);
     return ergebnis;
 }
@@ -81,7 +83,7 @@ void plattform_schloss_loeschen() {
 
 // Das Modul wird festgehalten, bevor der Faden entsteht, nicht erst in ihm: sonst
 // könnte die DLL entladen werden, ehe der neue Faden seine erste Zeile ausführt.
-PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion) {
+PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion, void* argument) {
     if (!funktion) return NULL;
     PlattformFaden* faden = new (std::nothrow) PlattformFaden;
     FadenStart* start = new (std::nothrow) FadenStart;
@@ -91,6 +93,7 @@ PlattformFadenGriff plattform_faden_starten(PlattformFadenFunktion funktion) {
         return NULL;
     }
     start->funktion = funktion;
+    start->argument = argument;
     start->modul = NULL;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &modulAnker, &start->modul))
         start->modul = NULL;
@@ -206,5 +209,7 @@ int plattform_wecker_warten(WeckerGriff w, uint32_t ms) {
     ReleaseSRWLockExclusive(&w->sperre);
     return war;
 }
+
+int plattform_wecker_schlafen(WeckerGriff w, uint32_t ms) { return plattform_wecker_warten(w, ms); }
 
 void plattform_wecker_loeschen(WeckerGriff w) { delete w; }
