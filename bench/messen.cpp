@@ -48,6 +48,7 @@
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
 #include "tests/hilfen/plugin_direkt.h"
+#include "net/bahn.h"
 #include "voice/runde.h"
 #include "voice/umgebung_lesen.h"
 #include "worker/arbeiter.h"
@@ -175,6 +176,13 @@ extern "C" void __wrap_plattform_schlafen(uint32_t ms) {
 }
 
 namespace {
+
+// Eine ganze Runde auf diesem Faden: main verweigert Fäden, also holt die
+// Positionsbahn beim Beginnen selbst, und das Übernehmen wendet die Antwort an.
+void runde() {
+    runde_beginnen();
+    bahnen_uebernehmen();
+}
 
 // ---------------------------------------------------------------- Einstellungen und Welt
 

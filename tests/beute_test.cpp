@@ -11,6 +11,7 @@
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "kern/zugangscode.h"
+#include "tests/hilfen/bahnen_abwarten.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "tests/hilfen/umgeleiteter_server.h"
@@ -187,7 +188,7 @@ protected:
 
 TEST_F(BeuteLaden, OhneCodeKeineAnfrage) {
     beuteAnzahl = 7;
-    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beute_laden_ganz(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
     EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
     EXPECT_EQ(server.anfragen_zahl(), 0u);
@@ -197,7 +198,7 @@ TEST_F(BeuteLaden, ServerNichtErreichbar) {
     code_setzen("geheim");
     beuteAnzahl = 7;
     sim_netz_ziel_setzen("127.0.0.1:9");
-    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beute_laden_ganz(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
     EXPECT_STREQ(beuteMeldung, "Server nicht erreichbar");
 }
@@ -206,7 +207,7 @@ TEST_F(BeuteLaden, ListeMitUrlUndCode) {
     code_setzen("geheim");
     beute_meldung("alt");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch -614.4 -549.6\nschildkroete 1 2\n"));
-    EXPECT_EQ(beute_laden(), 1);
+    EXPECT_EQ(beute_laden_ganz(), 1);
     EXPECT_EQ(beuteAnzahl, 2);
     EXPECT_STREQ(beuteMeldung, "");
     EXPECT_EQ(beute[0].art, 0);
@@ -221,7 +222,7 @@ TEST_F(BeuteLaden, VerweigerungLaesstKeinenAltenPlatz) {
     code_setzen("geheim");
     beuteAnzahl = 5;
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "aus - du bist nicht im Spiel\n"));
-    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beute_laden_ganz(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
     EXPECT_STREQ(beuteMeldung, "du bist nicht im Spiel");
 }
@@ -230,7 +231,7 @@ TEST_F(BeuteLaden, VerweigerungLaesstKeinenAltenPlatz) {
 TEST_F(BeuteLaden, LeererKoerperIstEineAntwort) {
     code_setzen("geheim");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, ""));
-    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beute_laden_ganz(), 0);
     // Ohne "ok" und ohne Grund: die Beute ist verweigert, der Server war da.
     EXPECT_STREQ(beuteMeldung, "verweigert");
     EXPECT_EQ(server.anfragen_zahl(), 1u);
@@ -240,7 +241,7 @@ TEST_F(BeuteLaden, FehlerseiteDesWebservers) {
     code_setzen("geheim");
     beuteAnzahl = 5;
     server.antwort_setzen("/ts/beute", TestAntwort::text(502, "ok\nfisch 1 2\nBad Gateway\n"));
-    EXPECT_EQ(beute_laden(), 0);
+    EXPECT_EQ(beute_laden_ganz(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
     // Auch ein Körper, der wie eine Antwort aussieht, zählt mit diesem Status nicht.
     EXPECT_STREQ(beuteMeldung, "Server meldet Fehler 502");
@@ -257,7 +258,7 @@ TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {
     }
     ASSERT_GT(a.size(), 32768u);
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
-    EXPECT_EQ(beute_laden(), 1);
+    EXPECT_EQ(beute_laden_ganz(), 1);
     EXPECT_EQ(beuteAnzahl, 512);
     EXPECT_EQ(beute[511].x, 511.5f);
 }
@@ -290,7 +291,7 @@ TEST_P(BeuteSchnitt, LetzteZahlEndetAmSchnitt) {
     ASSERT_EQ(a.substr(32767 - GetParam().ziffernDavor - vorne.size(), vorne.size()), vorne);
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
 
-    EXPECT_EQ(beute_laden(), 1);
+    EXPECT_EQ(beute_laden_ganz(), 1);
     ASSERT_EQ(beuteAnzahl, 301);
     EXPECT_EQ(beute[299].art, 2);
     EXPECT_EQ(beute[299].x, 299.25f);
@@ -312,7 +313,7 @@ TEST_F(BeuteLaden, SchnittVorDerLetztenZahlVerliertDenPlatz) {
     const std::string vorne = "krabbe 5 ";
     a += std::string(32767 - a.size() - vorne.size() - 1, '#') + "\n" + vorne + "6\nfisch 3 4\n";
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
-    EXPECT_EQ(beute_laden(), 1);
+    EXPECT_EQ(beute_laden_ganz(), 1);
     ASSERT_EQ(beuteAnzahl, 1);
     EXPECT_EQ(beute[0].art, 0);
     EXPECT_EQ(beute[0].y, 2.0f);

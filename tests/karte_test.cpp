@@ -10,6 +10,7 @@
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "kern/zugangscode.h"
+#include "tests/hilfen/bahnen_abwarten.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "tests/hilfen/umgeleiteter_server.h"
@@ -280,12 +281,13 @@ protected:
         server.beenden();
     }
     void antwort(const std::string& text) { server.antwort_setzen("/ts/umgebung", TestAntwort::text(200, text)); }
-    // Ein Takt, in dem die Runde fällig ist: erst die Runde, dann die
-    // Nachrichtenpumpe. Gibt die Zahl der neuen Zeichnungen der Karte.
+    // Ein Takt, in dem die Runde fällig ist, und der nächste, der ihre Antwort
+    // anwendet und pumpt. Gibt die Zahl der neuen Zeichnungen der Karte.
     int takt_mit_runde() {
         const SimFenster* f = sim_fenster(kartenFenster);
         int vorher = f->malZaehler;
-        takt(rundeUm);
+        takt(rundeUm);       // die Runde beginnt; takt wartet auf ihre Bahn
+        takt(rundeUm + 25);  // ihre Antwort wird angewandt, dann gepumpt
         rundeUm += RUNDE_ABSTAND_MS;
         return f->malZaehler - vorher;
     }
@@ -380,9 +382,9 @@ TEST_F(KarteRunde, NeuGezeichnetNurWennSichDerPunktBewegt) {
 
 TEST_F(KarteRunde, VerborgenWirdNichtsAngefordert) {
     antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
-    runde();
+    runde_ganz();
     antwort("aus tot\n");
-    runde();
+    runde_ganz();
     EXPECT_EQ(sim_fenster(kartenFenster)->ungueltigAufrufe, 0);
 }
 

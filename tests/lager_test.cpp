@@ -8,6 +8,7 @@
 #include "kern/zugangscode.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "storage/lager_bahn.h"
+#include "tests/hilfen/bahnen_abwarten.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu.h"
@@ -615,11 +616,15 @@ TEST_F(LagerTest, SchweigenderLagerServerHaeltDenTaktNichtAuf) {
     sim_uhr_setzen(5000);
     lager_countdown_starten(AKTION_EINLAGERN, 0, 100, EINLAGERN_TEXT);
     takt_ohne_warten(5100);  // der Countdown läuft ab: die Aktion geht auf ihre Bahn
+    ASSERT_TRUE(runde_abwarten(5000));
     size_t runden = anfragen("/ts/umgebung").size();
-    for (uint32_t t = 5400; t <= 6600; t += 300) takt_ohne_warten(t);
+    for (uint32_t t = 5400; t <= 6600; t += 300) {
+        takt_ohne_warten(t);
+        ASSERT_TRUE(runde_abwarten(5000));
+    }
     // Beide Bahnen hängen noch am Server, der Takt nicht.
-    EXPECT_EQ(lagerAbfrageBahn.stand.load(), BAHN_AUFTRAG);
-    EXPECT_EQ(lagerAktionsBahn.stand.load(), BAHN_AUFTRAG);
+    EXPECT_EQ(lagerAbfrageBahn.stand, BAHN_AUFTRAG);
+    EXPECT_EQ(lagerAktionsBahn.stand, BAHN_AUFTRAG);
     EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
     EXPECT_TRUE(server.warten_auf_anfragen(runden + 5 + 2, 5000));
     EXPECT_EQ(anfragen("/ts/umgebung").size(), runden + 5);
@@ -631,7 +636,7 @@ TEST_F(LagerTest, SchweigenderLagerServerHaeltDenTaktNichtAuf) {
     EXPECT_TRUE(sim_fenster(overlayFenster)->sichtbar);
     // Der Stopp bricht die Bahnen ab; sie enden, ohne noch etwas anzuwenden.
     plattform_netz_abbrechen(1);
-    lager_bahnen_beenden();
+    bahnen_beenden();
     plattform_netz_abbrechen(0);
     EXPECT_EQ(lagerAbfrageBahn.faden, nullptr);
     EXPECT_EQ(lagerAktionsBahn.faden, nullptr);
@@ -794,9 +799,9 @@ TEST_F(LagerTest, FensterDerEigenenAktionEndetNach45000Ms) {
         lager_abbrechen();
         server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 58 stored 1 80 Rex\n"));
         lager_ereignisse_pruefen();
-        lager_bahnen_abwarten(15000);
+        bahnen_abwarten(15000);
         sim_uhr_setzen(start + abstand);
-        lager_bahnen_takt();
+        bahnen_uebernehmen();
         EXPECT_EQ(stallEreignisSeit, 58);
         EXPECT_EQ(stallModus.load(), abstand < 45000u ? STALL_AUS : STALL_EINGELAGERT);
     }
@@ -811,10 +816,10 @@ TEST_F(LagerTest, EreignisseWaehrendCountdownUndAnfrageNichtGezeigt) {
         stallEreignisSeit = 57;
         server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 58 stored 1 80 Rex\n"));
         lager_ereignisse_pruefen();
-        lager_bahnen_abwarten(15000);
+        bahnen_abwarten(15000);
         stallModus.exchange(modus);
         stallAblaufTick = 100000;
-        lager_bahnen_takt();
+        bahnen_uebernehmen();
         EXPECT_EQ(stallEreignisSeit, 58);
         EXPECT_EQ(stallModus.load(), modus);
         EXPECT_STREQ(stallArt, "");
@@ -912,7 +917,7 @@ TEST_F(LagerTest, VorgemerkteEreignisabfrageEntfaelltImCountdown) {
     server.antwort_setzen("/ts/lager?", langsam);
     tippen(TASTE_F4, 4900);
     stall_menu_aktualisieren();  // die Abfragebahn ist belegt
-    ASSERT_EQ(lagerAbfrageBahn.stand.load(), BAHN_AUFTRAG);
+    ASSERT_EQ(lagerAbfrageBahn.stand, BAHN_AUFTRAG);
     takt_ohne_warten(5000);  // die Ereignisfrist fällt: vorgemerkt
     sim_uhr_setzen(5000);
     lager_countdown_starten(AKTION_LOESCHEN, 1, 2000, "start");

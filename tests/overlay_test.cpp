@@ -10,6 +10,7 @@
 #include "host/testhost.h"
 #include "map/karte.h"
 #include "plattform/sim/sim_steuerung.h"
+#include "tests/hilfen/bahnen_abwarten.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "tests/hilfen/umgeleiteter_server.h"
@@ -59,6 +60,13 @@ struct FensterFall {
     Farbe schluessel;
 };
 
+// Der Start und danach der Kartenabruf auf seiner Bahn, ganz abgewartet.
+static int overlay_starten_abgewartet() {
+    int ergebnis = overlay_starten();
+    bahnen_abwarten_und_uebernehmen();
+    return ergebnis;
+}
+
 static const FensterFall FENSTER[4] = {
     {"FarnekVoiceOverlay_1_25_Test", 0, "Farnek-Voice", 180, 180, 0x080800A8u, 235, 1, 0x00010001u},
     {"FarnekVoiceMap_1_25_Test", 1, "Farnek-Voice Gateway Karte", 360, 404, 0x080800A8u, 232, 0, 0},
@@ -69,7 +77,7 @@ static const FensterFall FENSTER[4] = {
 
 TEST_F(OverlayTest, AlleVierFensterVerborgenMitIhrenStilen) {
     bild_anbieten(bmp_24(4, 3));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     ASSERT_NE(overlayInstanz, nullptr);
     FensterGriff griffe[4] = {overlayFenster, kartenFenster, stallFenster, stallMenuFenster};
     for (int i = 0; i < 4; ++i) {
@@ -93,19 +101,21 @@ TEST_F(OverlayTest, AlleVierFensterVerborgenMitIhrenStilen) {
         EXPECT_FALSE(f->sichtbar);
         EXPECT_EQ(f->modul, (const void*)overlayInstanz);
     }
+    // Ohne Bild im Zwischenspeicher kommt das erste Bild erst mit dem Abruf, den
+    // der Arbeiter nach dem Start übernimmt: nach allen Fenstern.
     EXPECT_EQ(std::string(sim_fenster_protokoll()),
               "klasse+ FarnekVoiceOverlay_1_25_Test\nfenster+ FarnekVoiceOverlay_1_25_Test\n"
               "klasse+ FarnekVoiceMap_1_25_Test\nfenster+ FarnekVoiceMap_1_25_Test\n"
-              "bild+ 1\n"
               "klasse+ FarnekVoiceStall_1_25_Test\nfenster+ FarnekVoiceStall_1_25_Test\n"
-              "klasse+ FarnekVoiceStallMenu_1_25_Test\nfenster+ FarnekVoiceStallMenu_1_25_Test\n");
+              "klasse+ FarnekVoiceStallMenu_1_25_Test\nfenster+ FarnekVoiceStallMenu_1_25_Test\n"
+              "bild+ 1\n");
     EXPECT_TRUE(logs().empty());
     EXPECT_EQ(karteSichtbar, 0);
 }
 
 TEST_F(OverlayTest, EndeBautAllesInDerReihenfolgeAb) {
     bild_anbieten(bmp_24(4, 3));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     size_t vorher = std::string(sim_fenster_protokoll()).size();
     overlay_beenden();
     EXPECT_EQ(std::string(sim_fenster_protokoll()).substr(vorher),
@@ -128,14 +138,14 @@ TEST_F(OverlayTest, ZweiterStartMitNochAngemeldetenKlassen) {
     // Ein früherer Lauf im selben Prozess hat die Klassen stehen lassen.
     ModulGriff modul = plattform_eigenes_modul();
     for (int i = 0; i < 4; ++i) ASSERT_EQ(plattform_klasse_anmelden(i, KLASSEN[i], modul), 1);
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_NE(overlayFenster, nullptr);
     EXPECT_NE(kartenFenster, nullptr);
     EXPECT_NE(stallFenster, nullptr);
     EXPECT_NE(stallMenuFenster, nullptr);
     overlay_beenden();
     // Und ein dritter Start nach sauberem Ende auch.
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_EQ(sim_fenster_lebend(), 4);
 }
 
@@ -149,7 +159,7 @@ TEST_F(OverlayTest, ZweihundertStartsInEinemProzess) {
     FensterGriff erste[4] = {};
     for (int lauf = 0; lauf < 200; ++lauf) {
         SCOPED_TRACE(lauf);
-        ASSERT_EQ(overlay_starten(), 1);
+        ASSERT_EQ(overlay_starten_abgewartet(), 1);
         FensterGriff griffe[4] = {overlayFenster, kartenFenster, stallFenster, stallMenuFenster};
         for (int i = 0; i < 4; ++i) {
             const SimFenster* f = sim_fenster(griffe[i]);
@@ -176,12 +186,12 @@ TEST_F(OverlayTest, ZweihundertStartsInEinemProzess) {
 }
 
 TEST_F(OverlayTest, EndeSetztDieKarteAufVerborgen) {
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     karte_umschalten();
     ASSERT_EQ(karteSichtbar, 1);
     overlay_beenden();
     EXPECT_EQ(karteSichtbar, 0);
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     karte_umschalten();  // ein Druck auf F2 zeigt die neue Karte sofort
     EXPECT_TRUE(sim_fenster(kartenFenster)->sichtbar);
 }
@@ -202,7 +212,7 @@ TEST_P(OverlayPflicht, ErgebnisNullUndNichtsBleibt) {
     if (p.klasseVerweigert) sim_klasse_verweigern(p.klasseVerweigert, 1);
     if (p.fensterVerweigert) sim_fenster_verweigern(p.fensterVerweigert, 1);
     bild_anbieten(bmp_24(4, 3));
-    EXPECT_EQ(overlay_starten(), 0);
+    EXPECT_EQ(overlay_starten_abgewartet(), 0);
     EXPECT_EQ(overlayFenster, nullptr);
     EXPECT_EQ(kartenFenster, nullptr);
     EXPECT_EQ(stallFenster, nullptr);
@@ -242,7 +252,7 @@ TEST_P(OverlayLager, ErgebnisEinsUndWarnungNurOhneStreifen) {
     if (p.klasseVerweigert) sim_klasse_verweigern(p.klasseVerweigert, 1);
     if (p.fensterVerweigert) sim_fenster_verweigern(p.fensterVerweigert, 1);
     bild_anbieten(bmp_24(4, 3));
-    EXPECT_EQ(overlay_starten(), 1);
+    EXPECT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_NE(overlayFenster, nullptr);
     EXPECT_NE(kartenFenster, nullptr);
     EXPECT_EQ(stallFenster != nullptr, p.stallDa);
@@ -263,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OverlayTest, KartenbildWirdGeholtGespeichertUndGeladen) {
     bild_anbieten(bmp_24(5, 7));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     ASSERT_EQ(server.anfragen_zahl(), 1u);
     EXPECT_EQ(server.anfragen()[0].ziel, "/download/gateway-map.bmp");
     EXPECT_EQ(std::string(sim_netz_letzte_url()), std::string("http://") + FARNEK_SERVER_ADRESSE +
@@ -280,7 +290,7 @@ TEST_F(OverlayTest, KartenbildWirdGeholtGespeichertUndGeladen) {
 // kopiert dann nur (dasselbe Bild, dieselbe Fläche), gestreckt wird nicht wieder.
 TEST_F(OverlayTest, KartenbildWirdEinmalGestrecktUndJedeZeichnungKopiert) {
     bild_anbieten(bmp_24(5, 7));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     int b = 0, h = 0;
     ASSERT_TRUE(sim_bild_kopie(kartenBild, &b, &h));
     EXPECT_EQ(b, 332);
@@ -305,7 +315,7 @@ TEST_F(OverlayTest, KartenbildWirdEinmalGestrecktUndJedeZeichnungKopiert) {
 TEST_F(OverlayTest, OhneKopieZeichnetDieKarteDasBildGestreckt) {
     bild_anbieten(bmp_24(5, 7));
     sim_bild_vorbereiten_verweigern(1);
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     ASSERT_NE(kartenBild, nullptr);
     EXPECT_FALSE(sim_bild_kopie(kartenBild, nullptr, nullptr));
     karte_umschalten();
@@ -318,10 +328,10 @@ TEST_F(OverlayTest, OhneKopieZeichnetDieKarteDasBildGestreckt) {
 
 TEST_F(OverlayTest, JederStartHoltDasBildNeu) {
     bild_anbieten(bmp_24(5, 7));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     overlay_beenden();
     bild_anbieten(bmp_24(9, 2));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_EQ(server.anfragen_zahl(), 2u);
     int b = 0, h = 0;
     ASSERT_TRUE(sim_bild_groesse(kartenBild, &b, &h));
@@ -333,7 +343,7 @@ TEST_F(OverlayTest, GescheiterterAbrufBehaeltDasAlteBildOhneWarnung) {
     mkdir((ordner + "/FarnekVoice").c_str(), 0700);
     datei_schreiben(bild_datei(), bmp_24(6, 6));
     server.antwort_setzen("/download/gateway-map.bmp", TestAntwort::text(500, "kaputt"));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     int b = 0, h = 0;
     ASSERT_TRUE(sim_bild_groesse(kartenBild, &b, &h));
     EXPECT_EQ(b, 6);
@@ -352,7 +362,7 @@ class OverlayKeinBild : public OverlayTest, public ::testing::WithParamInterface
 
 TEST_P(OverlayKeinBild, WarnungUndKoordinatenansicht) {
     bild_anbieten(GetParam().inhalt);
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_EQ(kartenBild, nullptr);
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);
     EXPECT_EQ(sim_bilder_lebend(), 0);
@@ -379,7 +389,7 @@ TEST_P(OverlayGutesBildBleibt, DateiUndBildBleiben) {
     const std::string gut = bmp_24(6, 6);
     ASSERT_TRUE(datei_schreiben(bild_datei(), gut));
     bild_anbieten(GetParam().inhalt);
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     ASSERT_EQ(server.anfragen_zahl(), 1u);
     int b = 0, h = 0;
     ASSERT_TRUE(sim_bild_groesse(kartenBild, &b, &h));
@@ -408,7 +418,7 @@ TEST_F(OverlayTest, AbrufEndetAnDerGrenzeDesLaders) {
     std::string riesig = bmp_24(4, 3);
     riesig.resize((size_t)BMP_DATEI_MAX + 1, '\0');
     server.antwort_setzen("/download/gateway-map.bmp", TestAntwort::mit_art(TestArt::ohne_laenge, 200, riesig));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     int b = 0, h = 0;
     ASSERT_TRUE(sim_bild_groesse(kartenBild, &b, &h));
     EXPECT_EQ(b, 6);
@@ -446,9 +456,14 @@ protected:
     const std::string neu = bmp_24(4, 3);  // 90 Bytes
 };
 
-TEST_F(OverlayAbruf, SchnellerServerBildStehtVorDerErstenRunde) {
+// Der Start wartet nicht auf den Abruf: er endet mit dem alten Bild, und erst
+// das Übernehmen der fertigen Bahn bringt das neue.
+TEST_F(OverlayAbruf, StartWartetNichtNeuesBildKommtMitDerBahn) {
     bild_anbieten(neu);
     ASSERT_EQ(overlay_starten(), 1);
+    EXPECT_EQ(breite_des_bilds(), 6);
+    EXPECT_TRUE(datei_lesen(bild_datei()) == alt);
+    bahnen_abwarten_und_uebernehmen();
     EXPECT_EQ(breite_des_bilds(), 4);
     EXPECT_TRUE(datei_lesen(bild_datei()) == neu);
     EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
@@ -488,7 +503,9 @@ TEST_F(OverlayAbruf, StoppImAbrufLaesstNichtsLiegen) {
     langsam_anbieten(200);
     ASSERT_EQ(overlay_starten(), 1);
     ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
+    // Wie am Ende des Arbeiters: erst die Bahnen, dann die Fenster.
     plattform_netz_abbrechen(1);
+    bahnen_beenden();
     overlay_beenden();
     EXPECT_TRUE(datei_lesen(bild_datei()) == alt);
     EXPECT_FALSE(datei_da(bild_datei() + ".neu"));
@@ -500,7 +517,7 @@ TEST_F(OverlayAbruf, StoppImAbrufLaesstNichtsLiegen) {
 TEST_F(OverlayAbruf, GescheiterterAbrufOhneAltesBildWarntEinmal) {
     ASSERT_EQ(unlink(bild_datei().c_str()), 0);
     server.antwort_setzen("/download/gateway-map.bmp", TestAntwort::text(404, "nicht gefunden\n"));
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     for (uint32_t t = 2000; t < 2100; t += 25) takt(t);
     EXPECT_EQ(kartenBild, nullptr);
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);
@@ -510,7 +527,7 @@ TEST_F(OverlayAbruf, GescheiterterAbrufOhneAltesBildWarntEinmal) {
 
 TEST_F(OverlayTest, OhneDateiUndOhneServerWarnung) {
     sim_netz_ziel_setzen("127.0.0.1:9");
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_EQ(kartenBild, nullptr);
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);
     EXPECT_FALSE(datei_da(bild_datei()));
@@ -519,7 +536,7 @@ TEST_F(OverlayTest, OhneDateiUndOhneServerWarnung) {
 TEST_F(OverlayTest, BildVerweigertWarnung) {
     bild_anbieten(bmp_24(4, 4));
     sim_bild_verweigern(1);
-    ASSERT_EQ(overlay_starten(), 1);
+    ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_EQ(kartenBild, nullptr);
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);
 }
@@ -530,7 +547,7 @@ TEST_F(OverlayTest, LeeresLocalAppDataNimmtDasArbeitsverzeichnis) {
     ASSERT_EQ(chdir(ordner.c_str()), 0);
     setenv("LOCALAPPDATA", "", 1);
     bild_anbieten(bmp_24(3, 3));
-    int ergebnis = overlay_starten();
+    int ergebnis = overlay_starten_abgewartet();
     bool da = datei_da(ordner + "/FarnekVoice/gateway-map.bmp");
     char ordnerPfad[KARTEN_PFAD_GROESSE], dateiPfad[KARTEN_PFAD_GROESSE];
     int passt = karten_pfade(ordnerPfad, dateiPfad);
@@ -555,7 +572,7 @@ TEST_F(OverlayTest, ZuLangerPfadWirdNichtAbgeschnittenBenutzt) {
     bild_anbieten(bmp_24(3, 3));
     char o[KARTEN_PFAD_GROESSE], d[KARTEN_PFAD_GROESSE];
     EXPECT_EQ(karten_pfade(o, d), 0);
-    EXPECT_EQ(overlay_starten(), 1);
+    EXPECT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     EXPECT_EQ(kartenBild, nullptr);
     EXPECT_EQ(warnungen(WARNUNG_KARTE), 1);

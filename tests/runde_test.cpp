@@ -11,6 +11,7 @@
 #include "kern/zugangscode.h"
 #include "kern/ts3_aufrufe.h"
 #include "kern/zustand.h"
+#include "tests/hilfen/bahnen_abwarten.h"
 #include "tests/hilfen/plugin_direkt.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "tests/hilfen/testserver.h"
@@ -69,7 +70,7 @@ protected:
 TEST_F(RundeTest, PositionenAusDerAntwort) {
     antwort("selbst 120.5 3.0 -88.25 0.0 0.0 1.0\nkarte -254000 112500\nbeute ja\n"
             "nah Nachbar-A 125.0 3.0 -80.0\nnah Fremd-B 1 2 3\n");
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 2 in H\xC3\xB6rweite | Normal (15 m)");
 
     std::vector<testhost::Aufruf> aufrufe = testhost::aufrufe();
@@ -108,7 +109,7 @@ TEST_F(RundeTest, PositionenAusDerAntwort) {
 TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
     antwort("selbst 0 0 0 0 0 1\n");
     sprachmodus.store(2);
-    runde();
+    runde_ganz();
     std::string erwartet =
         std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen";
     EXPECT_EQ(std::string(sim_netz_letzte_url()), erwartet);
@@ -117,25 +118,25 @@ TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Rufen (100 m)");
 
     sprachmodus.store(0);
-    runde();
+    runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=fluestern"), std::string::npos);
     sprachmodus.store(7);
-    runde();
+    runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=normal"), std::string::npos);
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");
 }
 
 TEST_F(RundeTest, OhneVerbindungOderNichtAufgebaut) {
     testhost::aktuelle_verbindung_setzen(0);
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), "mit keinem TeamSpeak-Server verbunden");
     testhost::aktuelle_verbindung_setzen(1);
     testhost::status_setzen(1, 3);
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), "TeamSpeak verbindet noch");
     testhost::status_setzen(1, 4);
     testhost::verhalten_setzen("getConnectionStatus", testhost::Verhalten::fehler);
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), "TeamSpeak verbindet noch");
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     Vektor v;
@@ -144,7 +145,7 @@ TEST_F(RundeTest, OhneVerbindungOderNichtAufgebaut) {
 
 TEST_F(RundeTest, OhneCodeKeineAnfrage) {
     code_setzen("");
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), "Server nicht erreichbar");
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     EXPECT_EQ(listener_aufrufe(), 0);
@@ -184,7 +185,7 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         kartenX = 5;
         karteOhneAntwort = 0;
         f.vorbereiten();
-        runde();
+        runde_ganz();
         EXPECT_EQ(status(), f.status);
         EXPECT_EQ(listener_aufrufe(), 0);
         Vektor v;
@@ -195,7 +196,7 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
     }
     // Die nächste Antwort nimmt es zurück.
     antwort("aus\n");
-    runde();
+    runde_ganz();
     EXPECT_EQ(karteOhneAntwort, 0);
 }
 
@@ -212,7 +213,7 @@ TEST_P(RundeOhnePosition, AlleWeitWegListenerUnberuehrt) {
     kartenX = 7;
     kartenY = 8;
     antwort(GetParam().antwort);
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), GetParam().status);
     EXPECT_EQ(listener_aufrufe(), 0);
     for (testhost::anyID c : {1, 2, 3, 4}) erwarte_fern(c);  // der eigene und der fremde Kanal eingeschlossen
@@ -238,7 +239,7 @@ TEST_F(RundeTest, HoechstensVierundsechzigInHoerweite) {
     for (int i = 0; i < 64; ++i) text += "nah fuell" + std::to_string(i) + " 1 1 1  \r\n";
     text += "nah Nachbar-A 9 9 9\r\n";  // die 65. gültige Zeile zählt nicht
     antwort(text);
-    runde();
+    runde_ganz();
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 64 in H\xC3\xB6rweite | Normal (15 m)");
     erwarte_fern(2);
 }
@@ -247,29 +248,29 @@ TEST_F(RundeTest, WassertierRegel) {
     antwort("selbst 0 0 0 0 0 1\nbeute nein\n");
     beuteEbene.store(2);
     beuteAnzahl = 17;
-    runde();
+    runde_ganz();
     EXPECT_EQ(beuteEbene.load(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
     EXPECT_STREQ(beuteMeldung, "nur f\xC3\xBCr Wassertiere");
 
     beute_meldung("");
     beuteAnzahl = 5;
-    runde();  // Ebene 0: nichts ändert sich
+    runde_ganz();  // Ebene 0: nichts ändert sich
     EXPECT_EQ(beuteAnzahl, 5);
     EXPECT_STREQ(beuteMeldung, "");
 
     antwort("selbst 0 0 0 0 0 1\nbeute ja\n");
-    runde();  // "ja" schaltet nie ein
+    runde_ganz();  // "ja" schaltet nie ein
     EXPECT_EQ(beuteEbene.load(), 0);
     beuteEbene.store(1);
-    runde();
+    runde_ganz();
     EXPECT_EQ(beuteEbene.load(), 1);
 }
 
 TEST_F(RundeTest, UnlesbareKennungBehaeltIhrePosition) {
     antwort("selbst 0 0 0 0 0 1\n");
     testhost::verhalten_setzen("getClientVariableAsString", testhost::Verhalten::leer);
-    runde();
+    runde_ganz();
     Vektor v;
     EXPECT_FALSE(pos(2, &v));
     EXPECT_FALSE(pos(4, &v));
@@ -278,7 +279,7 @@ TEST_F(RundeTest, UnlesbareKennungBehaeltIhrePosition) {
 
 TEST_F(RundeTest, KanallisteFehltStatusBleibt) {
     antwort("selbst 0 0 0 0 0 1\n");
-    runde();
+    runde_ganz();
     std::string vorher = status();
     antwort("selbst 0 0 0 0 0 1\nnah Nachbar-A 1 2 3\n");
     for (const char* glied : {"getClientID", "getChannelOfClient", "getChannelClientList"}) {
@@ -289,7 +290,7 @@ TEST_F(RundeTest, KanallisteFehltStatusBleibt) {
         v.clients = {{1, "ab+c/d=", 10}, {2, "Nachbar-A", 10}};
         testhost::welt_setzen({v}, 1);
         testhost::verhalten_setzen(glied, testhost::Verhalten::fehler);
-        runde();
+        runde_ganz();
         EXPECT_EQ(status(), vorher) << glied;
         EXPECT_EQ(listener_aufrufe(), 1) << glied;
         Vektor p;
@@ -301,7 +302,7 @@ TEST_F(RundeTest, KanallisteFehltStatusBleibt) {
 TEST_F(RundeTest, EigeneKennungNichtLesbarSendetLeereKennung) {
     testhost::verhalten_setzen("getClientSelfVariableAsString", testhost::Verhalten::fehler);
     antwort("aus unbekannt\n");
-    runde();
+    runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&kennung=&modus=normal"), std::string::npos);
     EXPECT_EQ(status(), "keine Position unbekannt");
 }
@@ -310,7 +311,7 @@ TEST_F(RundeTest, FehlendeGliederOhneAbsturz) {
     antwort("selbst 0 0 0 0 0 1\n");
     testhost::verhalten_setzen("channelset3DAttributes", testhost::Verhalten::fehlt);
     testhost::tafel_uebergeben(plugin_direkt());
-    runde();
+    runde_ganz();
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     EXPECT_EQ(testhost::offene_bloecke(), 0);
 }
@@ -343,6 +344,34 @@ TEST(Taktung, LangsameRundeFolgtImNaechstenTakt) {
     EXPECT_FALSE(arbeiter_takt(1550) & TAKT_LIEF_RUNDE);
     EXPECT_FALSE(arbeiter_takt(1824) & TAKT_LIEF_RUNDE);
     EXPECT_TRUE(arbeiter_takt(1825) & TAKT_LIEF_RUNDE);
+}
+
+// Mit einem langsamen Server und der Bahn auf ihrem Faden: höchstens eine Anfrage
+// unterwegs, fällige Takte holen nichts nach, und die nächste beginnt im ersten
+// Takt nach der Antwort.
+TEST_F(RundeTest, LangsamerServerHoechstensEineAnfrageUnterwegs) {
+    TestAntwort langsam = TestAntwort::mit_art(TestArt::verzoegert, 200, "selbst 1 2 3 0 0 1\n");
+    langsam.verzoegerung_ms = 400;
+    server.antwort_setzen("/ts/umgebung", langsam);
+    sim_faden_verweigern(0);
+    server.anfragen_loeschen();
+    arbeiter_beginnen(1000);
+    EXPECT_TRUE(arbeiter_takt(1000) & TAKT_LIEF_RUNDE);
+    EXPECT_FALSE(runde_bereit());
+    // Die Frist ist um, die Antwort noch nicht da: kein zweiter Beginn.
+    for (uint32_t t = 1300; t <= 1400; t += 25) EXPECT_FALSE(arbeiter_takt(t) & TAKT_LIEF_RUNDE) << t;
+    ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
+    EXPECT_EQ(server.anfragen_zahl(), 1u);
+    ASSERT_TRUE(runde_abwarten(10000));
+    EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");
+    EXPECT_TRUE(arbeiter_takt(1425) & TAKT_LIEF_RUNDE);
+    ASSERT_TRUE(runde_abwarten(10000));
+    EXPECT_EQ(server.anfragen_zahl(), 2u);
+    // Danach wieder im Abstand von 300 ms ab dem Beginn.
+    EXPECT_FALSE(arbeiter_takt(1700) & TAKT_LIEF_RUNDE);
+    EXPECT_TRUE(arbeiter_takt(1725) & TAKT_LIEF_RUNDE);
+    ASSERT_TRUE(runde_abwarten(10000));
+    sim_faden_verweigern(1);
 }
 
 // Beim Stopp bekommt die Verbindung ihren ortlosen Klang zurück, vom Faden des
@@ -437,7 +466,7 @@ TEST_P(RundeGrosseAntwort, SchnittBei16383Bytes) {
     text += "\nnah Weit-C 1 1 1\n" + std::string(200, 'y') + "\n";
     antwort(text);
 
-    runde();
+    runde_ganz();
 
     Vektor v;
     ASSERT_TRUE(pos(2, &v));
@@ -486,7 +515,7 @@ TEST_P(RundeKennung, KodiertUndBegrenzt) {
     v.clients = {{1, GetParam().kennung, 10}, {2, "Nachbar-A", 10}};
     testhost::welt_setzen({v}, 1);
     antwort("selbst 0 0 0 0 0 1\n");
-    runde();
+    runde_ganz();
     ASSERT_EQ(server.anfragen_zahl(), 1u);
     EXPECT_EQ(server.anfragen()[0].ziel,
               "/ts/umgebung?code=geheim&kennung=" + GetParam().gesendet + "&modus=normal");
@@ -509,23 +538,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RundeTest, OhneKarteZeileGiltKeineKartenposition) {
     antwort("selbst 1 2 3 0 0 1\nkarte -254000 112500\n");
-    runde();
+    runde_ganz();
     ASSERT_EQ(hatKartenPosition, 1);
     ASSERT_EQ(kartenX, -254000.0f);
     // Die nächste Antwort hat eine eigene Position, aber keine Kartenzeile: die
     // Karte bekommt 0 und 0 und keinen Punkt, nicht die alte Stelle.
     antwort("selbst 1 2 3 0 0 1\nnah Nachbar-A 1 2 3\n");
-    runde();
+    runde_ganz();
     EXPECT_EQ(hatKartenPosition, 0);
     EXPECT_EQ(kartenX, 0.0f);
     EXPECT_EQ(kartenY, 0.0f);
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 1 in H\xC3\xB6rweite | Normal (15 m)");
     // Eine kaputte Kartenzeile zählt wie keine.
     antwort("selbst 1 2 3 0 0 1\nkarte 5 6\n");
-    runde();
+    runde_ganz();
     ASSERT_EQ(hatKartenPosition, 1);
     antwort("selbst 1 2 3 0 0 1\nkarte 5\n");
-    runde();
+    runde_ganz();
     EXPECT_EQ(hatKartenPosition, 0);
     EXPECT_EQ(kartenX, 0.0f);
     EXPECT_EQ(kartenY, 0.0f);
@@ -534,7 +563,7 @@ TEST_F(RundeTest, OhneKarteZeileGiltKeineKartenposition) {
 TEST_F(RundeTest, HoererBekommtAlleSechsZahlen) {
     // Jede Zahl anders, damit eine vertauschte oder doppelte Stelle auffällt.
     antwort("selbst 11.5 -12.25 13 0.125 -0.5 0.75\n");
-    runde();
+    runde_ganz();
     Vektor p, f;
     ASSERT_TRUE(testhost::hoerer_von(1, &p, &f));
     EXPECT_EQ(p.x, 11.5f);

@@ -1,13 +1,38 @@
 // Beuteplätze: Laden über "/ts/beute", die Beute-Ebene (F3) und die
 // Wassertier-Regel der Umgebungsrunde.
+//
+// Das Laden läuft auf der Beutebahn: F3 zeigt die Karte sofort mit "wird
+// geladen …", und erst die Antwort schaltet die Ebene ein. So ist, was die
+// Karte zeigt, auch, was das nächste F3 tut: während des Ladens bricht es ab.
 #include "map/beute.h"
 
 #include "map/beute_lesen.h"
 #include "map/karte.h"
 #include "map/karten_zustand.h"
+#include "net/bahn.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
+
+namespace {
+
+// Die Beutebahn. Nur der Arbeiter.
+Bahn beuteBahn;
+char antwort[KAPAZITAET_BEUTE];
+// 1, solange ein Laden unterwegs ist, dessen Antwort die Ebene einschalten soll.
+int32_t beuteLaedt = 0;
+
+void beute_fertig(const BahnErgebnis& e) {
+    // F3 hat das Laden abgebrochen: die Antwort gilt nichts mehr.
+    if (!beuteLaedt) return;
+    beuteLaedt = 0;
+    int gut = beute_antwort_anwenden(e.ergebnis[0], e.status[0]);
+    // Scheitert es, bleibt die Ebene 0 mit der Meldung des Ladens für die Karte.
+    if (gut) beuteEbene.exchange(1);
+    karte_neu_malen();
+}
+
+}  // namespace
 
 int beute_laden() {
     beuteAnzahl = 0;
@@ -16,9 +41,20 @@ int beute_laden() {
         beute_meldung("kein Zugangscode");
         return 0;
     }
-    static char antwort[KAPAZITAET_BEUTE];
-    int32_t status = 0;
-    int32_t n = http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION, &status);
+    beuteLaedt = 1;
+    beute_meldung(BEUTE_LAEDT_TEXT);
+    // Ist eine abgebrochene Anfrage noch unterwegs, gilt ihre Antwort: sie ist
+    // eben erst gestellt.
+    if (bahn_frei(beuteBahn)) {
+        bahn_vorbereiten(beuteBahn, beute_fertig, GRENZEN_ABFRAGE);
+        bahn_anfrage(beuteBahn, url, antwort, sizeof antwort);
+        bahn_senden(beuteBahn);
+    }
+    return 1;
+}
+
+int beute_antwort_anwenden(int32_t n, int32_t status) {
+    beuteAnzahl = 0;
     if (n == HOLEN_FEHLERSTATUS) {
         // Eine Fehlerseite (etwa eines Proxys) ist keine Antwort des Spiels.
         char meldung[BEUTE_MELDUNG_GROESSE];
@@ -38,15 +74,21 @@ int beute_laden() {
     return ergebnis;
 }
 
+int beute_laedt() { return beuteLaedt; }
+
 void beute_ebene_wechseln() {
     int32_t ebene = beuteEbene.load();
-    int32_t neu = (ebene + 1) % 3;
-    if (ebene == 0) {
-        if (!beute_laden()) neu = 0;  // die Meldung des Ladens bleibt für die Karte
-    } else if (neu == 0) {
+    if (beuteLaedt) {
+        // F3 während des Ladens bricht es ab: die Beute bleibt aus.
+        beuteLaedt = 0;
         beute_meldung("");
+    } else if (ebene == 0) {
+        beute_laden();  // die Ebene schaltet erst die Antwort ein
+    } else {
+        int32_t neu = (ebene + 1) % 3;
+        if (neu == 0) beute_meldung("");
+        beuteEbene.exchange(neu);
     }
-    beuteEbene.exchange(neu);
     if (karteSichtbar) {
         if (kartenFenster) plattform_fenster_ungueltig(kartenFenster, 0);
     } else {
@@ -63,6 +105,7 @@ void beute_verbieten() {
 }
 
 void beute_zuruecksetzen() {
+    beuteLaedt = 0;
     beuteEbene.store(0);
     beuteAnzahl = 0;
     beute_meldung("");

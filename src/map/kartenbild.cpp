@@ -1,32 +1,21 @@
 // Kartenbild mit Zwischenspeicher.
 //
-// Warum ein eigener Faden: der Abruf darf bis zu 30 s dauern (eine große Karte
-// über eine langsame Leitung), der Abstandston aber nicht so lange auf seine erste
-// Runde warten. Darum zeigt die Karte zuerst das Bild aus dem Zwischenspeicher,
-// und ein eigener Faden lädt das neue nach Datei + ".neu", während der Arbeiter
-// schon läuft. Der Start wartet höchstens KARTE_START_MS darauf: ein gewöhnlicher
-// Server liefert in dieser Zeit, dann steht das neue Bild wie bisher vor der
-// ersten Runde und vor den Lagerfenstern. Was später fertig wird, übernimmt der
-// Arbeiter in seinem Takt: nur er fasst Fenster und Bilder an, der Faden schreibt
-// allein seine Datei. Das neue Bild ersetzt den Zwischenspeicher erst, wenn es
-// lädt (plattform_bild_laden prüft die Köpfe mit bmp_pruefen); ein kaputtes Bild
-// verdrängt so nie ein gutes. Der Abruf endet an der Dateigrenze des Laders
-// (BMP_DATEI_MAX) und füllt keine Platte.
-//
-// Der Faden hält das Modul fest (plattform_faden_starten) und ruft den Client
-// nie. Der Stopp bricht das Netz ab; das Ende des Arbeiters wartet noch kurz auf
-// ihn und verwirft ein fertiges ".neu". Wer von beiden zuletzt kommt, räumt auf
-// (der Tausch an abrufStand entscheidet), so bleibt auch von einem Faden, der
-// länger hängt, keine Datei liegen.
+// Der Abruf darf bis zu 30 s dauern (eine große Karte über eine langsame
+// Leitung); darum läuft er auf seiner eigenen Bahn, und der Arbeiter wartet nie
+// auf ihn. Die Karte zeigt zuerst das Bild aus dem Zwischenspeicher; die Bahn
+// lädt das neue nach Datei + ".neu", und erst wenn es lädt (plattform_bild_laden
+// prüft die Köpfe mit bmp_pruefen), ersetzt es Zwischenspeicher und Bild: ein
+// kaputtes Bild verdrängt so nie ein gutes. Der Abruf endet an der Dateigrenze
+// des Laders (BMP_DATEI_MAX) und füllt keine Platte. Einen Abruf, den niemand
+// mehr übernimmt, entfernt die Bahn samt Datei.
 #include "map/kartenbild.h"
 
 #include <stdio.h>
 
-#include <atomic>
-
 #include "kern/ts3_aufrufe.h"
 #include "kern/zustand.h"
 #include "map/karte.h"
+#include "net/bahn.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/bmp_pruefen.h"
@@ -36,26 +25,10 @@ namespace {
 
 const char KARTE_NICHT_GELADEN[] = "Farnek-Voice: Kartenbild nicht geladen, nutze Koordinatenansicht";
 
-enum {
-    ABRUF_KEINER = 0,
-    ABRUF_LAEUFT = 1,
-    ABRUF_GUT = 2,       // ".neu" ist vollständig und wartet auf den Arbeiter
-    ABRUF_SCHLECHT = 3,  // gescheitert, ".neu" ist schon entfernt
-    ABRUF_VERLASSEN = 4, // der Arbeiter ist fort; der Faden räumt selbst auf
-};
-
-std::atomic<int32_t> abrufStand{ABRUF_KEINER};
-// 1 vom Start des Fadens bis zu seinem letzten Schritt, auch über das Ende eines
-// Arbeiters hinaus: solange er lebt, beginnt kein zweiter Abruf auf dieselbe Datei.
-std::atomic<int32_t> abrufLebt{0};
-// Vor dem Start des Fadens geschrieben, danach bis zu seinem Ende nur gelesen.
-char abrufUrl[URL_GROESSE];
-char abrufNeu[KARTEN_PFAD_GROESSE + 4];
-
 // Nur der Arbeiter.
-PlattformFadenGriff abrufFaden = nullptr;
+Bahn kartenBahn;
 char kartenDatei[KARTEN_PFAD_GROESSE];
-int32_t warnungOffen = 0;
+char kartenNeu[KARTEN_PFAD_GROESSE + 4];
 
 // Lädt ein Kartenbild und streckt es gleich einmal auf die Kartenfläche: jede
 // Zeichnung kopiert dann nur noch (ein großes Bild bei jeder Zeichnung zu strecken
@@ -70,25 +43,16 @@ BildGriff kartenbild_laden(const char* pfad) {
     return bild;
 }
 
-uint32_t kartenabruf() {
-    int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, GRENZEN_KARTE.gesamtMs);
-    if (abrufStand.exchange(gut ? ABRUF_GUT : ABRUF_SCHLECHT) == ABRUF_VERLASSEN && gut) remove(abrufNeu);
-    abrufLebt.store(0);
-    return 0;
-}
-
 void warnen_wenn_ohne_bild() {
-    if (warnungOffen && !kartenBild) ts3_log(KARTE_NICHT_GELADEN, LogLevel_WARNING);
-    warnungOffen = 0;
+    if (!kartenBild) ts3_log(KARTE_NICHT_GELADEN, LogLevel_WARNING);
 }
 
-// Übernimmt einen fertigen Abruf: lädt ".neu", und nur wenn es lädt, ersetzt es
-// die Datei des Zwischenspeicher und das gezeigte Bild.
-void abruf_uebernehmen(int32_t stand) {
-    abrufStand.store(ABRUF_KEINER);
-    if (stand == ABRUF_GUT) {
-        BildGriff neu = kartenbild_laden(abrufNeu);
-        if (!neu || !plattform_datei_ersetzen(abrufNeu, kartenDatei)) remove(abrufNeu);
+// Der Abruf ist fertig: lädt ".neu", und nur wenn es lädt, ersetzt es die Datei
+// des Zwischenspeichers und das gezeigte Bild.
+void kartenbild_fertig(const BahnErgebnis& e) {
+    if (e.ergebnis[0]) {
+        BildGriff neu = kartenbild_laden(kartenNeu);
+        if (!neu || !plattform_datei_ersetzen(kartenNeu, kartenDatei)) remove(kartenNeu);
         if (neu) {
             if (kartenBild) plattform_bild_loeschen(kartenBild);
             kartenBild = neu;
@@ -128,45 +92,18 @@ void kartenbild_holen() {
         if (kartenBild) plattform_bild_loeschen(kartenBild);
         kartenBild = alt;
     }
-    warnungOffen = 1;
     // Hängt noch ein Abruf eines früheren Laufs, bleibt es diesmal beim alten Bild.
-    if (abrufFaden || abrufLebt.load()) {
+    if (!bahn_frei(kartenBahn)) {
         warnen_wenn_ohne_bild();
         return;
     }
-    snprintf(abrufNeu, sizeof abrufNeu, "%s.neu", kartenDatei);
-    karten_url(abrufUrl, sizeof abrufUrl);
-    abrufStand.store(ABRUF_LAEUFT);
-    abrufLebt.store(1);
-    abrufFaden = plattform_faden_starten(kartenabruf);
-    if (!abrufFaden) {
-        // Ohne eigenen Faden holt der Arbeiter selbst, in der Frist des Starts.
-        abrufLebt.store(0);
-        int gut = herunterladen(abrufUrl, abrufNeu, BMP_DATEI_MAX, KARTE_START_MS);
-        abruf_uebernehmen(gut ? ABRUF_GUT : ABRUF_SCHLECHT);
-        return;
-    }
-    // Der Stopp während des Starts wartet nicht: laeuft fällt, der Abruf ist abgebrochen.
-    for (uint32_t gewartet = 0; gewartet < KARTE_START_MS && laeuft.load() != 0; gewartet += 25) {
-        if (plattform_faden_warten(abrufFaden, 25)) break;
-    }
-    kartenbild_takt();
-}
-
-void kartenbild_takt() {
-    if (!abrufFaden) return;
-    int32_t stand = abrufStand.load();
-    if (stand != ABRUF_GUT && stand != ABRUF_SCHLECHT) return;
-    plattform_faden_schliessen(abrufFaden);
-    abrufFaden = nullptr;
-    abruf_uebernehmen(stand);
-}
-
-void kartenbild_beenden() {
-    if (!abrufFaden) return;
-    plattform_faden_warten(abrufFaden, KARTE_ENDE_MS);
-    if (abrufStand.exchange(ABRUF_VERLASSEN) == ABRUF_GUT) remove(abrufNeu);
-    plattform_faden_schliessen(abrufFaden);
-    abrufFaden = nullptr;
-    warnungOffen = 0;
+    snprintf(kartenNeu, sizeof kartenNeu, "%s.neu", kartenDatei);
+    kartenNeu[sizeof kartenNeu - 1] = 0;
+    char url[URL_GROESSE];
+    karten_url(url, sizeof url);
+    bahn_vorbereiten(kartenBahn, kartenbild_fertig, GRENZEN_KARTE);
+    bahn_datei(kartenBahn, url, kartenNeu, BMP_DATEI_MAX);
+    // Ohne eigenen Faden steht der Arbeiter für das Bild nicht bis zu 30 s.
+    bahn_ohne_faden_hoechstens(kartenBahn, KARTE_OHNE_FADEN_MS);
+    bahn_senden(kartenBahn);
 }

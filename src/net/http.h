@@ -21,11 +21,12 @@ enum {
 
 // Die Grenzen jeder Anfrageart.
 //
-// Position und Beute laufen auf dem Arbeiter: eine Umgebungsantwort, die älter
-// als eine Sekunde ist, ist wertlos, und solange sie läuft, warten Tasten und
-// Fenster. Die Abfragen des Lagers (Ereignisse, Menüdaten, Punkte) laufen
-// neben dem Arbeiter; ein Server, der für das Lager 2 oder 3 s braucht, soll
-// das Menü trotzdem füllen (läuft eine Abfrage noch, entfällt die nächste). Eine
+// Jede Anfrage läuft auf einer Bahn neben dem Arbeiter (net/bahn.h). Eine
+// Umgebungsantwort, die älter als eine Sekunde ist, ist wertlos: die Position
+// hat enge Grenzen. Die Beute und die Abfragen des Lagers (Ereignisse,
+// Menüdaten, Punkte) haben die der Abfrage: ein Server, der dafür 2 oder 3 s
+// braucht, soll Karte und Menü trotzdem füllen (läuft eine Abfrage noch,
+// entfällt die nächste). Eine
 // Aktion (Einlagern, Rausholen, Löschen, die Bitte ans Team) wartet bis zu 10 s
 // auf ihre Antwort: ein Server, der sie langsam ausführt, hat sie trotzdem
 // ausgeführt.

@@ -61,6 +61,8 @@ int ts3plugin_init() {
 
 void ts3plugin_shutdown() {
     laeuft.store(0);
+    // Aus seiner Pause geweckt, sieht der Arbeiter das gleich.
+    arbeiter_wecken();
     int arbeiterBeendet = 1;
     if (faden) {
         arbeiterBeendet = stopp_arbeiter_abwarten(faden);

@@ -5,13 +5,14 @@
 #include "kern/zustand.h"
 #include "map/beute.h"
 #include "map/karte.h"
+#include "net/bahn.h"
 #include "storage/lager_aktionen.h"
-#include "storage/lager_bahn.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_menu.h"
 #include "storage/lager_hilfe.h"
 #include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
+#include "voice/runde.h"
 #include "worker/arbeiter.h"
 
 void plugin_zuruecksetzen() {
@@ -21,7 +22,8 @@ void plugin_zuruecksetzen() {
     beute_zuruecksetzen();
     reichweite_zuruecksetzen();
     lager_zuruecksetzen();
-    lager_bahnen_beenden();
+    bahnen_beenden();
+    runde_zuruecksetzen();
     lager_aktionen_zuruecksetzen();
     lager_ereignisse_zuruecksetzen();
     lager_menu_zuruecksetzen();

@@ -71,7 +71,7 @@ void chat_und_log(const char* zeile) {
 
 void senden() {
     aktionWartet = 0;
-    bahn_vorbereiten(lagerAktionsBahn, ZWECK_AKTION, GRENZEN_AKTION);
+    bahn_vorbereiten(lagerAktionsBahn, lager_aktion_uebernehmen, GRENZEN_AKTION);
     bahn_anfrage(lagerAktionsBahn, aktionUrl, antwort, sizeof antwort);
     bahn_senden(lagerAktionsBahn);
 }
@@ -110,12 +110,11 @@ void lager_aktion_anstossen() {
     if (aktionWartet && bahn_frei(lagerAktionsBahn)) senden();
 }
 
-void lager_aktion_uebernehmen() {
+void lager_aktion_uebernehmen(const BahnErgebnis& e) {
     const LagerAnfrage* a = laufend;
     laufend = nullptr;
-    int32_t n = lagerAktionsBahn.anfragen[0].ergebnis;
-    int32_t httpStatus = lagerAktionsBahn.anfragen[0].status;
-    bahn_freigeben(lagerAktionsBahn);
+    int32_t n = e.ergebnis[0];
+    int32_t httpStatus = e.status[0];
     if (!a) return;
     char zeile[340];
     if (n == HOLEN_NICHT_GESENDET) {

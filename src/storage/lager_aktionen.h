@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "net/bahn.h"
+
 // Was der Streifen und der Chat sagen, wenn die Anfrage hinausging, aber keine
 // vollständige Antwort kam.
 #define LAGER_UNGEWISS_TEXT "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."
@@ -19,8 +21,8 @@ void stall_loeschen_versuchen(int32_t nr);
 // Gibt eine vorgemerkte Aktion der Bahn, sobald sie frei ist.
 void lager_aktion_anstossen();
 // Die Aktionsbahn ist mit einer Aktion fertig: Chat, Log und das Ergebnis im
-// Streifen nach ihrem Ausgang; gibt die Bahn frei.
-void lager_aktion_uebernehmen();
+// Streifen nach ihrem Ausgang.
+void lager_aktion_uebernehmen(const BahnErgebnis& e);
 
 // Liest eine Antwort (NUL-terminiert) in das gezeigte Ergebnis: bei "ok" der
 // Erfolgszustand erfolg, sonst STALL_FEHLER mit dem Grund; 8000 ms Anzeige.

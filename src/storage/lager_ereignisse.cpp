@@ -27,6 +27,7 @@
 namespace {
 
 int32_t abfrageWartet = 0;
+int32_t abfrageUnterwegs = 0;
 char antwort[KAPAZITAET_EREIGNISSE];
 
 // Vor dem ersten Countdown seit dem Start ist kein Fenster eigener Aktionen offen.
@@ -52,8 +53,9 @@ void senden() {
     char url[URL_GROESSE];
     abfrageWartet = 0;
     if (!anfrage_url(url, sizeof url, PFAD_EREIGNISSE, zusatz)) return;
-    bahn_vorbereiten(lagerAbfrageBahn, ZWECK_EREIGNISSE, GRENZEN_ABFRAGE);
+    bahn_vorbereiten(lagerAbfrageBahn, lager_ereignisse_uebernehmen, GRENZEN_ABFRAGE);
     bahn_anfrage(lagerAbfrageBahn, url, antwort, sizeof antwort);
+    abfrageUnterwegs = 1;
     bahn_senden(lagerAbfrageBahn);
 }
 
@@ -61,7 +63,7 @@ void senden() {
 
 void lager_ereignisse_pruefen() {
     // Läuft die vorige noch (der Server ist langsam), gilt sie für diese mit.
-    if (lagerAbfrageBahn.stand.load() != BAHN_FREI && lagerAbfrageBahn.zweck == ZWECK_EREIGNISSE) return;
+    if (abfrageUnterwegs) return;
     abfrageWartet = 1;
     lager_ereignisse_anstossen();
 }
@@ -80,13 +82,12 @@ int lager_ereignisse_anstossen() {
     return 1;
 }
 
-void lager_ereignisse_uebernehmen() {
+void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
+    abfrageUnterwegs = 0;
     // Bekannt ist ein Startpunkt, sobald einer über 0 lag, oder nach einem
     // Neuzählen auch 0 (der Server hat dann noch kein Ereignis).
     int bekannt = stallEreignisSeit > 0 || stallEreignisStartBekannt;
-    int32_t n = lagerAbfrageBahn.anfragen[0].ergebnis;
-    bahn_freigeben(lagerAbfrageBahn);
-    if (n < 0) return;
+    if (e.ergebnis[0] < 0) return;
     static LagerEreignisse gelesen;
     lager_ereignisse_lesen(antwort, &gelesen);
     if (!gelesen.ok) return;
@@ -116,4 +117,7 @@ void lager_ereignisse_uebernehmen() {
     }
 }
 
-void lager_ereignisse_zuruecksetzen() { abfrageWartet = 0; }
+void lager_ereignisse_zuruecksetzen() {
+    abfrageWartet = 0;
+    abfrageUnterwegs = 0;
+}

@@ -2,6 +2,8 @@
 // 3000 ms abgefragt, neue im Streifen angekündigt wie ein eigenes Ergebnis.
 #pragma once
 
+#include "net/bahn.h"
+
 // Eine Abfrage von "/ts/lager/ereignisse" mit dem neuesten gesehenen Ereignis,
 // auf der Abfragebahn (vorgemerkt, wenn die Bahn belegt ist; läuft die vorige
 // Abfrage noch, nichts). Die erste erfolgreiche lernt nur den Startpunkt.
@@ -12,7 +14,7 @@ int lager_ereignisse_anstossen();
 
 // Die Abfragebahn ist mit den Ereignissen fertig: Echos eigener Aktionen und
 // Ereignisse während eines Countdowns oder einer Anfrage zählen als gesehen,
-// werden aber nicht gezeigt. Gibt die Bahn frei.
-void lager_ereignisse_uebernehmen();
+// werden aber nicht gezeigt.
+void lager_ereignisse_uebernehmen(const BahnErgebnis& e);
 
 void lager_ereignisse_zuruecksetzen();

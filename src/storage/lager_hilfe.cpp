@@ -1,4 +1,4 @@
-// Die Bitte ans Team: "/ts/lager/hilfe" auf der Aktionsbahn. Die Antwort ist
+// Die Bitte ans Team: "/ts/lager/hilfe" auf ihrer eigenen Bahn. Die Antwort ist
 // freier Text für den Spieler und kommt in einem späteren Takt in Chat und Log.
 #include "storage/lager_hilfe.h"
 
@@ -15,14 +15,16 @@
 namespace {
 
 int32_t hilfeWartet = 0;
+int32_t hilfeUnterwegs = 0;
 char hilfeUrl[URL_GROESSE];
 char hilfeAntwort[KAPAZITAET_AKTION];
 
 void hilfe_senden() {
     hilfeWartet = 0;
-    bahn_vorbereiten(lagerAktionsBahn, ZWECK_HILFE, GRENZEN_AKTION);
-    bahn_anfrage(lagerAktionsBahn, hilfeUrl, hilfeAntwort, sizeof hilfeAntwort);
-    bahn_senden(lagerAktionsBahn);
+    hilfeUnterwegs = 1;
+    bahn_vorbereiten(lagerHilfeBahn, lager_hilfe_uebernehmen, GRENZEN_AKTION);
+    bahn_anfrage(lagerHilfeBahn, hilfeUrl, hilfeAntwort, sizeof hilfeAntwort);
+    bahn_senden(lagerHilfeBahn);
 }
 
 }  // namespace
@@ -30,20 +32,20 @@ void hilfe_senden() {
 void lager_hilfe_bitten() {
     if (!code_vorhanden()) return;
     // Eine Bitte ist schon unterwegs oder vorgemerkt: eine zweite sagte nichts Neues.
-    if (hilfeWartet || (!bahn_frei(lagerAktionsBahn) && lagerAktionsBahn.zweck == ZWECK_HILFE)) return;
+    if (hilfeWartet || hilfeUnterwegs) return;
     if (!anfrage_url(hilfeUrl, sizeof hilfeUrl, PFAD_HILFE, "&nr=0")) return;
     hilfeWartet = 1;
     lager_hilfe_anstossen();
 }
 
 void lager_hilfe_anstossen() {
-    if (hilfeWartet && bahn_frei(lagerAktionsBahn)) hilfe_senden();
+    if (hilfeWartet && bahn_frei(lagerHilfeBahn)) hilfe_senden();
 }
 
-void lager_hilfe_uebernehmen() {
-    int32_t n = lagerAktionsBahn.anfragen[0].ergebnis;
-    int32_t httpStatus = lagerAktionsBahn.anfragen[0].status;
-    bahn_freigeben(lagerAktionsBahn);
+void lager_hilfe_uebernehmen(const BahnErgebnis& e) {
+    hilfeUnterwegs = 0;
+    int32_t n = e.ergebnis[0];
+    int32_t httpStatus = e.status[0];
     if (n == HOLEN_NICHT_GESENDET) {
         ts3_chat("[Farnek-Voice] Hilfe: Server nicht erreichbar");
         return;
@@ -72,5 +74,8 @@ void lager_hilfe_uebernehmen() {
     ts3_log(zeile, LogLevel_INFO);
 }
 
-void lager_hilfe_zuruecksetzen() { hilfeWartet = 0; }
+void lager_hilfe_zuruecksetzen() {
+    hilfeWartet = 0;
+    hilfeUnterwegs = 0;
+}
 

@@ -23,6 +23,8 @@
 namespace {
 
 int32_t auffrischungWartet = 0;
+int32_t auffrischungUnterwegs = 0;
+int32_t mitPunkten = 0;  // die laufende Auffrischung holt zuerst die Punkte
 char punkteAntwort[KAPAZITAET_PUNKTE];
 char lagerAntwort[KAPAZITAET_LAGER];
 
@@ -30,16 +32,20 @@ void senden() {
     auffrischungWartet = 0;
     char url[URL_GROESSE];
     if (!anfrage_url(url, sizeof url, PFAD_LAGER, nullptr)) return;
-    bahn_vorbereiten(lagerAbfrageBahn, ZWECK_MENU, GRENZEN_ABFRAGE);
+    bahn_vorbereiten(lagerAbfrageBahn, lager_menu_uebernehmen, GRENZEN_ABFRAGE);
     char punkteUrl[URL_GROESSE];
+    mitPunkten = 0;
     if (punkteZaehler <= 0) {
-        if (anfrage_url(punkteUrl, sizeof punkteUrl, PFAD_PUNKTE, nullptr))
+        if (anfrage_url(punkteUrl, sizeof punkteUrl, PFAD_PUNKTE, nullptr)) {
             bahn_anfrage(lagerAbfrageBahn, punkteUrl, punkteAntwort, sizeof punkteAntwort);
+            mitPunkten = 1;
+        }
         punkteZaehler = 4;
     } else {
         --punkteZaehler;
     }
     bahn_anfrage(lagerAbfrageBahn, url, lagerAntwort, sizeof lagerAntwort);
+    auffrischungUnterwegs = 1;
     bahn_senden(lagerAbfrageBahn);
 }
 
@@ -81,7 +87,7 @@ void lager_uebernehmen(int32_t n) {
 void stall_menu_aktualisieren() {
     if (!code_vorhanden()) return;
     // Läuft schon eine Auffrischung, bringt sie die neuesten Daten.
-    if (lagerAbfrageBahn.stand.load() != BAHN_FREI && lagerAbfrageBahn.zweck == ZWECK_MENU) return;
+    if (auffrischungUnterwegs) return;
     auffrischungWartet = 1;
     lager_menu_anstossen();
 }
@@ -92,13 +98,10 @@ int lager_menu_anstossen() {
     return 1;
 }
 
-void lager_menu_uebernehmen() {
-    const LagerBahn& b = lagerAbfrageBahn;
-    for (int32_t i = 0; i < b.anzahl; ++i) {
-        if (b.anfragen[i].antwort == punkteAntwort) punkte_uebernehmen(b.anfragen[i].ergebnis);
-        if (b.anfragen[i].antwort == lagerAntwort) lager_uebernehmen(b.anfragen[i].ergebnis);
-    }
-    bahn_freigeben(lagerAbfrageBahn);
+void lager_menu_uebernehmen(const BahnErgebnis& e) {
+    auffrischungUnterwegs = 0;
+    if (mitPunkten) punkte_uebernehmen(e.ergebnis[0]);
+    lager_uebernehmen(e.ergebnis[mitPunkten ? 1 : 0]);
     if (stallMenuFenster) plattform_fenster_ungueltig(stallMenuFenster, 0);
 }
 
@@ -128,4 +131,8 @@ void stall_menu_umschalten() {
     plattform_fenster_sofort_malen(stallMenuFenster);
 }
 
-void lager_menu_zuruecksetzen() { auffrischungWartet = 0; }
+void lager_menu_zuruecksetzen() {
+    auffrischungWartet = 0;
+    auffrischungUnterwegs = 0;
+    mitPunkten = 0;
+}

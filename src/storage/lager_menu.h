@@ -3,6 +3,8 @@
 // Abfragebahn.
 #pragma once
 
+#include "net/bahn.h"
+
 // Merkt eine Auffrischung vor (die Punkte bei jeder fünften) und gibt sie der
 // Abfragebahn, sobald sie frei ist; läuft schon eine, nichts. Ohne Code nichts.
 void stall_menu_aktualisieren();
@@ -11,8 +13,8 @@ void stall_menu_aktualisieren();
 int lager_menu_anstossen();
 
 // Die Abfragebahn ist mit Punkten und Lager fertig: übernimmt, was gültig
-// ankam, und lässt das Menü neu zeichnen. Gibt die Bahn frei.
-void lager_menu_uebernehmen();
+// ankam, und lässt das Menü neu zeichnen.
+void lager_menu_uebernehmen(const BahnErgebnis& e);
 
 // Öffnet das Menü (mit Auffrischen und Platz auf dem Bildschirm des
 // Vordergrundfensters) oder schließt es. Ohne Menüfenster nichts; ohne Code

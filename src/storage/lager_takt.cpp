@@ -82,26 +82,10 @@ static void deckkraft(int32_t neu) {
     plattform_fenster_deckkraft(stallFenster, stallAlpha, 0, 0);
 }
 
-// Übernimmt, was die Bahnen fertig geholt haben, und gibt ihnen, was vorgemerkt
-// ist: eine Aktion vor der Bitte ans Team, eine Auffrischung des Menüs (das der
-// Spieler gerade ansieht) vor den Ereignissen.
+// Gibt den Bahnen, was vorgemerkt ist: eine Auffrischung des Menüs (das der
+// Spieler gerade ansieht) vor den Ereignissen. Was sie fertig haben, übernimmt
+// bahnen_uebernehmen vorher.
 void lager_bahnen_takt() {
-    if (bahn_fertig(lagerAktionsBahn)) {
-        if (lagerAktionsBahn.zweck == ZWECK_AKTION)
-            lager_aktion_uebernehmen();
-        else if (lagerAktionsBahn.zweck == ZWECK_HILFE)
-            lager_hilfe_uebernehmen();
-        else
-            bahn_freigeben(lagerAktionsBahn);
-    }
-    if (bahn_fertig(lagerAbfrageBahn)) {
-        if (lagerAbfrageBahn.zweck == ZWECK_MENU)
-            lager_menu_uebernehmen();
-        else if (lagerAbfrageBahn.zweck == ZWECK_EREIGNISSE)
-            lager_ereignisse_uebernehmen();
-        else
-            bahn_freigeben(lagerAbfrageBahn);
-    }
     lager_aktion_anstossen();
     lager_hilfe_anstossen();
     if (!lager_menu_anstossen()) lager_ereignisse_anstossen();

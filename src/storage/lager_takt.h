@@ -15,10 +15,9 @@ void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const
 // Bricht ab: STALL_AUS, Streifen weg, "[Farnek-Voice] Abgebrochen - …" in den Chat.
 void lager_abbrechen();
 
-// Übernimmt, was die Bahnen des Lagers fertig geholt haben (Chat, Log, Streifen,
-// Menüdaten, Zustand), und gibt ihnen, was vorgemerkt ist. stall_takt ruft es
-// zuerst; der Arbeiter noch einmal nach den Abfragen des Takts, damit eine
-// Antwort, die schon da ist, nicht auf den nächsten Takt wartet.
+// Gibt den Bahnen des Lagers, was vorgemerkt ist und eine freie Bahn findet.
+// stall_takt ruft es zuerst; der Arbeiter noch einmal nach den Abfragen des
+// Takts, damit sie im selben Takt hinausgehen.
 void lager_bahnen_takt();
 
 // Der Lagerschritt: Ablauf des Countdowns mit der Anfrage, Anzeigedauer eines

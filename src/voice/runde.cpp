@@ -12,6 +12,7 @@
 #include "kern/zustand.h"
 #include "map/karte.h"
 #include "map/beute.h"
+#include "net/bahn.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "voice/umgebung_lesen.h"
@@ -105,12 +106,52 @@ static const TS3_VECTOR* nah_position(const UmgebungAntwort* a, const char* kenn
     return &FERN;
 }
 
-void runde() {
+namespace {
+
+// Die Positionsbahn: höchstens eine Anfrage unterwegs. Nur der Arbeiter.
+Bahn positionsBahn;
+uint64 rundeVerbindung = 0;
+char antwort[KAPAZITAET_UMGEBUNG];
+// Die Nummer der zuletzt angewandten Antwort: eine ältere wird nie angewandt.
+uint32_t angewandt = 0;
+int32_t angewandtGesetzt = 0;
+
+void runde_fertig(const BahnErgebnis& e) {
+    // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
+    if (laeuft.load() == 0) return;
+    if (angewandtGesetzt && static_cast<int32_t>(e.nummer - angewandt) <= 0) return;
+    angewandt = e.nummer;
+    angewandtGesetzt = 1;
+    int32_t laenge = e.ergebnis[0];
+    if (laenge < 0) {
+        // Keine Antwort des Spiels: die Positionen bleiben, wie sie waren.
+        karte_antwort(0);
+        if (laenge == HOLEN_FEHLERSTATUS) {
+            char text[64];
+            http_fehlerstatus_text(text, sizeof text, e.status[0]);
+            meldung_setzen(text);
+        } else {
+            meldung_setzen("Server nicht erreichbar");
+        }
+        return;
+    }
+    karte_antwort(1);
+    static UmgebungAntwort a;
+    umgebung_lesen(antwort, static_cast<size_t>(laenge), &a);
+    runde_anwenden(rundeVerbindung, &a);
+}
+
+}  // namespace
+
+int runde_bereit() { return bahn_frei(positionsBahn); }
+
+void runde_beginnen() {
     // Die Runde braucht alle ihre Glieder; fehlt eines, ruft sie den Client gar
     // nicht erst, statt über einen Nullzeiger zu stürzen. Zwischen den Gruppen
     // ihrer Aufrufe sieht sie nach dem Lauf-Merker: nach dem Beginn des Stopps
     // ruft sie nichts Neues.
     if (!ts3_hat_alles_fuer_die_runde()) return;
+    if (!bahn_frei(positionsBahn)) return;
 
     uint64 verbindung = ts3_aktuelle_verbindung();
     if (verbindung == 0) {
@@ -143,28 +184,16 @@ void runde() {
         meldung_setzen("Server nicht erreichbar");
         return;
     }
-    static char antwort[KAPAZITAET_UMGEBUNG];
-    int32_t httpStatus = 0;
-    int32_t laenge = http_holen(url, antwort, sizeof antwort, GRENZEN_POSITION, &httpStatus);
-    if (laenge < 0) {
-        // Keine Antwort des Spiels: die Positionen bleiben, wie sie waren.
-        karte_antwort(0);
-        if (laenge == HOLEN_FEHLERSTATUS) {
-            char text[64];
-            http_fehlerstatus_text(text, sizeof text, httpStatus);
-            meldung_setzen(text);
-        } else {
-            meldung_setzen("Server nicht erreichbar");
-        }
-        return;
-    }
-    karte_antwort(1);
+    rundeVerbindung = verbindung;
+    bahn_vorbereiten(positionsBahn, runde_fertig, GRENZEN_POSITION);
+    bahn_anfrage(positionsBahn, url, antwort, sizeof antwort);
+    bahn_senden(positionsBahn);
+}
 
-    // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
-    if (laeuft.load() == 0) return;
-    static UmgebungAntwort a;
-    umgebung_lesen(antwort, static_cast<size_t>(laenge), &a);
-    runde_anwenden(verbindung, &a);
+void runde_zuruecksetzen() {
+    rundeVerbindung = 0;
+    angewandt = 0;
+    angewandtGesetzt = 0;
 }
 
 void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {

@@ -19,6 +19,9 @@ enum {
 
 // Die Fadenfunktion: Fenster anlegen, Takte bis `laeuft` fällt, aufräumen. Ergebnis 0.
 uint32_t arbeiter();
+uint32_t arbeiter_faden(void*);
+// Weckt den Arbeiter aus seiner Pause (der Stopp: so sieht er `laeuft` gleich).
+void arbeiter_wecken();
 
 // Startet `arbeiter` als Faden; null, wenn er nicht angelegt werden kann.
 PlattformFadenGriff arbeiter_starten();

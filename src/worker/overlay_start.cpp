@@ -1,8 +1,8 @@
 // Start und Ende der Overlay-Fenster.
 //
 // Plakette und Karte sind Pflicht: fehlt eines, bleibt von beiden nichts übrig.
-// Das Kartenbild wird zwischen der Karte und den Lagerfenstern geholt (der Start
-// wartet darauf höchstens KARTE_START_MS, den Rest übernimmt der Takt).
+// Das Kartenbild wird zwischen der Karte und den Lagerfenstern geholt: das aus
+// dem Zwischenspeicher sofort, das neue auf seiner Bahn, ohne dass der Start wartet.
 #include "worker/overlay_start.h"
 
 #include "worker/fenster_verteilen.h"
@@ -36,7 +36,6 @@ int overlay_starten() {
 
 void overlay_beenden() {
     lager_fenster_abbauen();
-    kartenbild_beenden();
     karte_abbauen();
     reichweite_abbauen();
     if (overlayInstanz) {

@@ -1,6 +1,6 @@
 #include "tests/hilfen/fenster_test_basis.h"
 
-#include "storage/lager_bahn.h"
+#include "net/bahn.h"
 
 #include <cstdio>
 #include <sstream>
@@ -124,9 +124,9 @@ void FensterTest::TearDown() {
 
 void FensterTest::takt(uint32_t t) {
     takt_ohne_warten(t);
-    // Was die Bahnen des Lagers in diesem Takt bekamen, ist zum nächsten Takt
-    // geholt: so bleiben die Tests gleichmäßig, und der nächste Takt übernimmt.
-    lager_bahnen_abwarten(15000);
+    // Was die Bahnen in diesem Takt bekamen, ist zum nächsten Takt geholt: so
+    // bleiben die Tests gleichmäßig, und der nächste Takt übernimmt.
+    bahnen_abwarten(15000);
 }
 
 void FensterTest::takt_ohne_warten(uint32_t t) {

@@ -29,7 +29,7 @@ protected:
     void TearDown() override;
 
     // Ein Takt des Arbeiters zur Zeit t (die simulierte Uhr wird mitgestellt);
-    // danach wartet er, bis die Bahnen des Lagers geholt haben, was sie bekamen
+    // danach wartet er, bis die Bahnen geholt haben, was sie bekamen
     // (übernommen wird es im nächsten Takt).
     void takt(uint32_t t);
     // Derselbe Takt, ohne auf die Bahnen zu warten.
