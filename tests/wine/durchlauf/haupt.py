@@ -20,6 +20,7 @@ from .lager import (schritt_lager_ausblenden_und_klick, schritt_lager_einlagern,
                     schritt_lager_ereignis, schritt_lager_ereignis_verschwiegen, schritt_lager_menu,
                     schritt_lager_start, schritt_lager_unerreichbar, schritt_lager_wahl_abgelehnt)
 from .bahnen import BAHN_SCHRITTE
+from .langsam import LANGSAM_SCHRITTE
 from .netz import (schritt_netz_ende, schritt_netz_haengender_aufruf, schritt_netz_kaputte_karte,
                    schritt_netz_kopf_dann_stillstand, schritt_netz_riesige_karte,
                    schritt_netz_riesige_umgebung, schritt_netz_start, schritt_netz_stau,
@@ -55,6 +56,7 @@ SCHRITTE = [
     schritt_lager_unerreichbar,
     schritt_lager_ende,
     *BAHN_SCHRITTE,
+    *LANGSAM_SCHRITTE,
     schritt_netz_start,
     schritt_netz_stau,
     schritt_netz_riesige_umgebung,
@@ -74,6 +76,9 @@ def main(beschreibung):
     p.add_argument("--adresse", required=True, help="FARNEK_SERVER_ADRESSE, mit der die DLL gebaut ist")
     p.add_argument("--quellen", required=True, help="Wurzel des Repositorys (für den Spielserver)")
     p.add_argument("--behalten", action="store_true", help="Temp-Ordner nicht löschen")
+    p.add_argument("--nur", metavar="WORT",
+                   help="nur die Schritte, deren Name mit schritt_WORT beginnt (etwa langsam, bahn, netz), nach "
+                        "schritt_exporte; für die Arbeit an einer Gruppe, die ihren eigenen Host startet")
     p.add_argument("--bilder-nach", metavar="ORDNER",
                    help="die Ausschnitte plakette.png, karte.png, lager_menu.png und "
                         "lager_streifen.png auch hierhin schreiben (etwa docs)")
@@ -98,7 +103,8 @@ def main(beschreibung):
     abgebrochen = None
     try:
         l.aufbauen()
-        for schritt in SCHRITTE:
+        schritte = [s for s in SCHRITTE if s is SCHRITTE[0] or not args.nur or s.__name__.startswith("schritt_" + args.nur)]
+        for schritt in schritte:
             print(f"== {schritt.__name__}", flush=True)
             schritt(l)
     except Abbruch as fehler:

@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import time
 
-from .festwerte import Abbruch, FAEDEN_WEG_S, KLASSEN, NULL, STILLE_S, STOPP_GRENZE_MS, WARTEN_S
+from .festwerte import Abbruch, FAEDEN_WEG_S, KARTE_PFAD, KLASSEN, NULL, STILLE_S, STOPP_GRENZE_MS, WARTEN_S
 from .prozesse import Host, Spielserver, Xvfb, elternlos_sterben, windows_pfad
 from .bilder import Bild
 
@@ -263,7 +263,24 @@ class Lauf:
         self.pruefen(f"{vorsilbe}schlussbilanz", bilanz is not None and bilanz.get("sauber"), f"{bilanz}")
         self.gleich(f"{vorsilbe}host_rueckgabe", rc, 0)
 
+    def karte_abgeschlossen(self, name):
+        """Der Kartenabruf läuft neben dem Arbeiter: wartet, bis der Server für
+        den letzten Abruf nichts mehr loswird und kein .neu mehr liegt."""
+        ende = time.monotonic() + WARTEN_S
+        vorher = None
+        while True:
+            abrufe = self.anfragen_nach(0, KARTE_PFAD)
+            jetzt = (abrufe[-1]["nr"], abrufe[-1]["gesendet"]) if abrufe else None
+            if jetzt == vorher and not os.path.exists(self.karten_datei + ".neu"):
+                return
+            if time.monotonic() > ende:
+                self.pruefen(f"{name}_abruf_zu_ende", False, f"der Kartenabruf endet nicht: {jetzt}")
+                return
+            vorher = jetzt
+            time.sleep(0.5)
+
     def karte_pruefen(self, name, soll, was):
+        self.karte_abgeschlossen(name)
         try:
             with open(self.karten_datei, "rb") as f:
                 ist = f.read()
