@@ -2,12 +2,16 @@
 # Alle Tests: baut den nativen Bau und den Windows-Bau (mingw-w64) und führt jeden
 # Test aus, auch die Prüfung der DLL und die Läufe unter Wine; dann dieselben
 # nativen Tests unter ASan+UBSan und unter TSan und ein kurzer Lauf jedes Fuzzers
-# (FARNEK_FUZZ_SEKUNDEN, Standard 30).
+# (FARNEK_FUZZ_SEKUNDEN, Standard 30). Der Windows-Bau in build/win spricht immer
+# den Testserver 127.0.0.1:FARNEK_TEST_PORT (Standard 47811), auf dem der Wine-Test
+# den Referenzserver startet; ein Paket für die Community baut man anderswo.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./werkzeuge/pakete.sh
 kerne=$(nproc)
-cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+port=${FARNEK_TEST_PORT:-47811}
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" >/dev/null
 cmake --build build/win -j"$kerne"
 cmake -S . -B build/nativ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARNEK_WIN_BAU="$PWD/build/win" >/dev/null
 cmake --build build/nativ -j"$kerne"

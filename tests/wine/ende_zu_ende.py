@@ -17,7 +17,8 @@ Welcher Teil des Pakets durchlauf/ was enthält, sagt durchlauf/__init__.py.
 
 Aufruf (ctest macht das):
     ende_zu_ende.py --win-bau build/win --adresse 127.0.0.1:47811 --quellen .
-Mit --behalten bleibt der Temp-Ordner (Präfix, Protokolle, Karte, Fotos) stehen;
+Mit --behalten bleibt der Temp-Ordner (Präfix, Protokolle, Karte, Fotos) stehen,
+nach einem Befund oder Abbruch bleibt er immer (die Ausgabe nennt ihn);
 --bilder-nach docs legt die Ausschnitte plakette.png, karte.png, lager_menu.png
 und lager_streifen.png dort ab.
 

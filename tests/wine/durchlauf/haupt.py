@@ -119,8 +119,9 @@ def main(beschreibung):
                 print(f"---- {pfad}")
                 with open(pfad, encoding="utf-8") as f:
                     sys.stdout.write(f.read())
-        # Nach einem Abbruch bleibt er auch: die Meldung nennt ein Protokoll darin.
-        if args.behalten or os.environ.get("FARNEK_WINE_BEHALTEN") or abgebrochen:
+        # Nach einem Befund oder Abbruch bleibt er auch: Protokolle von Wine, Host
+        # und Server und die Fotos des Laufs, der scheiterte.
+        if args.behalten or os.environ.get("FARNEK_WINE_BEHALTEN") or abgebrochen or l.befunde:
             print(f"Temp-Ordner bleibt: {ordner}")
         else:
             shutil.rmtree(ordner, ignore_errors=True)
