@@ -123,6 +123,8 @@ class Host:
 
     def __init__(self, win_bau, umgebung, appdata_win, ordner, nummer):
         self.log = open(os.path.join(ordner, f"host_{nummer}.log"), "w", encoding="utf-8")
+        self.umgebung = umgebung
+        self.haenger = os.path.join(ordner, f"host_{nummer}_haenger.txt")
         befehl = ["wine", os.path.join(win_bau, "host", "farnek_testhost.exe"),
                   os.path.join(win_bau, "farnek_voice_win64.dll"), "--skript", "--appdata", appdata_win,
                   "--eigene", EIGENE]
@@ -145,6 +147,24 @@ class Host:
                 self.antworten.put(json.loads(zeile[3:]))
         self.antworten.put(None)
 
+    def stapel_sichern(self):
+        """Hängt der Host, die Stapel aller Fäden aller Prozesse im Präfix (winedbg
+        "bt all"), bevor er beendet wird: woran er hing, steht sonst nirgends."""
+        try:
+            with open(self.haenger, "w", encoding="utf-8", errors="replace") as aus:
+                liste = subprocess.run(["winedbg", "--command", "info proc"], env=self.umgebung, timeout=60,
+                                       capture_output=True, text=True, errors="replace").stdout
+                aus.write(liste + "\n")
+                pid = next((z.split()[0].lstrip("=") for z in liste.splitlines() if "farnek_testhost.exe" in z), None)
+                if pid is None:
+                    return f"{self.haenger} (kein Testhost in der Prozessliste)"
+                stapel = subprocess.run(["winedbg", "--command", "bt all", "0x" + pid], env=self.umgebung,
+                                        timeout=120, capture_output=True, text=True, errors="replace")
+                aus.write(stapel.stdout + stapel.stderr)
+        except (OSError, subprocess.TimeoutExpired) as fehler:
+            return f"{self.haenger} (unvollständig: {fehler})"
+        return self.haenger
+
     def rufen(self, befehl, darf_scheitern=False):
         self.log.write(f">> {befehl}\n")
         try:
@@ -155,7 +175,7 @@ class Host:
         try:
             antwort = self.antworten.get(timeout=ANTWORT_S)
         except queue.Empty:
-            raise Abbruch(f"Host antwortet nicht auf {befehl!r}")
+            raise Abbruch(f"Host antwortet nicht auf {befehl!r}; die Stapel aller Fäden: {self.stapel_sichern()}")
         if antwort is None:
             raise Abbruch(f"Host beendet, ohne auf {befehl!r} zu antworten (Rückgabe {self.proc.wait()})")
         if not antwort.get("ok") and not darf_scheitern:
