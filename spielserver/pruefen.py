@@ -431,11 +431,42 @@ def _ungesagt(b, abruf, leser):
     if abruf.ausgang == "antwort":
         return False
     if abruf.ausgang == "fehlerstatus":
-        b.befund(f"Status {abruf.status}: das Plugin nimmt die Antwort nicht (nur 200–299 zählt; "
-                 f"Absagen gehören als 200 mit „nein …“ oder „aus …“ in den Körper). {leser}")
+        b.befund(f"Status {abruf.status}: das Plugin nimmt die Antwort nicht (nur 200–299 zählt, oder ein "
+                 f"Körper, der mit dem Statuswort des Endpunkts beginnt, etwa „nein …“ oder „aus …“). {leser}")
     else:
         b.befund(f"keine vollständige Antwort: {abruf.grund}. {leser}")
     return True
+
+
+# Die Statuswörter je Endpunkt: ein Körper, der mit einem davon (als ganzes Wort)
+# beginnt, gilt im Plugin nach seinem Inhalt, welcher Status auch kam.
+STATUSWOERTER = {
+    "/ts/umgebung": ("aus",),
+    "/ts/beute": ("ok", "aus"),
+    "/ts/punkte": ("ok", "aus"),
+    "/ts/lager/ereignisse": ("ok", "aus"),
+    "/ts/lager": ("ok", "nein", "aus"),
+    "/ts/lager/einlagern": ("ok", "nein", "aus"),
+    "/ts/lager/ausparken": ("ok", "nein", "aus"),
+    "/ts/lager/löschen": ("ok", "nein", "aus"),
+}
+
+
+def beginnt_mit_statuswort(koerper, woerter):
+    for wort in woerter:
+        w = wort.encode("ascii")
+        if koerper.startswith(w) and koerper[len(w):len(w) + 1] in (b"", b" ", b"\t", b"\n", b"\r"):
+            return True
+    return False
+
+
+def _nach_statuswort(b, abruf, woerter):
+    """Ein Fehlerstatus mit dem Statuswort des Endpunkts vorn ist eine Antwort."""
+    if abruf.ausgang != "fehlerstatus" or not beginnt_mit_statuswort(abruf.koerper, woerter):
+        return
+    abruf.ausgang = "antwort"
+    b.liest(f"Status {abruf.status}, aber der Körper beginnt mit seinem Statuswort: das Plugin liest ihn "
+            f"nach seinem Inhalt")
 
 
 def _anfrage_zeile(b, ziel, abruf, art):
@@ -445,7 +476,7 @@ def _anfrage_zeile(b, ziel, abruf, art):
     b.anfrage = (f"GET {ziel.decode('latin-1')}  →  {ende} (Grenzen: Aufbau {sekunden(aufbau)}, "
                  f"Stillstand {sekunden(still)}, gesamt {sekunden(gesamt)})")
     if abruf.ausgang == "antwort" and abruf.ms > LANGSAM_MS[art]:
-        folge = {"position": "so lange warten Runde, Tasten und Fenster des Plugins (Takt 300 ms)",
+        folge = {"position": "so lange fehlt dem Abstandston die neue Position (alle 300 ms)",
                  "abfrage": "die nächste Abfrage ist schon fällig (alle 3 s)",
                  "aktion": "der Spieler wartet so lange auf sein Ergebnis",
                  "karte": "nahe an der Grenze von 30 s"}[art]
@@ -459,9 +490,10 @@ def im_quadrat(erste, zweite):
 # ---------------------------------------------------------------- Umgebung
 
 def umgebung_pruefen(abruf, b):
-    if _ungesagt(b, abruf, f"Statuszeile „Server meldet Fehler {abruf.status}“, alle Positionen bleiben, "
-                           f"wie sie waren." if abruf.ausgang == "fehlerstatus" else
-                 "Statuszeile „Server nicht erreichbar“, alle Positionen bleiben, wie sie waren."):
+    statuszeile = {"fehlerstatus": f"Server meldet Fehler {abruf.status}",
+                   "ohne_antwort": "Server antwortet nicht — es geht weiter, sobald er antwortet"}.get(
+                       abruf.ausgang, "Server nicht erreichbar")
+    if _ungesagt(b, abruf, f"Statuszeile „{statuszeile}“, alle Positionen bleiben, wie sie waren."):
         return
     _gemeinsam(b, abruf, KAPAZITAET["umgebung"])
     text, _ = _text_zeilen(abruf.koerper)
@@ -602,9 +634,9 @@ def _lese_zeilen(text):
 
 
 def beute_pruefen(abruf, b):
-    if _ungesagt(b, abruf, f"F3 bleibt aus, die Karte nennt „Server meldet Fehler {abruf.status}“."
-                 if abruf.ausgang == "fehlerstatus" else
-                 "F3 bleibt aus, die Karte nennt „Server nicht erreichbar“."):
+    meldung = {"fehlerstatus": f"Server meldet Fehler {abruf.status}",
+               "ohne_antwort": "Server antwortet nicht"}.get(abruf.ausgang, "Server nicht erreichbar")
+    if _ungesagt(b, abruf, f"F3 bleibt aus, die Karte nennt „{meldung}“."):
         return
     _gemeinsam(b, abruf, KAPAZITAET["beute"])
     text, _ = _text_zeilen(abruf.koerper)
@@ -852,7 +884,8 @@ def aktion_pruefen(abruf, b, wort):
         return
     if abruf.ausgang == "fehlerstatus":
         b.befund(f"Status {abruf.status}: Chat und Streifen „{wort}: Server meldet Fehler {abruf.status} - "
-                 f"ob es geklappt hat, zeigt dein Lager (F4).“ Absagen gehören als 200 mit „nein …“ in den Körper")
+                 f"ob es geklappt hat, zeigt dein Lager (F4).“ Eine Absage mit „nein …“ vorn im Körper "
+                 f"läse das Plugin auch mit diesem Status")
         return
     if abruf.ausgang == "ohne_antwort":
         b.befund(f"gesendet ohne vollständige Antwort ({abruf.grund}): Chat und Streifen "
@@ -1003,6 +1036,7 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True):
         b = Bericht(titel)
         a = holen(wirt, port, ziel, art, kapazitaet=kapazitaet)
         _anfrage_zeile(b, ziel, a, art)
+        _nach_statuswort(b, a, STATUSWOERTER.get(pfad, ()))
         ergebnis = pruefer(a, b, *extra)
         berichte.append(b)
         return a, ergebnis
@@ -1012,7 +1046,7 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True):
                 umgebung_pruefen)
     if a.ausgang == "nicht_gesendet":
         return berichte, False
-    text("Beuteplätze (F3)", "/ts/beute", "", "position", KAPAZITAET["beute"], beute_pruefen)
+    text("Beuteplätze (F3)", "/ts/beute", "", "abfrage", KAPAZITAET["beute"], beute_pruefen)
     text("Lager-Menü (F4, alle 3 s)", "/ts/lager", "", "abfrage", KAPAZITAET["lager"], lager_pruefen)
     text("Punkte (jede fünfte Auffrischung des Menüs)", "/ts/punkte", "", "abfrage",
          KAPAZITAET["punkte"], punkte_pruefen)

@@ -201,6 +201,14 @@ TEST_F(BeuteLaden, ServerNichtErreichbar) {
     EXPECT_EQ(beute_laden_ganz(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
     EXPECT_STREQ(beuteMeldung, "Server nicht erreichbar");
+    // Erreicht, aber die Antwort bricht ab: das ist kein "nicht erreichbar".
+    sim_netz_ziel_setzen(server.adresse().c_str());
+    TestAntwort halb = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, "ok\nfisch 1 2\nfisch 3 4\n");
+    halb.teil_bytes = 5;
+    server.antwort_setzen("/ts/beute", halb);
+    EXPECT_EQ(beute_laden_ganz(), 0);
+    EXPECT_EQ(beuteAnzahl, 0);
+    EXPECT_STREQ(beuteMeldung, "Server antwortet nicht");
 }
 
 TEST_F(BeuteLaden, ListeMitUrlUndCode) {
@@ -240,11 +248,22 @@ TEST_F(BeuteLaden, LeererKoerperIstEineAntwort) {
 TEST_F(BeuteLaden, FehlerseiteDesWebservers) {
     code_setzen("geheim");
     beuteAnzahl = 5;
-    server.antwort_setzen("/ts/beute", TestAntwort::text(502, "ok\nfisch 1 2\nBad Gateway\n"));
+    server.antwort_setzen("/ts/beute", TestAntwort::text(502, "<html>ok Bad Gateway</html>\n"));
     EXPECT_EQ(beute_laden_ganz(), 0);
     EXPECT_EQ(beuteAnzahl, 0);
-    // Auch ein Körper, der wie eine Antwort aussieht, zählt mit diesem Status nicht.
     EXPECT_STREQ(beuteMeldung, "Server meldet Fehler 502");
+}
+
+// Beginnt der Körper mit einem Statuswort der Beute, gilt er nach seinem Inhalt,
+// welcher Status auch kam.
+TEST_F(BeuteLaden, StatuswortGiltAuchMitFehlerstatus) {
+    code_setzen("geheim");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(403, "aus nur f\xC3\xBCr Wassertiere\n"));
+    EXPECT_EQ(beute_laden_ganz(), 0);
+    EXPECT_STREQ(beuteMeldung, "nur f\xC3\xBCr Wassertiere");
+    server.antwort_setzen("/ts/beute", TestAntwort::text(500, "ok\nfisch 1 2\n"));
+    EXPECT_EQ(beute_laden_ganz(), 1);
+    EXPECT_EQ(beuteAnzahl, 1);
 }
 
 TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {

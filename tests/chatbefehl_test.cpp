@@ -38,9 +38,12 @@ class CodeDatei : public PluginTest, public ::testing::WithParamInterface<DateiF
 
 TEST_P(CodeDatei, WirdBeimStartGeladenUndBeschnitten) {
     code_datei_schreiben(GetParam().inhalt);
+    testhost::aufzeichnung_leeren();
     starten();
     EXPECT_EQ(geladener_code(), GetParam().erwartet);
     EXPECT_EQ(info_text(), GetParam().erwartet.empty() ? KEIN_CODE : "gestartet");
+    // Die Zeile ohne Code kommt nur, wenn keiner gespeichert ist.
+    EXPECT_EQ(testhost::chatzeilen().size(), GetParam().erwartet.empty() ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,11 +71,12 @@ TEST_F(PluginTest, CodeBefehlSpeichertOhneBlanksUndZaehltBytes) {
               status_zeile("verbinde mit dem Spielserver \xE2\x80\xA6", "hinterlegt", "Normal (15 m)"));
 }
 
-TEST_F(PluginTest, CodeBefehlBehaeltBlanksVorneUndZaehltUmlauteAlsBytes) {
+TEST_F(PluginTest, CodeBefehlOhneBlanksVorneUndZaehltUmlauteAlsBytes) {
     starten();
-    auto zeilen = befehl("code  \xC3\xA4x");
-    EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (4 Zeichen). Er gilt sofort.");
-    EXPECT_EQ(datei_lesen(code_datei()), " \xC3\xA4x");
+    auto zeilen = befehl("code \t \xC3\xA4x ");
+    EXPECT_EQ(zeilen[0], "[Farnek-Voice] Zugangscode gespeichert (3 Zeichen). Er gilt sofort.");
+    EXPECT_EQ(datei_lesen(code_datei()), "\xC3\xA4x");
+    EXPECT_EQ(geladener_code(), "\xC3\xA4x");
 }
 
 TEST_F(PluginTest, CodeBefehlMitNurBlanksLeertDenCode) {
@@ -111,7 +115,13 @@ TEST_F(PluginTest, NichtSchreibbareDateiGiltNurFuerDiesenLauf) {
 }
 
 TEST_F(PluginTest, StatusBeimStartOhneCode) {
+    testhost::aufzeichnung_leeren();
     starten();
+    // Eine Zeile sagt, wie der Code hineinkommt und woher er kommt.
+    EXPECT_EQ(testhost::chatzeilen(),
+              std::vector<std::string>{"[Farnek-Voice] Kein Zugangscode gespeichert: hol dir deinen unter " +
+                                       std::string(FARNEK_SERVER_ADRESSE) +
+                                       "/voicechat/ und gib dann /farnek code <deincode> ein."});
     auto zeilen = befehl("status");
     ASSERT_EQ(zeilen.size(), 1u);
     EXPECT_EQ(zeilen[0], status_zeile(KEIN_CODE, "FEHLT", "Normal (15 m)"));

@@ -10,6 +10,7 @@
 
 #include "farnek_konfiguration.h"
 #include "net/endpunkte.h"
+#include "net/http.h"
 #include "plattform/plattform.h"
 #include "kern/zugangscode.h"
 
@@ -200,4 +201,22 @@ TEST(KartenUrl, OhneCode) {
     char url[URL_GROESSE];
     karten_url(url, sizeof url);
     EXPECT_EQ(std::string(url), std::string("http://") + FARNEK_SERVER_ADRESSE + "/download/gateway-map.bmp");
+}
+
+// Ein Statuswort zählt nur am Anfang und als ganzes Wort: so liest eine Absage
+// mit Fehlerstatus sich nach ihrem Inhalt, eine Fehlerseite nie.
+TEST(Statuswort, NurAmAnfangUndAlsGanzesWort) {
+    struct Fall {
+        const char* text;
+        int erwartet;
+    };
+    const Fall faelle[] = {
+        {"nein Du bist nicht im Spiel.", 1}, {"ok\nwerte Rex|1|2", 1}, {"aus", 1},
+        {"aus\tZugangscode", 1},             {"ok\r\n", 1},            {"okay", 0},
+        {"neinsager", 0},                    {" ok", 0},               {"<html>ok</html>", 0},
+        {"", 0},                             {"Ok", 0},
+    };
+    for (const Fall& f : faelle) EXPECT_EQ(beginnt_mit_statuswort(f.text, WOERTER_OK_NEIN_AUS), f.erwartet) << f.text;
+    EXPECT_EQ(beginnt_mit_statuswort("nein danke", WOERTER_OK_AUS), 0);
+    EXPECT_EQ(beginnt_mit_statuswort("ok", nullptr), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "kern/zugangscode.h"
+#include "kern/zustand.h"
 #include "tests/hilfen/bahnen_abwarten.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
@@ -315,17 +317,27 @@ TEST_F(KarteRunde, OhnePositionAuchNeuGezeichnet) {
     ASSERT_EQ(takt_mit_runde(), 1);
     const SimFenster* f = sim_fenster(kartenFenster);
     int vorher = f->ungueltigAufrufe;
-    antwort("aus tot\n");
+    antwort("aus\n");
     ASSERT_EQ(takt_mit_runde(), 1);
     EXPECT_GT(f->ungueltigAufrufe, vorher);
     const SimMalen* m = sim_letztes_malen(kartenFenster);
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
+    // Nennt der Server einen Grund, nennt ihn die Karte wie die Statuszeile (ein
+    // falscher Code ist kein "im Spiel spawnen"), gesäubert; ein anderer Grund
+    // zeichnet neu.
+    antwort("aus \xE2\x80\x94 Zugangscode\x07 unbekannt\n");
+    ASSERT_EQ(takt_mit_runde(), 1);
+    m = sim_letztes_malen(kartenFenster);
+    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION \xE2\x80\x94 Zugangscode  unbekannt");
+    char status[MELDUNG_GROESSE];
+    meldung_kopieren(status, sizeof status);
+    EXPECT_STREQ(status, "keine Position \xE2\x80\x94 Zugangscode  unbekannt");
 }
 
 // Bekommt die Runde keine Antwort, sagt die Karte das (und neu gezeichnet wird
 // sie dafür); der letzte bekannte Punkt bleibt, wo er war. Eine fehlende Antwort
 // ist kein "nicht im Spiel".
-TEST_F(KarteRunde, OhneAntwortSagtSieServerNichtErreichbar) {
+TEST_F(KarteRunde, OhneAntwortSagtSieWarum) {
     karte_umschalten();
     antwort("selbst 0 0 0 0 0 1\nkarte 0 0\n");
     ASSERT_EQ(takt_mit_runde(), 1);
@@ -337,18 +349,34 @@ TEST_F(KarteRunde, OhneAntwortSagtSieServerNichtErreichbar) {
     std::vector<SimOp> punkte = ops_der_art(m, SIM_OP_ELLIPSE);
     ASSERT_EQ(punkte.size(), 1u);
     EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (154,215,171,232) rgb(255,73,147) stift 3 rgb(255,255,255)");
-    // Auch eine Fehlerseite ist keine Antwort; ohne Position und ohne Antwort
-    // steht nur der Satz vom Server.
+    // Jeder Grund ohne Antwort hat seinen Satz, wie die Statuszeile; ohne
+    // Position und ohne Antwort steht nur er da.
     hatKartenPosition = 0;
     sim_netz_ziel_setzen(server.adresse().c_str());
-    server.antwort_setzen("/ts/umgebung", TestAntwort::text(503, "Wartung\n"));
-    takt_mit_runde();
-    sim_fenster_malen(kartenFenster);
-    m = sim_letztes_malen(kartenFenster);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "SERVER NICHT ERREICHBAR");
-    EXPECT_TRUE(ops_der_art(m, SIM_OP_ELLIPSE).empty());
-    antwort("aus tot\n");
+    struct Fall {
+        std::function<void()> vorbereiten;
+        const char* text;
+    };
+    const Fall faelle[] = {
+        {[this] { server.antwort_setzen("/ts/umgebung", TestAntwort::text(503, "Wartung\n")); },
+         "SERVER MELDET FEHLER 503"},
+        {[this] { server.antwort_setzen("/ts/umgebung", TestAntwort::mit_art(TestArt::teil_und_schluss, 200,
+                                                                            "selbst 1 2 3 0 0 1\n")); },
+         "SERVER ANTWORTET NICHT"},
+        {[] { code_setzen(""); }, "KEIN ZUGANGSCODE - /farnek code <deincode>"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        f.vorbereiten();
+        takt_mit_runde();
+        sim_fenster_malen(kartenFenster);
+        m = sim_letztes_malen(kartenFenster);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), f.text);
+        EXPECT_TRUE(ops_der_art(m, SIM_OP_ELLIPSE).empty());
+    }
+    code_setzen("geheim");
+    antwort("aus\n");
     ASSERT_EQ(takt_mit_runde(), 1);
     m = sim_letztes_malen(kartenFenster);
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kern/zugangscode.h"
+#include "map/karte.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "storage/lager_bahn.h"
 #include "tests/hilfen/bahnen_abwarten.h"
@@ -583,6 +584,14 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
         {"gesendet ohne vollständige Antwort", abgebrochen, true, STALL_FEHLER,
          "[Farnek-Voice] Einlagern: Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4).",
          "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."},
+        // Eine Absage mit Fehlerstatus bleibt eine Absage: ihr Körper sagt, dass
+        // nichts geschah.
+        {"abgelehnt mit 403", TestAntwort::text(403, "nein Du bist nicht im Spiel.\n"), true, STALL_FEHLER,
+         "[Farnek-Voice] Einlagern: nein Du bist nicht im Spiel.", "Ging nicht: Du bist nicht im Spiel."},
+        // Die Fehlerseite eines Proxys sagt nichts darüber, ob der Server einlagerte.
+        {"Fehlerseite", TestAntwort::text(502, "nein-html <b>Bad Gateway</b>\n"), true, STALL_FEHLER,
+         "[Farnek-Voice] Einlagern: Server meldet Fehler 502 - ob es geklappt hat, zeigt dein Lager (F4).",
+         "Server meldet Fehler 502 - ob es geklappt hat, zeigt dein Lager (F4)."},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -643,6 +652,28 @@ TEST_F(LagerTest, SchweigenderLagerServerHaeltDenTaktNichtAuf) {
     EXPECT_TRUE(chat().size() == 1u && chat()[0] == EINLAGERN_TEXT);
 }
 
+// Ein Countdown darf nie verdeckt sein: zeigen sich Karte oder Plakette, während
+// der Streifen steht, legt er sich wieder darüber.
+TEST_F(LagerTest, DerStreifenBleibtUeberKarteUndPlakette) {
+    sim_uhr_setzen(2000);
+    lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+    ASSERT_TRUE(streifen()->sichtbar);
+    tippen(TASTE_F2, 2100);
+    const SimFenster* karte = sim_fenster(kartenFenster);
+    ASSERT_NE(karte, nullptr);
+    ASSERT_TRUE(karte->sichtbar);
+    EXPECT_GT(streifen()->stapel, karte->stapel);
+    tippen(TASTE_F1, 2400);
+    ASSERT_TRUE(sim_fenster(overlayFenster)->sichtbar);
+    EXPECT_GT(streifen()->stapel, sim_fenster(overlayFenster)->stapel);
+    // Ohne Streifen bleibt er verborgen: F2 holt ihn nicht hervor.
+    stall_verbergen();
+    ASSERT_FALSE(streifen()->sichtbar);
+    tippen(TASTE_F2, 2700);
+    tippen(TASTE_F2, 3000);
+    EXPECT_FALSE(streifen()->sichtbar);
+}
+
 // Zählt der Server neu (Neustart, oder nach der Grenze von int32), gilt seine
 // "jetzt"-Zahl als neuer Startpunkt, und die Ereignisse danach werden gezeigt.
 TEST_F(LagerTest, EreignisseNachNeuzaehlenDesServers) {
@@ -688,6 +719,49 @@ TEST_F(LagerTest, EreignisseNachNeuzaehlenDesServers) {
     takt(t + 25);
     EXPECT_EQ(stallModus.load(), STALL_AUS);
     EXPECT_EQ(stallEreignisSeit, 9);
+}
+
+// Ein Server mit Nummern für alle und "jetzt" je Spieler: sein "jetzt" bleibt unter
+// den Nummern. Das sieht bei jeder zweiten Abfrage aus wie ein Neuzählen; das
+// Ereignis wird trotzdem nur einmal gezeigt, ein neues danach wieder.
+TEST_F(LagerTest, EreignisBeiJetztUnterDenNummernNurEinmal) {
+    std::string ereignisse = "ereignis 40 stored 1 80 Rex\n";
+    server.beantworter_setzen([&ereignisse](const TestAnfrage& a, TestAntwort* aus) {
+        if (a.ziel.find("/ts/lager/ereignisse") != 0) return false;
+        size_t p = a.ziel.find("seit=");
+        long seit = p == std::string::npos ? 0 : atol(a.ziel.c_str() + p + 5);
+        std::string koerper = "ok\njetzt 3\n";
+        // Alles über seit, wie ein Server, der nach Nummern filtert.
+        size_t anfang = 0;
+        while (anfang < ereignisse.size()) {
+            size_t ende = ereignisse.find('\n', anfang);
+            std::string zeile = ereignisse.substr(anfang, ende - anfang + 1);
+            if (atol(zeile.c_str() + 9) > seit) koerper += zeile;
+            anfang = ende + 1;
+        }
+        *aus = TestAntwort::text(200, koerper);
+        return true;
+    });
+    lager_zuruecksetzen();
+    stallEreignisSeit = 3;
+    stallEreignisStartBekannt = 1;
+    int gezeigt = 0;
+    uint32_t t = 5000;
+    arbeiter_beginnen(t - 4000);
+    for (int i = 0; i < 8; ++i) {
+        if (i == 5) ereignisse += "ereignis 41 redeemed 2 60 Trike\n";
+        takt(t);
+        takt(t + 25);
+        if (stallModus.load() != STALL_AUS) {
+            ++gezeigt;
+            EXPECT_STREQ(stallArt, gezeigt == 1 ? "Rex" : "Trike") << i;
+            stall_verbergen();
+            stallModus.exchange(STALL_AUS);
+        }
+        t += 3000;
+    }
+    EXPECT_EQ(gezeigt, 2);
+    server.beantworter_setzen(nullptr);
 }
 
 // ---------------------------------------------------------------- Was das Menü weiß
@@ -743,6 +817,106 @@ TEST_F(LagerTest, OhneDatenSagtDieTasteWasDasMenuWeiss) {
     takte(6000, 6100);
     EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
     EXPECT_TRUE(enthaelt(menu_texte(), "Aktuell: Carno \xC2\xB7 57 % Wachstum \xC2\xB7 100 % Leben"));
+}
+
+// Bleibt eine Auffrischung ohne Antwort, bleibt, was das Menü wusste: Figur und
+// Plätze grau, mit Grund und Alter; kein Knopf und keine Taste handelt darauf,
+// bis wieder Daten kommen.
+TEST_F(LagerTest, AlteDatenBleibenSichtbarAberHandelnNicht) {
+    tippen(TASTE_F4, 2000);
+    bahnen_abwarten_und_uebernehmen();
+    takt(2050);
+    ASSERT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    ASSERT_TRUE(stallMenuHatKnopfEinparken);
+    ASSERT_TRUE(stallMenuHatKnopfRausholen[1]);
+
+    sim_netz_ziel_setzen("127.0.0.1:9");
+    // Die fällige Auffrischung (hinter der Ereignisabfrage auf derselben Bahn): nicht erreichbar.
+    for (uint32_t t = 5050; t <= 5200; t += 25) {
+        takt(t);
+        bahnen_abwarten_und_uebernehmen();
+    }
+    sim_uhr_setzen(12050);
+    takt(12050);
+    sim_fenster_malen(stallMenuFenster);
+    ASSERT_EQ(stallMenuDaten, LAGER_DATEN_OHNE_ANTWORT);
+    std::vector<std::string> texte = menu_texte();
+    EXPECT_TRUE(enthaelt(texte, "Aktuell: Carno \xC2\xB7 57 % Wachstum \xC2\xB7 100 % Leben"));
+    EXPECT_TRUE(enthaelt(texte, "Stego \xC2\xB7 35 %   -   du stehst als diese Art im Spiel"));
+    EXPECT_TRUE(enthaelt(texte, "Server nicht erreichbar \xE2\x80\x94 dein Lager ist unbekannt \xC2\xB7 Stand vor 10 s "
+                                "\xC2\xB7 neuer Versuch alle 3 s"));
+    EXPECT_FALSE(enthaelt(texte, "Einlagern   [Numpad 1]"));
+    EXPECT_FALSE(enthaelt(texte, "Rausholen [2]"));
+    EXPECT_FALSE(stallMenuHatKnopfEinparken);
+    for (int i = 0; i < STALL_PLAETZE; ++i) {
+        EXPECT_FALSE(stallMenuHatKnopfRausholen[i]) << i;
+        EXPECT_FALSE(stallMenuHatKnopfHilfe[i]) << i;
+    }
+    for (int vk : {TASTE_NUM1, TASTE_NUM3}) {
+        testhost::aufzeichnung_leeren();
+        tippen(vk, 12100);
+        ASSERT_EQ(chat().size(), 1u) << vk;
+        EXPECT_EQ(chat()[0], "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt.") << vk;
+        EXPECT_EQ(stallModus.load(), STALL_AUS) << vk;
+        EXPECT_EQ(stallMenuWahl, 0) << vk;
+    }
+    // Frische Daten: wieder hell und mit Knöpfen.
+    sim_netz_ziel_setzen(server.adresse().c_str());
+    for (uint32_t t = 15100; t <= 15250; t += 25) {
+        takt(t);
+        bahnen_abwarten_und_uebernehmen();
+    }
+    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    EXPECT_TRUE(stallMenuHatKnopfEinparken);
+    EXPECT_TRUE(stallMenuHatKnopfRausholen[1]);
+}
+
+// Jeder Grund ohne Daten hat seinen Satz, in Menü und Chat derselbe: eine Absage
+// (etwa ein falscher Code) ist eine Antwort und heißt nie "wird geladen".
+TEST_F(LagerTest, OhneDatenNenntDasMenuDenGrund) {
+    struct Fall {
+        const char* name;
+        TestAntwort antwort;
+        int32_t daten;
+        const char* menu;
+        const char* chat;
+    };
+    const Fall faelle[] = {
+        {"falscher Code", TestAntwort::text(200, "aus Zugangscode unbekannt\n"), LAGER_DATEN_ABGELEHNT,
+         "Lager abgelehnt: Zugangscode unbekannt", "[Farnek-Voice] Lager abgelehnt: Zugangscode unbekannt"},
+        {"Absage mit Steuerzeichen", TestAntwort::text(200, "nein gesperrt\x1b bis morgen\r\nok\n"),
+         LAGER_DATEN_ABGELEHNT, "Lager abgelehnt: gesperrt  bis morgen",
+         "[Farnek-Voice] Lager abgelehnt: gesperrt  bis morgen"},
+        {"Fehlerseite", TestAntwort::text(502, "<html>Bad Gateway</html>\n"), LAGER_DATEN_FEHLER,
+         "Server meldet Fehler 502 \xE2\x80\x94 dein Lager ist unbekannt",
+         "[Farnek-Voice] Server meldet Fehler 502 - dein Lager ist unbekannt."},
+        {"Kopf, dann Abbruch", TestAntwort::mit_art(TestArt::teil_und_schluss, 200, LAGER_ZWEI),
+         LAGER_DATEN_ANTWORTET_NICHT, "Server antwortet nicht \xE2\x80\x94 dein Lager ist unbekannt",
+         "[Farnek-Voice] Server antwortet nicht - dein Lager ist unbekannt."},
+    };
+    // Die Punkte lehnt der Server ebenso ab: nie für immer "werden geholt".
+    server.antwort_setzen("/ts/punkte", TestAntwort::text(200, "aus Zugangscode unbekannt\n"));
+    uint32_t t = 2000;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        lager_zuruecksetzen();
+        server.antwort_setzen("/ts/lager", f.antwort);
+        tippen(TASTE_F4, t);
+        ASSERT_EQ(stallMenuOffen, 1);
+        bahnen_abwarten_und_uebernehmen();
+        takt(t + 50);
+        EXPECT_EQ(stallMenuDaten, f.daten);
+        EXPECT_TRUE(enthaelt(menu_texte(), f.menu));
+        EXPECT_FALSE(enthaelt(menu_texte(), "Lager wird geladen \xE2\x80\xA6"));
+        EXPECT_TRUE(enthaelt(menu_texte(), "Punkte unbekannt"));
+        testhost::aufzeichnung_leeren();
+        tippen(TASTE_NUM1, t + 100);
+        ASSERT_EQ(chat().size(), 1u);
+        EXPECT_EQ(chat()[0], f.chat);
+        EXPECT_EQ(stallModus.load(), STALL_AUS);
+        tippen(TASTE_F4, t + 200);  // zu
+        t += 1000;
+    }
 }
 
 // Eine Ablehnung in der Platzwahl setzt die Wahl zurück, und das Menü zeigt das

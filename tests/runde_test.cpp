@@ -6,6 +6,7 @@
 
 #include "farnek_konfiguration.h"
 #include "host/testhost.h"
+#include "map/karte.h"
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "kern/zugangscode.h"
@@ -22,6 +23,7 @@
 using testhost::Vektor;
 
 static const std::string DASH = "\xE2\x80\x94";
+static const char* const ANTWORTET_NICHT = "Server antwortet nicht \xE2\x80\x94 es geht weiter, sobald er antwortet";
 
 class RundeTest : public PluginTest {
 protected:
@@ -143,12 +145,22 @@ TEST_F(RundeTest, OhneVerbindungOderNichtAufgebaut) {
     EXPECT_FALSE(pos(2, &v));
 }
 
-TEST_F(RundeTest, OhneCodeKeineAnfrage) {
+// Ohne Code fragt die Runde nicht und sagt in jeder Runde, was fehlt: nie
+// "nicht erreichbar", denn gefragt wurde niemand.
+TEST_F(RundeTest, OhneCodeKeineAnfrageUndJedeRundeSagtEs) {
     code_setzen("");
-    runde_ganz();
-    EXPECT_EQ(status(), "Server nicht erreichbar");
+    for (int i = 0; i < 2; ++i) {
+        meldung_setzen("gestartet");
+        runde_ganz();
+        EXPECT_EQ(status(), "kein Zugangscode " + DASH + " /farnek code <deincode>");
+        EXPECT_EQ(karteLage, KARTE_LAGE_KEIN_CODE);
+    }
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     EXPECT_EQ(listener_aufrufe(), 0);
+    code_setzen("geheim");
+    antwort("selbst 1 2 3 0 0 1\n");
+    runde_ganz();
+    EXPECT_EQ(karteLage, KARTE_LAGE_ANTWORT);
 }
 
 // Ohne Antwort ändert die Runde nichts: kein Server am Port, oder der Server
@@ -162,19 +174,22 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         const char* name;
         std::function<void()> vorbereiten;
         const char* status;
+        int32_t lage;
+        int32_t fehler;
     };
     const Fall faelle[] = {
-        {"kein Server", [] { sim_netz_ziel_setzen("127.0.0.1:9"); }, "Server nicht erreichbar"},
+        {"kein Server", [] { sim_netz_ziel_setzen("127.0.0.1:9"); }, "Server nicht erreichbar",
+         KARTE_LAGE_NICHT_ERREICHBAR, 0},
         {"Kopf, dann Stillstand", [this] {
              server.antwort_setzen("/ts/umgebung", TestAntwort::mit_art(TestArt::kopf_stillstand, 200,
                                                                         "selbst 1 2 3 0 0 1\nkarte 1 2\n"));
-         }, "Server nicht erreichbar"},
+         }, ANTWORTET_NICHT, KARTE_LAGE_ANTWORTET_NICHT, 0},
         {"Fehlerseite eines Proxys", [this] {
              server.antwort_setzen("/ts/umgebung", TestAntwort::text(502, "<html>Bad Gateway</html>\n"));
-         }, "Server meldet Fehler 502"},
+         }, "Server meldet Fehler 502", KARTE_LAGE_FEHLER, 502},
         {"Fehlerstatus mit einem Körper, der wie eine Antwort aussieht", [this] {
              server.antwort_setzen("/ts/umgebung", TestAntwort::text(500, "selbst 1 2 3 0 0 1\nkarte 1 2\n"));
-         }, "Server meldet Fehler 500"},
+         }, "Server meldet Fehler 500", KARTE_LAGE_FEHLER, 500},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -183,7 +198,7 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         meldung_setzen("gestartet");
         hatKartenPosition = 1;
         kartenX = 5;
-        karteOhneAntwort = 0;
+        karteLage = KARTE_LAGE_ANTWORT;
         f.vorbereiten();
         runde_ganz();
         EXPECT_EQ(status(), f.status);
@@ -192,18 +207,20 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         EXPECT_FALSE(pos(2, &v));
         EXPECT_EQ(hatKartenPosition, 1);
         EXPECT_EQ(kartenX, 5.0f);
-        EXPECT_EQ(karteOhneAntwort, 1);
+        EXPECT_EQ(karteLage, f.lage);
+        EXPECT_EQ(karteFehlerStatus, f.fehler);
     }
     // Die nächste Antwort nimmt es zurück.
     antwort("aus\n");
     runde_ganz();
-    EXPECT_EQ(karteOhneAntwort, 0);
+    EXPECT_EQ(karteLage, KARTE_LAGE_ANTWORT);
 }
 
 struct OhnePositionFall {
     const char* name;
     std::string antwort;
     std::string status;
+    int http = 200;
 };
 
 class RundeOhnePosition : public RundeTest, public ::testing::WithParamInterface<OhnePositionFall> {};
@@ -212,7 +229,7 @@ TEST_P(RundeOhnePosition, AlleWeitWegListenerUnberuehrt) {
     hatKartenPosition = 1;
     kartenX = 7;
     kartenY = 8;
-    antwort(GetParam().antwort);
+    server.antwort_setzen("/ts/umgebung", TestAntwort::text(GetParam().http, GetParam().antwort));
     runde_ganz();
     EXPECT_EQ(status(), GetParam().status);
     EXPECT_EQ(listener_aufrufe(), 0);
@@ -231,7 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         OhnePositionFall{"aus_ohne_grund", "aus\n", "keine Position " + DASH + " bist du im Spiel?"},
         OhnePositionFall{"fuenf_zahlen", "selbst 1 2 3 4 5\nkarte 1 2\nnah Nachbar-A 1 2 3\n",
                          "keine Position " + DASH + " bist du im Spiel?"},
-        OhnePositionFall{"fehlerseite", "<html>404</html>", "keine Position " + DASH + " bist du im Spiel?"}),
+        OhnePositionFall{"fehlerseite", "<html>404</html>", "keine Position " + DASH + " bist du im Spiel?"},
+        // Eine Absage des Spiels mit Fehlerstatus gilt nach ihrem Inhalt.
+        OhnePositionFall{"aus_mit_403", "aus Zugangscode unbekannt\n", "keine Position Zugangscode unbekannt",
+                         403}),
     [](const ::testing::TestParamInfo<OhnePositionFall>& i) { return std::string(i.param.name); });
 
 TEST_F(RundeTest, HoechstensVierundsechzigInHoerweite) {

@@ -89,7 +89,7 @@ class Stoerungen(unittest.TestCase):
     FAELLE = (
         ("verweigern", "/ts/umgebung", {}, "Umgebung", "Verbindung vom Server zurückgesetzt (RST)"),
         ("schweigen", "/ts/umgebung", {}, "Umgebung", "1 s lang kein Byte (Stillstand)"),
-        ("kopf_dann_stillstand", "/ts/beute", {}, "Beute", "1 s lang kein Byte (Stillstand)"),
+        ("kopf_dann_stillstand", "/ts/beute", {}, "Beute", "4 s lang kein Byte (Stillstand)"),
         ("teilkoerper", "/ts/lager", {"bytes": 10}, "Lager", "Körper kürzer als angekündigt (10 von"),
         ("verzoegert", "/ts/punkte", {"ms": 3300}, "Punkte", "langsam: die Antwort brauchte"),
         ("status", "/ts/beute", {"code": 503}, "Beute", "Status 503: das Plugin nimmt die Antwort nicht"),
@@ -283,7 +283,7 @@ class Handgemacht(unittest.TestCase):
         ({"/ts/lager/einlagern": http(b"Eingelagert!\n")}, "Einlagern", "beginnt weder mit „ok“, „nein“ noch „aus“"),
         ({"/ts/lager/einlagern": http(b"ok Fein.\n")}, "Einlagern", "„ok“ ohne lesbare „werte“-Zeile"),
         ({"/ts/lager/einlagern": http(b"okay\nwerte Rex|1|1\n")}, "Einlagern", "hinter dem Statuswort „ok“ fehlt"),
-        ({"/ts/lager/ausparken": http(b"nein Nein.", "409 Konflikt")}, "Rausholen",
+        ({"/ts/lager/ausparken": http(b"<html>Konflikt</html>", "409 Konflikt")}, "Rausholen",
          "„Rausholen: Server meldet Fehler 409 - ob es geklappt hat, zeigt dein Lager (F4).“"),
         ({"/ts/lager/löschen": http(b"ok x", kopf=b"Content-Length: 50\r\n")}, "Löschen",
          "„Löschen: Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4).“"),
@@ -295,6 +295,19 @@ class Handgemacht(unittest.TestCase):
             with self.subTest(titel=titel, text=text):
                 bericht, andere = befunde(antworten, titel, aktionen=(antworten, titel, text) in self.AKTIONEN)
                 self.assertTrue(any(text in f for f in bericht.befunde), bericht.befunde)
+                self.assertEqual(andere, [])
+
+    def test_absage_mit_fehlerstatus_gilt_nach_ihrem_inhalt(self):
+        # Wie im Plugin: das Statuswort vorn zählt, welcher Status auch kam.
+        for antworten, titel, gelesen in (
+                ({"/ts/lager/ausparken": http(b"nein Platz leer.\n", "409 Konflikt")}, "Rausholen",
+                 "Status 409, aber der Körper beginnt mit seinem Statuswort"),
+                ({"/ts/beute": http(b"aus nur Wassertiere\n", "403 Verboten")}, "Beute",
+                 "Status 403, aber der Körper beginnt mit seinem Statuswort")):
+            with self.subTest(titel=titel):
+                bericht, andere = befunde(antworten, titel, aktionen=True)
+                self.assertTrue(any(gelesen in z for z in bericht.gelesen), bericht.gelesen)
+                self.assertFalse([f for f in bericht.befunde if "Server meldet Fehler" in f], bericht.befunde)
                 self.assertEqual(andere, [])
 
     def test_gute_antworten_ohne_befund_auch_chunked_und_ohne_laenge(self):

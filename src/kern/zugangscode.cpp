@@ -54,6 +54,9 @@ void code_laden() {
 }
 
 int code_setzen(const char* text, size_t* laenge) {
+    // Ein eingefügter Code bringt oft ein Leerzeichen vorn mit; so gespeichert,
+    // kennte ihn der Server nicht. Gespeichert wird er ohne.
+    while (*text == ' ' || *text == '\t') ++text;
     char neu[CODE_GROESSE];
     strncpy(neu, text, CODE_GROESSE - 1);
     neu[CODE_GROESSE - 1] = 0;

@@ -31,6 +31,8 @@ int code_vorhanden();
 
 // Der Chat-Text, mit dem jede Anfrage ohne Code abgelehnt wird.
 #define KEIN_CODE_TEXT "[Farnek-Voice] Kein Zugangscode - /farnek code <deincode>"
+// Die Statuszeile ohne Code.
+#define KEIN_CODE_STATUS "kein Zugangscode \xE2\x80\x94 /farnek code <deincode>"
 
 // Pfad der Konfigurationsdatei: "%s\TS3Client\farnek_voice.cfg" mit APPDATA oder
 // ".". 0, wenn er nicht in 260 Bytes passt: ein abgeschnittener Pfad nennte eine

@@ -47,7 +47,7 @@ int beute_laden() {
     // eben erst gestellt.
     if (bahn_frei(beuteBahn)) {
         bahn_vorbereiten(beuteBahn, beute_fertig, GRENZEN_ABFRAGE);
-        bahn_anfrage(beuteBahn, url, antwort, sizeof antwort);
+        bahn_anfrage(beuteBahn, url, antwort, sizeof antwort, WOERTER_OK_AUS);
         bahn_senden(beuteBahn);
     }
     return 1;
@@ -63,7 +63,8 @@ int beute_antwort_anwenden(int32_t n, int32_t status) {
         return 0;
     }
     if (n < 0) {
-        beute_meldung("Server nicht erreichbar");
+        // Wie die Statuszeile: nie erreicht, oder erreicht ohne ganze Antwort.
+        beute_meldung(n == HOLEN_OHNE_ANTWORT ? "Server antwortet nicht" : "Server nicht erreichbar");
         return 0;
     }
     const char* meldung = "";

@@ -8,7 +8,9 @@
 #include "map/karte.h"
 
 #include <stdio.h>
+#include <string.h>
 
+#include "kern/text.h"
 #include "map/karten_zustand.h"
 
 FensterGriff kartenFenster = nullptr;
@@ -51,7 +53,9 @@ void karte_zuruecksetzen() {
     karteSichtbar = 0;
     kartenX = kartenY = 0.0f;
     hatKartenPosition = 0;
-    karteOhneAntwort = 0;
+    karteLage = KARTE_LAGE_ANTWORT;
+    karteGrund[0] = 0;
+    karteFehlerStatus = 0;
 }
 
 // Der Bildpunkt des eigenen Punkts zu diesen Kartenzahlen.
@@ -72,17 +76,21 @@ void karte_position_setzen(float x, float y, int32_t gueltig) {
     if (anders) karte_neu_malen();
 }
 
-void karte_antwort(int32_t erhalten) {
-    int32_t ohne = erhalten ? 0 : 1;
-    if (karteOhneAntwort == ohne) return;
-    karteOhneAntwort = ohne;
+void karte_lage_setzen(int32_t lage, int32_t status) {
+    if (lage != KARTE_LAGE_FEHLER) status = 0;
+    if (karteLage == lage && karteFehlerStatus == status) return;
+    karteLage = lage;
+    karteFehlerStatus = status;
     karte_neu_malen();
 }
 
-void karte_ohne_position() {
-    if (!hatKartenPosition) return;  // der Hinweis steht schon da
+void karte_ohne_position(const char* grund) {
+    char neu[KARTE_GRUND_GROESSE];
+    text_saeubern(grund ? grund : "", neu, sizeof neu);
+    int anders = hatKartenPosition || strcmp(neu, karteGrund) != 0;
     hatKartenPosition = 0;
-    karte_neu_malen();
+    text_kopieren(karteGrund, sizeof karteGrund, neu);
+    if (anders) karte_neu_malen();  // sonst steht der Hinweis schon da
 }
 
 void karte_umschalten() {
@@ -179,12 +187,30 @@ void karte_malen(MalGriff m) {
         mal_ellipse(m, Rechteck{p.x - 8, p.y - 8, p.x + 9, p.y + 9}, farbe(255, 73, 147), 3, farbe(255, 255, 255));
     }
     // Ohne Antwort steht der Punkt, wo er zuletzt war; dass er nicht mitgeht,
-    // sagt der Text. Eine fehlende Antwort ist kein "nicht im Spiel".
-    if (karteOhneAntwort) {
-        mal_text(m, "SERVER NICHT ERREICHBAR", a, KLEINE_SCHRIFT, TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG,
-                 farbe(255, 184, 79));
+    // sagt der Text, mit demselben Grund wie die Statuszeile. Eine fehlende
+    // Antwort ist kein "nicht im Spiel".
+    if (karteLage != KARTE_LAGE_ANTWORT) {
+        char text[64];
+        if (karteLage == KARTE_LAGE_KEIN_CODE)
+            snprintf(text, sizeof text, "KEIN ZUGANGSCODE - /farnek code <deincode>");
+        else if (karteLage == KARTE_LAGE_ANTWORTET_NICHT)
+            snprintf(text, sizeof text, "SERVER ANTWORTET NICHT");
+        else if (karteLage == KARTE_LAGE_FEHLER)
+            snprintf(text, sizeof text, "SERVER MELDET FEHLER %d", (int)karteFehlerStatus);
+        else
+            snprintf(text, sizeof text, "SERVER NICHT ERREICHBAR");
+        text[sizeof text - 1] = 0;
+        mal_text(m, text, a, KLEINE_SCHRIFT, TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG, farbe(255, 184, 79));
     } else if (!hatKartenPosition) {
-        mal_text(m, "KEINE POSITION - IM SPIEL SPAWNEN", a, KLEINE_SCHRIFT,
-                 TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG, farbe(255, 184, 79));
+        // Nennt der Server einen Grund (etwa einen unbekannten Code), steht er da
+        // wie in der Statuszeile: "im Spiel spawnen" hülfe dann nicht.
+        char text[KARTE_GRUND_GROESSE + 16];
+        if (karteGrund[0])
+            snprintf(text, sizeof text, "KEINE POSITION%s", karteGrund);
+        else
+            snprintf(text, sizeof text, "KEINE POSITION - IM SPIEL SPAWNEN");
+        text[sizeof text - 1] = 0;
+        mal_text(m, text, a, KLEINE_SCHRIFT, TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG,
+                 farbe(255, 184, 79));
     }
 }

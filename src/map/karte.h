@@ -55,11 +55,20 @@ void karte_neu_malen();
 // ändert, was die Karte zeigt: der Punkt erscheint, verschwindet oder liegt auf
 // einem anderen Bildpunkt.
 void karte_position_setzen(float x, float y, int32_t gueltig);
-void karte_ohne_position();
-// Von der Runde: ob ihre letzte Anfrage eine Antwort des Spiels bekam. Ohne sagt
-// die Karte "SERVER NICHT ERREICHBAR" statt einer Aufforderung zum Spawnen;
-// zeichnet neu, wenn sich das ändert.
-void karte_antwort(int32_t erhalten);
+// grund: was der Server zur fehlenden Position sagte, wie in der Statuszeile
+// (" — Zugangscode unbekannt"); leer: keiner, dann die Aufforderung zum Spawnen.
+void karte_ohne_position(const char* grund = "");
+// Von der Runde: was ihre letzte Anfrage bekam. Ohne Antwort des Spiels sagt die
+// Karte, warum (kein Code, nicht erreichbar, antwortet nicht, ein Fehler), statt
+// zum Spawnen aufzufordern; zeichnet neu, wenn sich das ändert.
+enum {
+    KARTE_LAGE_ANTWORT = 0,
+    KARTE_LAGE_KEIN_CODE = 1,
+    KARTE_LAGE_NICHT_ERREICHBAR = 2,
+    KARTE_LAGE_ANTWORTET_NICHT = 3,
+    KARTE_LAGE_FEHLER = 4,  // mit dem HTTP-Status
+};
+void karte_lage_setzen(int32_t lage, int32_t status = 0);
 
 // Kartenkoordinaten in einen Punkt im Rechteck, ganz in float gerechnet: die
 // erste Zahl läuft nach unten (−614.4 oben bis 617.6 unten), die zweite nach

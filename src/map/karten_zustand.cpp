@@ -6,7 +6,9 @@
 float kartenX = 0.0f;
 float kartenY = 0.0f;
 int32_t hatKartenPosition = 0;
-int32_t karteOhneAntwort = 0;
+int32_t karteLage = 0;
+char karteGrund[KARTE_GRUND_GROESSE] = "";
+int32_t karteFehlerStatus = 0;
 
 std::atomic<int32_t> beuteEbene{0};
 BeutePlatz beute[BEUTE_MAX];

@@ -11,8 +11,13 @@ extern float kartenX;
 extern float kartenY;
 // 1, wenn die letzte Antwort eine gültige "selbst "- und "karte "-Zeile hatte.
 extern int32_t hatKartenPosition;
-// 1, wenn die letzte Runde keine Antwort des Spiels bekam (nur die Runde schreibt es).
-extern int32_t karteOhneAntwort;
+// Was die letzte Runde bekam (KARTE_LAGE_…, karte.h; nur die Runde schreibt es),
+// und bei KARTE_LAGE_FEHLER der HTTP-Status.
+extern int32_t karteLage;
+// Der Grund der letzten Antwort ohne Position (leer: keiner genannt).
+enum { KARTE_GRUND_GROESSE = 96 };
+extern char karteGrund[KARTE_GRUND_GROESSE];
+extern int32_t karteFehlerStatus;
 
 enum { BEUTE_MAX = 512, BEUTE_MELDUNG_GROESSE = 64 };
 

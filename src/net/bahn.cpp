@@ -62,7 +62,7 @@ void auftrag_holen(const BahnAuftrag& a, BahnErgebnis& e, const std::atomic<int3
     for (int32_t i = 0; i < a.anzahl; ++i) {
         if (ende && ende->load()) return;
         const BahnAnfrage& q = a.anfragen[i];
-        e.ergebnis[i] = http_holen(q.url, q.antwort, q.kapazitaet, *a.grenzen, &e.status[i]);
+        e.ergebnis[i] = http_holen(q.url, q.antwort, q.kapazitaet, *a.grenzen, &e.status[i], q.woerter);
     }
 }
 
@@ -152,12 +152,13 @@ void bahn_vorbereiten(Bahn& b, BahnFertig fertig, const NetzGrenzen& grenzen) {
     b.ohneFadenMs = 0;
 }
 
-void bahn_anfrage(Bahn& b, const char* url, char* antwort, int32_t kapazitaet) {
+void bahn_anfrage(Bahn& b, const char* url, char* antwort, int32_t kapazitaet, const char* const* woerter) {
     if (b.auftrag.anzahl >= BAHN_ANFRAGEN_MAX) return;
     BahnAnfrage& a = b.auftrag.anfragen[b.auftrag.anzahl++];
     text_kopieren(a.url, sizeof a.url, url);
     a.antwort = antwort;
     a.kapazitaet = kapazitaet;
+    a.woerter = woerter;
 }
 
 void bahn_datei(Bahn& b, const char* url, const char* pfad, int64_t hoechstens) {

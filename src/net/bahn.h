@@ -46,6 +46,7 @@ struct BahnAnfrage {
     char url[URL_GROESSE_UMGEBUNG];
     char* antwort;  // Puffer des Eigners; bis zur Übernahme schreibt nur der Faden
     int32_t kapazitaet;
+    const char* const* woerter;  // Statuswörter des Endpunkts (http_holen), leben immer
 };
 
 // Was der Faden holt: eine Abschrift, die er allein liest.
@@ -88,8 +89,9 @@ enum {
 // Beginnt einen Auftrag mit der Fertig-Funktion des Eigners und den Grenzen
 // seiner Art. Nur, wenn die Bahn frei ist.
 void bahn_vorbereiten(Bahn& b, BahnFertig fertig, const NetzGrenzen& grenzen);
-// Hängt eine Textanfrage an (url wird kopiert; antwort gehört dem Eigner).
-void bahn_anfrage(Bahn& b, const char* url, char* antwort, int32_t kapazitaet);
+// Hängt eine Textanfrage an (url wird kopiert; antwort gehört dem Eigner;
+// woerter wie bei http_holen).
+void bahn_anfrage(Bahn& b, const char* url, char* antwort, int32_t kapazitaet, const char* const* woerter = nullptr);
 // Macht den Auftrag zu einem Dateiabruf von url nach pfad, höchstens hoechstens
 // Bytes (wie herunterladen). Ein Abruf, dessen Eigner fort ist, entfernt seine
 // Datei selbst.

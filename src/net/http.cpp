@@ -2,18 +2,36 @@
 #include "net/http.h"
 
 #include <stdio.h>
+#include <string.h>
 
 const NetzGrenzen GRENZEN_POSITION = {1000, 1000, 2000};
 const NetzGrenzen GRENZEN_ABFRAGE = {1000, 4000, 5000};
 const NetzGrenzen GRENZEN_AKTION = {2000, 10000, 10000};
 const NetzGrenzen GRENZEN_KARTE = {1000, 1000, 30000};
 
-int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen, int32_t* status) {
+const char* const WOERTER_OK_NEIN_AUS[] = {"ok", "nein", "aus", nullptr};
+const char* const WOERTER_OK_AUS[] = {"ok", "aus", nullptr};
+const char* const WOERTER_AUS[] = {"aus", nullptr};
+
+int beginnt_mit_statuswort(const char* text, const char* const* woerter) {
+    if (!text || !woerter) return 0;
+    for (; *woerter; ++woerter) {
+        size_t n = strlen(*woerter);
+        if (strncmp(text, *woerter, n) != 0) continue;
+        char c = text[n];
+        if (c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r') return 1;
+    }
+    return 0;
+}
+
+int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen, int32_t* status,
+                   const char* const* woerter) {
     if (!url || !puffer || kapazitaet < 1) return HOLEN_NICHT_GESENDET;
     int32_t eigener = 0;
     if (!status) status = &eigener;
     int32_t n = plattform_http_text(url, puffer, kapazitaet, &grenzen, status);
-    if (n >= 0 && (*status < 200 || *status > 299)) return HOLEN_FEHLERSTATUS;
+    if (n >= 0 && (*status < 200 || *status > 299) && !beginnt_mit_statuswort(puffer, woerter))
+        return HOLEN_FEHLERSTATUS;
     return n;
 }
 

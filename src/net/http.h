@@ -42,8 +42,24 @@ extern const NetzGrenzen GRENZEN_KARTE;
 // HTTP-Status. Sonst HOLEN_NICHT_GESENDET (die Anfrage erreichte den Server nicht
 // und erreicht ihn nie), HOLEN_OHNE_ANTWORT (gesendet, aber keine vollständige
 // Antwort; der Puffer bleibt unberührt) oder HOLEN_FEHLERSTATUS.
+//
+// woerter (darf null sein): die Statuswörter der Antworten dieses Endpunkts,
+// mit nullptr am Ende. Beginnt der Körper einer Antwort mit einem von ihnen (als
+// ganzes Wort), gilt er nach seinem Inhalt, welcher Status auch kam: eine
+// Absage mit 403 bleibt eine Absage. Nur andere Körper (etwa die Fehlerseite
+// eines Proxys) sind HOLEN_FEHLERSTATUS.
 int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen& grenzen,
-                   int32_t* status = nullptr);
+                   int32_t* status = nullptr, const char* const* woerter = nullptr);
+
+// 1, wenn text mit einem der woerter (nullptr am Ende) als ganzem Wort beginnt:
+// dahinter ein Leerzeichen, Tab, Zeilenende oder das Ende.
+int beginnt_mit_statuswort(const char* text, const char* const* woerter);
+
+// Die Statuswörter der Endpunkte: die Aktionen und das Lager ("ok", "nein",
+// "aus"), Beute, Punkte und Ereignisse ("ok", "aus"), die Umgebung ("aus").
+extern const char* const WOERTER_OK_NEIN_AUS[];
+extern const char* const WOERTER_OK_AUS[];
+extern const char* const WOERTER_AUS[];
 
 // "Server meldet Fehler <status>": so nennen Statuszeile und Beuteanzeige ein
 // HOLEN_FEHLERSTATUS. ziel ist danach immer mit 0 beendet.

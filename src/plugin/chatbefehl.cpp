@@ -45,7 +45,7 @@ static void code_befehl(const char* text) {
     // Die Statuszeile sagte eben noch "kein Zugangscode"; bis die nächste Runde
     // ihr Ergebnis hat, verbindet das Plugin.
     if (ausgang != CODE_STEUERZEICHEN)
-        meldung_setzen(laenge ? "verbinde mit dem Spielserver …" : "kein Zugangscode — /farnek code <deincode>");
+        meldung_setzen(laenge ? "verbinde mit dem Spielserver …" : KEIN_CODE_STATUS);
     ts3_chat(zeile);
 }
 

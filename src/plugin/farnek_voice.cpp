@@ -27,6 +27,11 @@ const char* ts3plugin_name() { return "Farnek-Voice"; }
 const char* ts3plugin_version() { return FARNEK_VERSION; }
 int ts3plugin_apiVersion() { return 26; }
 const char* ts3plugin_author() { return "Quellmark"; }
+// Beim Start ohne gespeicherten Code, einmal im Chat.
+#define KEIN_CODE_START_TEXT \
+    "[Farnek-Voice] Kein Zugangscode gespeichert: hol dir deinen unter " FARNEK_SERVER_ADRESSE \
+    "/voicechat/ und gib dann /farnek code <deincode> ein."
+
 const char* ts3plugin_description() { return BESCHREIBUNG; }
 const char* ts3plugin_infoTitle() { return "Farnek-Voice"; }
 const char* ts3plugin_commandKeyword() { return "farnek"; }
@@ -47,7 +52,9 @@ int ts3plugin_init() {
     char code[CODE_GROESSE];
     size_t codeLaenge = code_kopieren(code);
     memset(code, 0, sizeof code);
-    meldung_setzen(codeLaenge ? "gestartet" : "kein Zugangscode — /farnek code <deincode>");
+    meldung_setzen(codeLaenge ? "gestartet" : KEIN_CODE_STATUS);
+    // Ohne gespeicherten Code sagt eine Zeile, wie er hineinkommt und woher.
+    if (!codeLaenge) ts3_chat(KEIN_CODE_START_TEXT);
 
     // Neben einem alten Arbeiter läuft dieser Start ohne Arbeiter, wie wenn der
     // Faden nicht anzulegen wäre; der alte endet, sobald er wieder läuft.

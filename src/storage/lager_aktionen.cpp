@@ -72,7 +72,7 @@ void chat_und_log(const char* zeile) {
 void senden() {
     aktionWartet = 0;
     bahn_vorbereiten(lagerAktionsBahn, lager_aktion_uebernehmen, GRENZEN_AKTION);
-    bahn_anfrage(lagerAktionsBahn, aktionUrl, antwort, sizeof antwort);
+    bahn_anfrage(lagerAktionsBahn, aktionUrl, antwort, sizeof antwort, WOERTER_OK_NEIN_AUS);
     bahn_senden(lagerAktionsBahn);
 }
 

@@ -6,9 +6,14 @@
 // gesehen, wird aber nicht gezeigt.
 //
 // Zählt der Server neu (ein Neustart: seine "jetzt"-Zahl liegt unter dem
-// zuletzt gesehenen Ereignis), gilt seine Zahl als neuer Startpunkt. Sonst
-// fragte das Plugin für immer nach Ereignissen über der alten Zahl und zeigte
-// keins mehr, ebenso nach einem Ereignis an der Grenze von int32.
+// zuletzt gesehenen Ereignis, und kein Ereignis der Antwort liegt darüber),
+// gilt seine Zahl als neuer Startpunkt. Sonst fragte das Plugin für immer nach
+// Ereignissen über der alten Zahl und zeigte keins mehr, ebenso nach einem
+// Ereignis an der Grenze von int32. Ein Ereignis, das schon gezeigt wurde
+// (dieselbe Nummer und derselbe Inhalt), wird nie noch einmal gezeigt: ein
+// Server, dessen "jetzt" unter seinen Nummern bleibt (Nummern für alle,
+// "jetzt" je Spieler), sähe sonst bei jeder zweiten Abfrage neu gezählt aus und
+// schickte dasselbe Ereignis wieder.
 #include "storage/lager_ereignisse.h"
 
 #include <stdio.h>
@@ -29,6 +34,29 @@ namespace {
 int32_t abfrageWartet = 0;
 int32_t abfrageUnterwegs = 0;
 char antwort[KAPAZITAET_EREIGNISSE];
+
+// Die zuletzt gezeigten Ereignisse, ringsum überschrieben.
+enum { GEZEIGT_MAX = 16 };
+LagerEreignis gezeigt[GEZEIGT_MAX];
+int32_t gezeigtAnzahl = 0;
+int32_t gezeigtNaechster = 0;
+
+int gleiches_ereignis(const LagerEreignis& a, const LagerEreignis& b) {
+    return a.id == b.id && a.platz == b.platz && a.wachstum == b.wachstum && strcmp(a.art, b.art) == 0 &&
+           strcmp(a.spezies, b.spezies) == 0;
+}
+
+int schon_gezeigt(const LagerEreignis& e) {
+    for (int32_t i = 0; i < gezeigtAnzahl; ++i)
+        if (gleiches_ereignis(gezeigt[i], e)) return 1;
+    return 0;
+}
+
+void als_gezeigt_merken(const LagerEreignis& e) {
+    gezeigt[gezeigtNaechster] = e;
+    gezeigtNaechster = (gezeigtNaechster + 1) % GEZEIGT_MAX;
+    if (gezeigtAnzahl < GEZEIGT_MAX) ++gezeigtAnzahl;
+}
 
 // Vor dem ersten Countdown seit dem Start ist kein Fenster eigener Aktionen offen.
 int eigene_aktion_offen(uint32_t jetzt) {
@@ -54,7 +82,7 @@ void senden() {
     abfrageWartet = 0;
     if (!anfrage_url(url, sizeof url, PFAD_EREIGNISSE, zusatz)) return;
     bahn_vorbereiten(lagerAbfrageBahn, lager_ereignisse_uebernehmen, GRENZEN_ABFRAGE);
-    bahn_anfrage(lagerAbfrageBahn, url, antwort, sizeof antwort);
+    bahn_anfrage(lagerAbfrageBahn, url, antwort, sizeof antwort, WOERTER_OK_AUS);
     abfrageUnterwegs = 1;
     bahn_senden(lagerAbfrageBahn);
 }
@@ -92,7 +120,10 @@ void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
     lager_ereignisse_lesen(antwort, &gelesen);
     if (!gelesen.ok) return;
 
-    if (bekannt && gelesen.hatStartpunkt && gelesen.startpunkt < stallEreignisSeit) {
+    // Neu gezählt hat nur, wessen Ereignisse alle höchstens bei seiner Zahl liegen.
+    int ueberJetzt = 0;
+    for (int32_t i = 0; i < gelesen.anzahl; ++i) ueberJetzt |= gelesen.liste[i].id > gelesen.startpunkt;
+    if (bekannt && gelesen.hatStartpunkt && gelesen.startpunkt < stallEreignisSeit && !ueberJetzt) {
         // Neu gezählt: alles in dieser Antwort gehört zur alten Zählung.
         stallEreignisSeit = gelesen.startpunkt < 0 ? 0 : gelesen.startpunkt;
         stallEreignisStartBekannt = 1;
@@ -106,9 +137,11 @@ void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
             if (e.id <= stallEreignisSeit) continue;
             int32_t modus = stallModus.load();
             stallEreignisSeit = e.id;
+            if (schon_gezeigt(e)) continue;
             if (eigene_aktion_offen(plattform_ticks()) || modus == STALL_COUNTDOWN || modus == STALL_ARBEITET) {
                 continue;
             }
+            als_gezeigt_merken(e);
             ereignis_zeigen(e);
         }
     } else if (gelesen.startpunkt > 0) {
@@ -120,4 +153,6 @@ void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
 void lager_ereignisse_zuruecksetzen() {
     abfrageWartet = 0;
     abfrageUnterwegs = 0;
+    gezeigtAnzahl = 0;
+    gezeigtNaechster = 0;
 }

@@ -7,6 +7,9 @@
 // ersten an neu geschrieben.
 #include "storage/lager_menu.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include "kern/text.h"
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
@@ -37,39 +40,78 @@ void senden() {
     mitPunkten = 0;
     if (punkteZaehler <= 0) {
         if (anfrage_url(punkteUrl, sizeof punkteUrl, PFAD_PUNKTE, nullptr)) {
-            bahn_anfrage(lagerAbfrageBahn, punkteUrl, punkteAntwort, sizeof punkteAntwort);
+            bahn_anfrage(lagerAbfrageBahn, punkteUrl, punkteAntwort, sizeof punkteAntwort, WOERTER_OK_AUS);
             mitPunkten = 1;
         }
         punkteZaehler = 4;
     } else {
         --punkteZaehler;
     }
-    bahn_anfrage(lagerAbfrageBahn, url, lagerAntwort, sizeof lagerAntwort);
+    bahn_anfrage(lagerAbfrageBahn, url, lagerAntwort, sizeof lagerAntwort, WOERTER_OK_NEIN_AUS);
     auffrischungUnterwegs = 1;
     bahn_senden(lagerAbfrageBahn);
 }
 
 void punkte_uebernehmen(int32_t n) {
-    if (n < 0) return;
     int32_t stand = 0, rest = 0;
     char rang[PUNKTE_RANG_GROESSE];
-    if (!punkte_lesen(punkteAntwort, &stand, &rest, rang)) return;
+    // Ohne lesbare Punkte bleiben die zuletzt bekannten; gab es nie welche, sagt
+    // das Menü "unbekannt" statt für immer "werden geholt".
+    if (n < 0 || !punkte_lesen(punkteAntwort, &stand, &rest, rang)) {
+        punkteUnbekannt = 1;
+        return;
+    }
+    punkteUnbekannt = 0;
     punkteStand = stand;
     punkteRest = rest;
     text_kopieren(punkteRang, sizeof punkteRang, rang);
 }
 
-void lager_uebernehmen(int32_t n) {
+// Ohne Daten: warum, und eine Platzwahl gilt Plätzen, die das Menü jetzt nicht
+// mehr zeigt.
+void ohne_daten(int32_t daten, int32_t status) {
+    stallMenuDaten = daten;
+    stallMenuDatenStatus = status;
+    stallMenuWahl = 0;
+}
+
+// Der Grund einer Absage: die erste Zeile hinter dem Statuswort ("aus …",
+// "nein …"), gesäubert; ohne Statuswort die ganze erste Zeile.
+void grund_merken(const char* antwort) {
+    const char* p = antwort;
+    if (strncmp(p, "aus ", 4) == 0) p += 4;
+    else if (strncmp(p, "nein ", 5) == 0) p += 5;
+    char zeile[LAGER_DATEN_GRUND_GROESSE];
+    size_t n = 0;
+    while (p[n] && p[n] != '\n' && p[n] != '\r' && n + 1 < sizeof zeile) {
+        zeile[n] = p[n];
+        ++n;
+    }
+    zeile[n] = 0;
+    text_saeubern(zeile, stallMenuDatenGrund, sizeof stallMenuDatenGrund);
+    if (!stallMenuDatenGrund[0]) text_kopieren(stallMenuDatenGrund, sizeof stallMenuDatenGrund, "ohne Grund");
+}
+
+void lager_uebernehmen(int32_t n, int32_t status) {
     if (n < 0) {
-        stallMenuDaten = LAGER_DATEN_OHNE_ANTWORT;
-        // Eine Platzwahl gilt Plätzen, die das Menü jetzt nicht mehr zeigt.
-        stallMenuWahl = 0;
+        ohne_daten(n == HOLEN_FEHLERSTATUS    ? LAGER_DATEN_FEHLER
+                   : n == HOLEN_OHNE_ANTWORT ? LAGER_DATEN_ANTWORTET_NICHT
+                                             : LAGER_DATEN_OHNE_ANTWORT,
+                   status);
         return;
     }
     static LagerMenuDaten d;
     lager_menu_lesen(lagerAntwort, &d);
-    if (!d.ok) return;
+    // Auch eine Absage ist eine Antwort: das Menü nennt ihren Grund, statt
+    // weiter "wird geladen" zu sagen.
+    if (!d.ok) {
+        grund_merken(lagerAntwort);
+        ohne_daten(LAGER_DATEN_ABGELEHNT, status);
+        return;
+    }
     stallMenuDaten = LAGER_DATEN_DA;
+    stallMenuDatenAlt = 1;
+    stallMenuDatenStand = plattform_ticks();
     if (d.hatFigur) {
         text_kopieren(stallMenuFigurArt, sizeof stallMenuFigurArt, d.figurArt);
         stallMenuFigurWachstum = d.figurWachstum;
@@ -101,7 +143,7 @@ int lager_menu_anstossen() {
 void lager_menu_uebernehmen(const BahnErgebnis& e) {
     auffrischungUnterwegs = 0;
     if (mitPunkten) punkte_uebernehmen(e.ergebnis[0]);
-    lager_uebernehmen(e.ergebnis[mitPunkten ? 1 : 0]);
+    lager_uebernehmen(e.ergebnis[mitPunkten ? 1 : 0], e.status[mitPunkten ? 1 : 0]);
     if (stallMenuFenster) plattform_fenster_ungueltig(stallMenuFenster, 0);
 }
 
@@ -135,4 +177,16 @@ void lager_menu_zuruecksetzen() {
     auffrischungWartet = 0;
     auffrischungUnterwegs = 0;
     mitPunkten = 0;
+}
+
+void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich) {
+    if (stallMenuDaten == LAGER_DATEN_ABGELEHNT)
+        snprintf(aus, groesse, "Lager abgelehnt: %s", stallMenuDatenGrund);
+    else if (stallMenuDaten == LAGER_DATEN_FEHLER)
+        snprintf(aus, groesse, "Server meldet Fehler %d%sdein Lager ist unbekannt", (int)stallMenuDatenStatus, strich);
+    else if (stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT)
+        snprintf(aus, groesse, "Server antwortet nicht%sdein Lager ist unbekannt", strich);
+    else
+        snprintf(aus, groesse, "Server nicht erreichbar%sdein Lager ist unbekannt", strich);
+    if (groesse) aus[groesse - 1] = 0;
 }

@@ -3,6 +3,8 @@
 // Abfragebahn.
 #pragma once
 
+#include <stddef.h>
+
 #include "net/bahn.h"
 
 // Merkt eine Auffrischung vor (die Punkte bei jeder fünften) und gibt sie der
@@ -22,3 +24,8 @@ void lager_menu_uebernehmen(const BahnErgebnis& e);
 void stall_menu_umschalten();
 
 void lager_menu_zuruecksetzen();
+
+// Warum das Menü keine Daten zeigt, als Satz ohne Punkt (strich trennt den Grund
+// vom "dein Lager ist unbekannt"): für Menü und Chat derselbe Grund. Nur für
+// Zustände außer LAGER_DATEN_UNBEKANNT und LAGER_DATEN_DA.
+void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich);

@@ -10,6 +10,7 @@
 
 #include "farnek_konfiguration.h"
 #include "storage/lager_knoepfe.h"
+#include "storage/lager_menu.h"
 #include "storage/lager_zustand.h"
 
 namespace {
@@ -41,7 +42,7 @@ void punkte_malen(MalGriff m, int32_t w) {
     char zeile[160];
     Farbe f = farbe(240, 195, 106);
     if (punkteStand < 0) {
-        snprintf(zeile, sizeof zeile, "%s", "Punkte werden geholt \xE2\x80\xA6");
+        snprintf(zeile, sizeof zeile, "%s", punkteUnbekannt ? "Punkte unbekannt" : "Punkte werden geholt \xE2\x80\xA6");
         f = GRAU;
     } else {
         int minuten = (int)(punkteRest / 60);
@@ -58,7 +59,7 @@ void punkte_malen(MalGriff m, int32_t w) {
     mal_text(m, zeile, Rechteck{w - 340, 10, w - 24, 40}, SCHRIFT_M, RECHTS, f);
 }
 
-void figur_malen(MalGriff m, int32_t w) {
+void figur_malen(MalGriff m, int32_t w, Farbe farbe = HELL) {
     char zeile[200];
     if (feld_ist(stallMenuFigurArt, sizeof stallMenuFigurArt, "-")) {
         snprintf(zeile, sizeof zeile, "%s", "Aktuell: nicht im Spiel");
@@ -68,7 +69,7 @@ void figur_malen(MalGriff m, int32_t w) {
                  (int)stallMenuFigurLeben);
     }
     zeile[sizeof zeile - 1] = 0;
-    mal_text(m, zeile, Rechteck{48, 44, w - 270, 66}, SCHRIFT_M, LINKS_KURZ, HELL);
+    mal_text(m, zeile, Rechteck{48, 44, w - 270, 66}, SCHRIFT_M, LINKS_KURZ, farbe);
 }
 
 void einlagern_malen(MalGriff m, int32_t w) {
@@ -119,7 +120,8 @@ void legende_malen(MalGriff m, int32_t w, bool waehlt) {
     }
 }
 
-void platz_malen(MalGriff m, int32_t w, bool waehlt, int i) {
+// knoepfe 0: die Zeile eines alten Stands, grau und ohne Klickziele.
+void platz_malen(MalGriff m, int32_t w, bool waehlt, int i, bool knoepfe = true) {
     const StallPlatz& p = stallMenuPlaetze[i];
     const int32_t y = 196 + 30 * i;
     stallMenuHatKnopfRausholen[i] = 0;
@@ -128,7 +130,7 @@ void platz_malen(MalGriff m, int32_t w, bool waehlt, int i) {
     char zeile[200];
     snprintf(zeile, sizeof zeile, waehlt ? "Numpad %d" : "Platz %d", (int)p.nr);
     zeile[sizeof zeile - 1] = 0;
-    mal_text(m, zeile, Rechteck{48, y, 158, y + 26}, SCHRIFT_M, LINKS, waehlt ? ORANGE : KNOPF);
+    mal_text(m, zeile, Rechteck{48, y, 158, y + 26}, SCHRIFT_M, LINKS, !knoepfe ? GRAU : waehlt ? ORANGE : KNOPF);
 
     const int artLaenge = (int)sizeof p.art;
     const bool eingeparkt = feld_ist(p.zustand, sizeof p.zustand, "eingeparkt");
@@ -142,10 +144,11 @@ void platz_malen(MalGriff m, int32_t w, bool waehlt, int i) {
         snprintf(zeile, sizeof zeile, "%.*s \xC2\xB7 %d %%", artLaenge, p.art, (int)p.wachstum);
     }
     zeile[sizeof zeile - 1] = 0;
-    mal_text(m, zeile, Rechteck{166, y, w - 290, y + 26}, SCHRIFT_M, LINKS_KURZ, waehlt ? ORANGE : HELL);
+    mal_text(m, zeile, Rechteck{166, y, w - 290, y + 26}, SCHRIFT_M, LINKS_KURZ,
+             !knoepfe ? GRAU : waehlt ? ORANGE : HELL);
 
     // Nur ein belegter Platz hat Knöpfe; sie gelten auch beim Wählen.
-    if (!eingeparkt) return;
+    if (!eingeparkt || !knoepfe) return;
     const Rechteck loeschen = {w - 280, y, w - 170, y + 26};
     mal_text(m, "L\xC3\xB6schen [3]", loeschen, SCHRIFT_M, RECHTS, KNOPF);
     stallMenuKnopfHilfe[i] = loeschen;
@@ -157,14 +160,14 @@ void platz_malen(MalGriff m, int32_t w, bool waehlt, int i) {
 }
 
 // Gibt die Zahl der gezeichneten Zeilen zurück.
-int plaetze_malen(MalGriff m, int32_t w, bool waehlt) {
+int plaetze_malen(MalGriff m, int32_t w, bool waehlt, bool knoepfe = true) {
     int32_t anzahl = stallMenuAnzahlPlaetze;
     if (anzahl > STALL_PLAETZE) anzahl = STALL_PLAETZE;
     if (anzahl <= 0) {
         mal_text(m, "Noch nichts eingelagert.", Rechteck{48, 198, w - 24, 222}, SCHRIFT_M, LINKS, GRAU);
         return 0;
     }
-    for (int i = 0; i < anzahl; ++i) platz_malen(m, w, waehlt, i);
+    for (int i = 0; i < anzahl; ++i) platz_malen(m, w, waehlt, i, knoepfe);
     return anzahl;
 }
 
@@ -180,24 +183,38 @@ void stall_menu_malen(MalGriff m) {
     mal_text(m, "Dino-Lager", Rechteck{48, 10, w - 260, 40}, SCHRIFT_T, LINKS, HELL);
     punkte_malen(m, w);
     const bool daten = stallMenuDaten == LAGER_DATEN_DA;
+    // Kam die letzte Auffrischung ohne Daten, stehen die zuletzt bekannten grau da,
+    // mit Alter und Grund, und kein Knopf und keine Taste handelt auf ihnen: ein
+    // Löschen ist endgültig und darf nie einer Ansicht folgen, die veraltet sein kann.
+    const bool alt = !daten && stallMenuDatenAlt && stallMenuDaten != LAGER_DATEN_UNBEKANNT;
     if (daten) {
         figur_malen(m, w);
         einlagern_malen(m, w);
+    } else if (alt) {
+        stallMenuHatKnopfEinparken = 0;
+        figur_malen(m, w, GRAU);
+        char satz[192];
+        lager_ohne_daten_satz(satz, sizeof satz, " \xE2\x80\x94 ");
+        uint32_t sekunden = (plattform_ticks() - stallMenuDatenStand) / 1000;
+        char zeile[288];
+        snprintf(zeile, sizeof zeile, "%s \xC2\xB7 Stand vor %u s \xC2\xB7 neuer Versuch alle 3 s", satz,
+                 (unsigned)sekunden);
+        zeile[sizeof zeile - 1] = 0;
+        mal_text(m, zeile, Rechteck{48, 68, w - 24, 88}, SCHRIFT_S, LINKS_KURZ, ORANGE);
     } else {
         // Ohne gelesene Daten weder Figur noch Knopf: ein Klick trifft dann nichts.
         stallMenuHatKnopfEinparken = 0;
-        mal_text(m,
-                 stallMenuDaten == LAGER_DATEN_OHNE_ANTWORT
-                     ? "Server nicht erreichbar \xE2\x80\x94 dein Lager ist unbekannt"
-                     : "Lager wird geladen \xE2\x80\xA6",
-                 Rechteck{48, 44, w - 24, 66}, SCHRIFT_M, LINKS_KURZ, ORANGE);
+        char satz[192] = "Lager wird geladen \xE2\x80\xA6";
+        if (stallMenuDaten != LAGER_DATEN_UNBEKANNT) lager_ohne_daten_satz(satz, sizeof satz, " \xE2\x80\x94 ");
+        mal_text(m, satz, Rechteck{48, 44, w - 24, 66}, SCHRIFT_M, LINKS_KURZ, ORANGE);
     }
     mal_fuellen(m, Rechteck{48, 92, w - 24, 93}, LINIE);
     legende_malen(m, w, waehlt);
     mal_fuellen(m, Rechteck{48, 190, w - 24, 191}, LINIE);
 
     // Zeilen, die diesmal fehlen, dürfen keinen Knopf einer früheren Zeichnung behalten.
-    for (int i = daten ? plaetze_malen(m, w, waehlt) : 0; i < STALL_PLAETZE; ++i) {
+    for (int i = daten ? plaetze_malen(m, w, waehlt) : alt ? plaetze_malen(m, w, false, false) : 0; i < STALL_PLAETZE;
+         ++i) {
         stallMenuHatKnopfRausholen[i] = 0;
         stallMenuHatKnopfHilfe[i] = 0;
     }

@@ -19,6 +19,18 @@ int32_t lager_breite(int32_t monitorBreite) {
     return b;
 }
 
+// Zeigt den Streifen an seinem Platz auf dem Bildschirm des Vordergrundfensters,
+// zuoberst; 0 ohne Bildschirm.
+static int an_seinen_platz() {
+    Rechteck monitor;
+    if (!plattform_vordergrund_monitor(&monitor)) return 0;
+    int32_t mb = monitor.rechts - monitor.links;
+    int32_t mh = monitor.unten - monitor.oben;
+    plattform_fenster_zeigen(stallFenster, monitor.links, monitor.oben + mh * 30 / 100, lager_breite(mb),
+                             STALL_STREIFEN_HOEHE);
+    return 1;
+}
+
 void stall_zeigen() {
     if (!stallFenster) return;
     // Ein laufendes Ausblenden endet; stall_takt blendet von der jetzigen Deckkraft wieder ein.
@@ -31,16 +43,9 @@ void stall_zeigen() {
     stallAlpha = 0;
     plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
     stallSichtbar = 1;
-    Rechteck monitor;
     // Ohne Bildschirm bleibt das Fenster verborgen, gilt aber als sichtbar, bis
     // stall_takt oder ein Abbruch die Merker zurücksetzt.
-    if (plattform_vordergrund_monitor(&monitor)) {
-        int32_t mb = monitor.rechts - monitor.links;
-        int32_t mh = monitor.unten - monitor.oben;
-        plattform_fenster_zeigen(stallFenster, monitor.links, monitor.oben + mh * 30 / 100, lager_breite(mb),
-                                 STALL_STREIFEN_HOEHE);
-        plattform_fenster_sofort_malen(stallFenster);
-    }
+    if (an_seinen_platz()) plattform_fenster_sofort_malen(stallFenster);
     plattform_fenster_ungueltig(stallFenster, 1);
 }
 
@@ -58,6 +63,10 @@ void lager_ergebnis_setzen(int32_t modus, int32_t aktion, const LagerWerte* wert
     stallModus.exchange(modus);
     stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
     stall_zeigen();
+}
+
+void stall_nach_oben() {
+    if (stallFenster && stallSichtbar) an_seinen_platz();
 }
 
 void stall_verbergen() {

@@ -21,6 +21,9 @@ void stall_zeigen();
 // Verbirgt den Streifen sofort und setzt Sichtbarkeit, Ausblenden und Deckkraft
 // auf 0 (auch ohne Fenster die drei Merker).
 void stall_verbergen();
+// Ist der Streifen sichtbar, legt er sich wieder über alle Fenster (nach dem
+// Zeigen der Karte oder der Plakette: ein Countdown darf nie verdeckt sein).
+void stall_nach_oben();
 
 // Was ein Ergebnis über das Tier sagt (Art höchstens 63 Bytes).
 struct LagerWerte {

@@ -49,9 +49,16 @@ void lager_aus_menu_starten(int32_t aktion, int32_t nr) {
 // zu nennen. 1, wenn die Taste damit erledigt ist.
 static int ohne_daten() {
     if (stallMenuDaten == LAGER_DATEN_DA) return 0;
-    ts3_chat(stallMenuDaten == LAGER_DATEN_OHNE_ANTWORT
-                 ? "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt."
-                 : "[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
+    if (stallMenuDaten == LAGER_DATEN_UNBEKANNT) {
+        ts3_chat("[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
+        return 1;
+    }
+    char satz[192];
+    lager_ohne_daten_satz(satz, sizeof satz, " - ");
+    char zeile[224];
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s%s", satz, stallMenuDaten == LAGER_DATEN_ABGELEHNT ? "" : ".");
+    zeile[sizeof zeile - 1] = 0;
+    ts3_chat(zeile);
     return 1;
 }
 

@@ -34,10 +34,15 @@ char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE] = "";
 int32_t stallMenuAnzahlPlaetze = 0;
 StallPlatz stallMenuPlaetze[STALL_PLAETZE];
 int32_t punkteStand = -1;
+int32_t punkteUnbekannt = 0;
 int32_t punkteRest = 0;
 char punkteRang[PUNKTE_RANG_GROESSE] = "";
 int32_t punkteZaehler = 0;
 int32_t stallMenuDaten = LAGER_DATEN_UNBEKANNT;
+int32_t stallMenuDatenStatus = 0;
+int32_t stallMenuDatenAlt = 0;
+uint32_t stallMenuDatenStand = 0;
+char stallMenuDatenGrund[LAGER_DATEN_GRUND_GROESSE] = "";
 int32_t stallMenuOffen = 0;
 int32_t stallMenuWahl = 0;
 
@@ -63,7 +68,12 @@ void lager_zuruecksetzen() {
     stallMenuAnzahlPlaetze = 0;
     memset(stallMenuPlaetze, 0, sizeof stallMenuPlaetze);
     stallMenuDaten = LAGER_DATEN_UNBEKANNT;
+    stallMenuDatenStatus = 0;
+    stallMenuDatenGrund[0] = 0;
+    stallMenuDatenAlt = 0;
+    stallMenuDatenStand = 0;
     punkteStand = -1;
+    punkteUnbekannt = 0;
     punkteRest = 0;
     punkteRang[0] = 0;
     punkteZaehler = 0;

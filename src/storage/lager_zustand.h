@@ -91,15 +91,33 @@ extern char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE];
 extern int32_t stallMenuAnzahlPlaetze;                   // 0 bis 3
 extern StallPlatz stallMenuPlaetze[STALL_PLAETZE];
 extern int32_t punkteStand;                              // anfangs −1: noch nicht geholt
+extern int32_t punkteUnbekannt;                          // 1: die letzte Punkteabfrage brachte keine
 extern int32_t punkteRest;                               // Sekunden bis zum nächsten Punkt
 extern char punkteRang[PUNKTE_RANG_GROESSE];
 extern int32_t punkteZaehler;                            // Auffrischungen bis zum nächsten Punkteabruf
 // Was das Menü über das Lager weiß: nichts (noch nie gelesen), die Daten der
-// letzten Auffrischung, oder dass die letzte Auffrischung keine Antwort bekam.
-// Nur mit LAGER_DATEN_DA zeigt und nimmt das Menü Figur und Plätze; sonst wären
-// "nicht im Spiel" und ein leeres Lager eine Behauptung über Daten, die nie kamen.
-enum { LAGER_DATEN_UNBEKANNT = 0, LAGER_DATEN_DA = 1, LAGER_DATEN_OHNE_ANTWORT = 2 };
+// letzten Auffrischung, oder warum die letzte Auffrischung keine Daten brachte:
+// der Server war nicht zu erreichen, antwortete nicht (ganz), schickte eine
+// Fehlerseite (stallMenuDatenStatus) oder lehnte ab (stallMenuDatenGrund, etwa
+// "Zugangscode unbekannt"). Nur mit LAGER_DATEN_DA zeigt und nimmt das Menü
+// Figur und Plätze; sonst wären "nicht im Spiel" und ein leeres Lager eine
+// Behauptung über Daten, die nie kamen.
+enum {
+    LAGER_DATEN_UNBEKANNT = 0,
+    LAGER_DATEN_DA = 1,
+    LAGER_DATEN_OHNE_ANTWORT = 2,  // nicht erreichbar: die Anfrage kam nie an
+    LAGER_DATEN_ANTWORTET_NICHT = 3,
+    LAGER_DATEN_FEHLER = 4,
+    LAGER_DATEN_ABGELEHNT = 5,
+};
+enum { LAGER_DATEN_GRUND_GROESSE = 112 };
 extern int32_t stallMenuDaten;
+extern int32_t stallMenuDatenStatus;
+// 1, wenn je Daten kamen: ohne neue zeigt das Menü die letzten, als alt markiert
+// und ohne Knöpfe; stallMenuDatenStand ist die Tickzeit ihrer Antwort.
+extern int32_t stallMenuDatenAlt;
+extern uint32_t stallMenuDatenStand;
+extern char stallMenuDatenGrund[LAGER_DATEN_GRUND_GROESSE];
 extern int32_t stallMenuOffen;
 extern int32_t stallMenuWahl;                            // 0, oder 2/3: Aktion wartet auf den Platz
 

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "kern/ts3_aufrufe.h"
+#include "kern/zugangscode.h"
 #include "kern/zustand.h"
 #include "map/karte.h"
 #include "map/beute.h"
@@ -22,7 +23,7 @@ static const TS3_VECTOR FERN = {RUNDE_FERN_X, 0.0f, 0.0f};
 
 // Ohne eigene Position: alle Clients der Verbindung, der eigene eingeschlossen, weit weg.
 static void keine_position(uint64 verbindung, const char* grund) {
-    karte_ohne_position();
+    karte_ohne_position(grund);
     char text[192];
     snprintf(text, sizeof text, "keine Position%s", grund[0] ? grund : " \xE2\x80\x94 bist du im Spiel?");
     text[sizeof text - 1] = 0;
@@ -125,17 +126,23 @@ void runde_fertig(const BahnErgebnis& e) {
     int32_t laenge = e.ergebnis[0];
     if (laenge < 0) {
         // Keine Antwort des Spiels: die Positionen bleiben, wie sie waren.
-        karte_antwort(0);
+        // Statuszeile und Karte sagen dasselbe: nie erreicht, erreicht ohne
+        // (ganze) Antwort, oder eine Fehlerseite.
         if (laenge == HOLEN_FEHLERSTATUS) {
+            karte_lage_setzen(KARTE_LAGE_FEHLER, e.status[0]);
             char text[64];
             http_fehlerstatus_text(text, sizeof text, e.status[0]);
             meldung_setzen(text);
+        } else if (laenge == HOLEN_OHNE_ANTWORT) {
+            karte_lage_setzen(KARTE_LAGE_ANTWORTET_NICHT);
+            meldung_setzen(RUNDE_ANTWORTET_NICHT_TEXT);
         } else {
+            karte_lage_setzen(KARTE_LAGE_NICHT_ERREICHBAR);
             meldung_setzen("Server nicht erreichbar");
         }
         return;
     }
-    karte_antwort(1);
+    karte_lage_setzen(KARTE_LAGE_ANTWORT);
     static UmgebungAntwort a;
     umgebung_lesen(antwort, static_cast<size_t>(laenge), &a);
     runde_anwenden(rundeVerbindung, &a);
@@ -178,15 +185,21 @@ void runde_beginnen() {
     char zusatz[300];
     snprintf(zusatz, sizeof zusatz, "&kennung=%s&modus=%s", kodiert, sprachweite(modus)->wort);
     zusatz[sizeof zusatz - 1] = 0;
+    // Ohne Code fragt die Runde gar nicht erst: das ist kein "nicht erreichbar".
+    if (!code_vorhanden()) {
+        karte_lage_setzen(KARTE_LAGE_KEIN_CODE);
+        meldung_setzen(KEIN_CODE_STATUS);
+        return;
+    }
     char url[URL_GROESSE_UMGEBUNG];
     if (!anfrage_url(url, sizeof url, PFAD_UMGEBUNG, zusatz)) {
-        karte_antwort(0);
+        karte_lage_setzen(KARTE_LAGE_NICHT_ERREICHBAR);
         meldung_setzen("Server nicht erreichbar");
         return;
     }
     rundeVerbindung = verbindung;
     bahn_vorbereiten(positionsBahn, runde_fertig, GRENZEN_POSITION);
-    bahn_anfrage(positionsBahn, url, antwort, sizeof antwort);
+    bahn_anfrage(positionsBahn, url, antwort, sizeof antwort, WOERTER_AUS);
     bahn_senden(positionsBahn);
 }
 

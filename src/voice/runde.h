@@ -23,5 +23,9 @@ void runde_zuruecksetzen();
 // Runde hat.
 void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort);
 
+// Die Statuszeile nach einer Anfrage, die den Server erreichte, aber keine ganze
+// Antwort bekam (Stillstand, Zeitgrenze, abgerissen).
+#define RUNDE_ANTWORTET_NICHT_TEXT "Server antwortet nicht \xE2\x80\x94 es geht weiter, sobald er antwortet"
+
 // Weiter Platz für alle, die niemand hören soll.
 #define RUNDE_FERN_X 100000.0f

@@ -211,6 +211,8 @@ void plattform_fenster_zeigen(FensterGriff fenster, int x, int y, int breite, in
     f->hoehe = hoehe;
     f->sichtbar = 1;
     f->obenauf = 1;
+    static int stapelZaehler = 0;
+    f->stapel = ++stapelZaehler;
     ++f->zeigenAufrufe;
 }
 

@@ -106,6 +106,7 @@ struct SimFenster {
     int sichtbar;
     int x, y, breite, hoehe;
     int obenauf;            // zuletzt als HWND_TOPMOST gesetzt
+    int stapel;             // wann zuletzt nach oben gebracht: das größte liegt zuoberst
     int zeigenAufrufe;
     int alpha;              // -1, solange nie gesetzt
     int hatSchluessel;

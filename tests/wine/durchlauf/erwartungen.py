@@ -28,6 +28,11 @@ def ohne_code_start():
     return "kein Zugangscode — /farnek code <deincode>"
 
 
+# Die Statuszeile, wenn der Server erreicht wurde, aber keine ganze Antwort kam
+# (zurückgesetzt, Stillstand, Zeitgrenze); "nicht erreichbar" heißt: nie erreicht.
+ANTWORTET_NICHT = "Server antwortet nicht — es geht weiter, sobald er antwortet"
+
+
 def laeuft(n, weite="Normal (15 m)"):
     return f"läuft — {n} in Hörweite | {weite}"
 

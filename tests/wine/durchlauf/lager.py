@@ -6,6 +6,7 @@ import time
 
 from .festwerte import CODE, KARTE, KLASSEN, LWA_ALPHA, WARTEN_S
 from .bilder import farben_an, farbpunkte, flaeche
+from .erwartungen import ANTWORTET_NICHT
 
 
 # Menü und Streifen auf dem Bildschirm 1920 x 1080 bei (0, 0): Breite 1920 * 46 / 100
@@ -455,6 +456,7 @@ MENU_LEGENDE = (48, 96, MENU_W - 24, 188)
 MENU_PLATZ_BEZEICHNUNGEN = (48, 196, 158, 256)
 MENU_FUSS = (278, 296, MENU_W - 24, 320)
 MENU_WAHL_ORANGE = (240, 150, 60)
+MENU_GRAU = (150, 163, 156)  # alte Daten ohne neue Antwort
 RAUSHOLEN_ABGELEHNT = "[Farnek-Voice] Rausholen geht gerade nicht: "
 
 
@@ -525,7 +527,8 @@ def schritt_lager_wahl_abgelehnt(l):
 # Die Hinweise der Karte stehen orange in der Mitte der Kartenfläche, einzeilig.
 KARTE_HINWEIS = (255, 184, 79)
 KARTE_HINWEIS_BAND = (14, 210, 346, 238)
-UNBEKANNT_TEXT = "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt."
+# Der Server setzt jede Verbindung zurück: erreicht, aber ohne Antwort.
+UNBEKANNT_TEXT = "[Farnek-Voice] Server antwortet nicht - dein Lager ist unbekannt."
 
 
 def hinweis_punkte(bild):
@@ -543,7 +546,7 @@ def schritt_lager_unerreichbar(l):
     keine_position = hinweis_punkte(l.foto("karte_keine_position"))
     l.server.steuern("stoerung", pfad="/ts", modus="verweigern", anzahl=-1)
     try:
-        l.warten_auf_status("lager_unerreichbar_status", "Server nicht erreichbar")
+        l.warten_auf_status("lager_unerreichbar_status", ANTWORTET_NICHT)
         time.sleep(0.1)
         unerreichbar = hinweis_punkte(l.foto("karte_unerreichbar"))
         # Derselbe Ort, dieselbe Farbe, ein anderer (kürzerer) Text.
@@ -568,14 +571,18 @@ def schritt_lager_unerreichbar(l):
         bild = l.foto("lager_menu_unerreichbar")
         ursprung = LAGER_MENU[:2]
         lager_menu_pruefen(l, "lager_unerreichbar_menu", bild)
-        # Statt "Aktuell: nicht im Spiel" (hell) ein oranger Hinweis; statt "Noch
-        # nichts eingelagert." (grau) und der Plätze nur Grund.
-        text_da(l, "lager_unerreichbar_menu_hinweis", bild, ursprung, (48, 44, MENU_W - 24, 66), MENU_WAHL_ORANGE)
-        hell = farbpunkte(bild, ursprung, (48, 44, MENU_W - 24, 66), LAGER_HELL)
-        l.gleich("lager_unerreichbar_menu_keine_figur", len(hell), 0)
-        plaetze = [p for p in flaeche(bild, ursprung, (48, 194, MENU_W - 24, 286)) if p != LAGER_GRUND]
-        l.pruefen("lager_unerreichbar_menu_keine_plaetze", not plaetze,
-                  f"{len(plaetze)} Punkte nicht Grund, etwa {plaetze[:3]}")
+        # Das Menü kannte das Lager schon: Figur und Plätze bleiben, grau statt
+        # hell, darunter der Grund in Orange, und kein Knopf (ein Löschen darf nie
+        # einer veralteten Ansicht folgen).
+        text_da(l, "lager_unerreichbar_menu_hinweis", bild, ursprung, (48, 68, MENU_W - 24, 88), MENU_WAHL_ORANGE)
+        text_da(l, "lager_unerreichbar_menu_figur_grau", bild, ursprung, (48, 44, MENU_W - 270, 66), MENU_GRAU)
+        text_da(l, "lager_unerreichbar_menu_plaetze_grau", bild, ursprung, (166, 194, MENU_W - 290, 286), MENU_GRAU)
+        for name, rechteck in (("figur", (48, 44, MENU_W - 24, 66)), ("plaetze", (48, 194, MENU_W - 24, 286))):
+            hell = farbpunkte(bild, ursprung, rechteck, LAGER_HELL)
+            l.gleich(f"lager_unerreichbar_menu_{name}_nicht_hell", len(hell), 0)
+            knoepfe = farbpunkte(bild, ursprung, rechteck, LAGER_KNOPF) + farbpunkte(bild, ursprung, rechteck,
+                                                                                    LAGER_KNOPF_AUS)
+            l.gleich(f"lager_unerreichbar_menu_{name}_ohne_knopf", len(knoepfe), 0)
         l.host.taste("NUM1")
         chat, _ = zeilen_sammeln(l, "lager_unerreichbar_num1", UNBEKANNT_TEXT)
         l.gleich("lager_unerreichbar_num1", chat, [UNBEKANNT_TEXT])

@@ -8,7 +8,8 @@ import time
 
 from .bahnen import EINLAGERN_PFAD
 from .festwerte import CODE, KARTE_PFAD, KLASSEN
-from .lager import EINLAGERN_TEXT, lager_spieler_setzen
+from .bilder import farben_an
+from .lager import EINLAGERN_TEXT, LAGER_GRUND, LAGER_STREIFEN, lager_spieler_setzen
 
 UMGEBUNG = "/ts/umgebung"
 # Zehn F1, je 150 ms gehalten, 450 ms von Beginn zu Beginn: so drückt ein Spieler.
@@ -170,6 +171,42 @@ def schritt_langsam_umgebung(l):
         l.runden_abwarten(f"{name}_erholt", nr, anzahl=2)
 
 
+def schritt_langsam_streifen_ueber_karte(l):
+    """Ein Countdown, dann F2: die Karte (oben links) überlappt den Streifen, der
+    Streifen bleibt darüber; F4 bricht den Countdown ab, nichts wird eingelagert."""
+    lager_spieler_setzen(l)
+    fenster_nach_taste(l, "langsam_streifen_f4", "F4", KLASSEN[3], True)
+    nr = l.letzte_anfrage()
+    if l.warten_auf_anfrage("langsam_streifen_menu_geholt",
+                            lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/lager") is None:
+        return
+    time.sleep(0.3)
+    l.host.rufen("zeilen")
+    nr = l.letzte_anfrage()
+    time.sleep(0.3)
+    l.host.taste("NUM1", 100)
+    l.warten_auf_fenster("langsam_streifen_gezeigt", KLASSEN[2], True)
+    fenster_nach_taste(l, "langsam_streifen_karte", "F2", KLASSEN[1], True)
+    time.sleep(0.3)
+    bild = l.foto("streifen_ueber_karte")
+    # Zeile 5 des Streifens, links im Bereich der Karte (x 24 bis 384): Grund des
+    # Streifens, nicht die Karte.
+    punkte = [(x, 5) for x in (40, 120, 200, 280, 360)]
+    l.gleich("langsam_streifen_ueber_der_karte", farben_an(bild, LAGER_STREIFEN[:2], punkte),
+             [LAGER_GRUND] * len(punkte))
+    fenster_nach_taste(l, "langsam_streifen_karte_zu", "F2", KLASSEN[1], False)
+    time.sleep(0.3)
+    l.host.taste("F4", 100)
+    chat = []
+    ende = time.monotonic() + 5
+    while time.monotonic() < ende and not any("Abgebrochen" in z for z in chat):
+        chat += l.host.rufen("zeilen")["chat"]
+        time.sleep(0.1)
+    l.pruefen("langsam_streifen_abgebrochen", any("Abgebrochen" in z for z in chat), f"{chat}")
+    time.sleep(5.5)
+    l.gleich("langsam_streifen_nichts_eingelagert", l.anfragen_nach(nr, EINLAGERN_PFAD), [])
+
+
 def schritt_langsam_beute(l):
     """Die Beute antwortet erst nach 2 s: F3 lädt neben dem Arbeiter, F1 wirkt,
     F2 verbirgt die Karte sofort; die Runden laufen im Takt weiter."""
@@ -224,6 +261,7 @@ def schritt_langsam_ende(l):
 LANGSAM_SCHRITTE = [
     schritt_langsam_start,
     schritt_langsam_umgebung,
+    schritt_langsam_streifen_ueber_karte,
     schritt_langsam_beute,
     schritt_langsam_karte,
     schritt_langsam_ende,

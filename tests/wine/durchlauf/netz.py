@@ -105,7 +105,7 @@ def schritt_netz_stau(l):
 
 def schritt_netz_kopf_dann_stillstand(l):
     """Kopf, dann nichts: die Stillstandsgrenze beendet die Runde ohne Antwort,
-    "Server nicht erreichbar", und niemand wird weit weg gesetzt."""
+    "Server antwortet nicht", und niemand wird weit weg gesetzt."""
     netz_starten(l, "stillstand_runde")
     l.server.steuern("stoerung", pfad="/ts/umgebung", modus="kopf_dann_stillstand", anzahl=-1)
     unveraendert_bei_ausfall(l, "stillstand_runde", 3)

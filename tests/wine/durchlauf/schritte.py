@@ -14,7 +14,7 @@ from .festwerte import (Abbruch, BEUTE_FARBEN, CODE, EIGENE, EIGENER_PUNKT, FARB
                         WS_POPUP, WURZEL)
 from .prozesse import windows_pfad
 from .bilder import bmp, bmp_lesen, farben_an
-from .erwartungen import beute_waehlen, hilfetext, kreuz, laeuft, ohne_code_start, positionen
+from .erwartungen import ANTWORTET_NICHT, beute_waehlen, hilfetext, kreuz, laeuft, ohne_code_start, positionen
 
 
 def schritt_exporte(l):
@@ -50,13 +50,20 @@ def schritt_start_ohne_code(l):
     l.gleich("hilfe", l.host.rufen("befehl hilfe")["chat"], [hilfetext(l.adresse)])
     l.gleich("hilfe_code_ohne_leerzeichen", l.host.rufen("befehl code")["chat"], [hilfetext(l.adresse)])
     l.gleich("hilfe_leer", l.host.rufen("befehl ")["chat"], [hilfetext(l.adresse)])
-    log = l.host.rufen("zeilen")["log"]
+    z = l.host.rufen("zeilen")
+    log = z["log"]
+    # Die erste Zeile im Chat, vom Start: wie der Code hineinkommt und woher.
+    l.gleich("start_ohne_code_chat", z["chat"][:1],
+             ["[Farnek-Voice] Kein Zugangscode gespeichert: hol dir deinen unter " + l.adresse +
+              "/voicechat/ und gib dann /farnek code <deincode> ein."])
     l.pruefen("log_gestartet",
               {"text": "Farnek-Voice gestartet", "stufe": 4, "kanal": "Farnek-Voice", "logId": 0} in log, f"{log}")
     l.host.rufen("freigeben")
     l.host.rufen("verbinden")
-    # Ohne Code fragt die Runde nicht beim Server an.
-    l.warten_auf_status("status_ohne_code_unerreichbar", "Server nicht erreichbar")
+    # Ohne Code fragt die Runde nicht beim Server an und sagt in jeder Runde, was
+    # fehlt (nicht "nicht erreichbar": gefragt wurde niemand).
+    time.sleep(0.7)
+    l.gleich("status_ohne_code_bleibt", l.lage()["status"], ohne_code_start())
     umgebung = [e for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"]
     l.gleich("ohne_code_keine_anfrage", umgebung, [])
 
@@ -365,9 +372,10 @@ def schritt_beute(l):
     l.server.steuern("spieler", code=CODE, karte=None)
 
 
-def unveraendert_bei_ausfall(l, name, weitere_runden):
-    """Während der Server ausfällt: Statuszeile, keine neuen 3D-Aufrufe."""
-    lage = l.warten_auf_status(f"{name}_status", "Server nicht erreichbar")
+def unveraendert_bei_ausfall(l, name, weitere_runden, status=ANTWORTET_NICHT):
+    """Während der Server ausfällt: Statuszeile (nie erreicht oder ohne Antwort),
+    keine neuen 3D-Aufrufe."""
+    lage = l.warten_auf_status(f"{name}_status", status)
     vorher = lage["vomArbeiter"]
     orte = positionen(lage)
     ende = time.monotonic() + WARTEN_S
@@ -381,7 +389,7 @@ def unveraendert_bei_ausfall(l, name, weitere_runden):
     for glied in ("channelset3DAttributes", "systemset3DListenerAttributes", "getClientList"):
         l.gleich(f"{name}_kein_{glied}", lage["vomArbeiter"].get(glied, 0), vorher.get(glied, 0))
     l.gleich(f"{name}_positionen_bleiben", positionen(lage), orte)
-    l.gleich(f"{name}_status_bleibt", lage["status"], "Server nicht erreichbar")
+    l.gleich(f"{name}_status_bleibt", lage["status"], status)
 
 
 def schritt_server_verweigert(l):
@@ -395,7 +403,7 @@ def schritt_server_verweigert(l):
 
     # Kein Server am Port: die Verbindung wird abgelehnt.
     l.server.stoppen()
-    unveraendert_bei_ausfall(l, "abgelehnt", 3)
+    unveraendert_bei_ausfall(l, "abgelehnt", 3, "Server nicht erreichbar")
     l.server.starten()
     welt_einrichten(l)
     l.warten_auf_status("abgelehnt_erholt", laeuft(2))
