@@ -830,6 +830,35 @@ int main(int argc, char** argv) {
     szenen.push_back(szene(grossName, o.szeneS, [](double) {}));
     haken::taste_druecken(VK_F2, 100);
     Sleep(600);
+
+    // ---- (7) Taste → Wirkung: F1 wie ein Spieler (150 ms, alle 450 ms), bis zur
+    // Logzeile der neuen Sprachweite; bei gesundem Server und bei einer Umgebung,
+    // die erst nach 2 s antwortet (die Runde endet dann an ihrem Stillstand).
+    const int tasteDruecke = 10;
+    printf("(7) Taste → Wirkung: je %d F1 bei gesundem und bei 2 s langsamem Server ...\n", tasteDruecke);
+    Reihe tasteGesund, tasteLangsam;
+    int verpasstGesund = 0, verpasstLangsam = 0;
+    auto f1_reihe = [tasteDruecke](Reihe* r, int* verpasst) {
+        for (int i = 0; i < tasteDruecke; ++i) {
+            int vorher = tafel::sprachweiten_zeilen();
+            double t0 = uhr::qpc_us();
+            haken::taste_druecken(VK_F1, 150);
+            while (tafel::sprachweiten_zeilen() == vorher && uhr::qpc_us() - t0 < 450000.0) Sleep(1);
+            if (tafel::sprachweiten_zeilen() != vorher)
+                r->dazu((double(tafel::letzte_sprachweite_us()) - t0) / 1000.0);
+            else
+                ++*verpasst;
+            while (uhr::qpc_us() - t0 < 450000.0) Sleep(5);
+        }
+    };
+    f1_reihe(&tasteGesund, &verpasstGesund);
+    steuerung::senden("stoerung",
+                      "{\"pfad\": \"/ts/umgebung\", \"genau\": true, \"modus\": \"verzoegert\", \"anzahl\": -1, "
+                      "\"parameter\": {\"ms\": 2000}}");
+    Sleep(2500);
+    f1_reihe(&tasteLangsam, &verpasstLangsam);
+    steuerung::senden("stoerungen/leeren", "{}");
+    Sleep(1500);
     stoppen();
     riesig_setzen();
     steuerung::senden("spieler", std::string("{\"code\": \"") + CODE + "\", \"karte\": null}");
@@ -895,6 +924,17 @@ int main(int argc, char** argv) {
           stopp[1].leer() ? -1 : stopp[1].median() < 100 && stopp[1].max() < 300);
     zeile("Stopp, Kopf dann Stillstand", "ms", stopp[2], 1, stoppGegen, "", "Median < 100, max < 300",
           stopp[2].leer() ? -1 : stopp[2].median() < 100 && stopp[2].max() < 300);
+    zeile("Taste → Wirkung (F1), Server gesund", "ms", tasteGesund, 1,
+          std::to_string(verpasstGesund) + " von " + std::to_string(tasteDruecke) + " verpasst", "", "", -1);
+    zeile("Taste → Wirkung (F1), Umgebung 2 s langsam", "ms", tasteLangsam, 1,
+          std::to_string(verpasstLangsam) + " von " + std::to_string(tasteDruecke) + " verpasst; gesund " +
+              (tasteGesund.leer() ? std::string("—") : zahl(tasteGesund.median(), 1)) + " ms",
+          tasteGesund.leer() || tasteLangsam.leer() || tasteGesund.median() <= 0
+              ? "—"
+              : zahl(tasteLangsam.median() / tasteGesund.median(), 2),
+          "keiner verpasst, ≤ 1,5 × gesund",
+          verpasstLangsam == 0 && !tasteGesund.leer() && !tasteLangsam.leer() &&
+              tasteLangsam.median() <= 1.5 * tasteGesund.median());
     zeile("Antwort da → letzter 3D-Aufruf", "µs", latenz, 1, "", "", "max < 100",
           latenz.leer() ? -1 : latenz.max() < 100);
     if (szenen.size() == 8) {

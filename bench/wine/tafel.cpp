@@ -38,6 +38,8 @@ std::atomic<int> spaete{0};
 std::atomic<int> imClient{0};
 char chatzeile[512];
 std::atomic<int> trocken{0};  // host_allein_ns läuft: nichts aufzeichnen
+std::atomic<int> sprachweiten{0};
+std::atomic<int64_t> sprachweiteUs{0};
 
 // Jeder Aufruf: vom Client-Faden gezählt, nach dem Stopp als spät, sonst
 // gehört er dem Arbeiter. true, wenn er vom Arbeiter kam.
@@ -74,8 +76,12 @@ unsigned int freeMemory(void* p) {
     }
     return 0;
 }
-unsigned int logMessage(const char*, int, const char*, uint64) {
+unsigned int logMessage(const char* text, int, const char*, uint64) {
     vom_arbeiter();
+    if (text && strncmp(text, "[Farnek-Voice] Sprachweite:", 27) == 0) {
+        sprachweiteUs.store(static_cast<int64_t>(uhr::qpc_us()));
+        sprachweiten.fetch_add(1);
+    }
     return 0;
 }
 unsigned int systemset3DListenerAttributes(uint64, const TS3_VECTOR*, const TS3_VECTOR*, const TS3_VECTOR*) {
@@ -245,5 +251,8 @@ int64_t host_allein_ns() {
     trocken.store(0);
     return l.ns;
 }
+
+int sprachweiten_zeilen() { return sprachweiten.load(); }
+int64_t letzte_sprachweite_us() { return sprachweiteUs.load(); }
 
 }  // namespace tafel

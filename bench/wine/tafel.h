@@ -42,6 +42,10 @@ int spaete_aufrufe();
 // Aufrufe aus dem Faden, der uebergeben rief (der Client-Faden des Programms).
 int client_aufrufe();
 std::string letzte_chatzeile();
+// Wie viele Logzeilen "[Farnek-Voice] Sprachweite: …" (F1) kamen, und wann die
+// letzte (uhr::qpc_us).
+int sprachweiten_zeilen();
+int64_t letzte_sprachweite_us();
 
 // Dasselbe Muster von Aufrufen wie eine Runde, ohne Plugin: was der Host allein
 // kostet (CPU ns), zum Vergleich.
