@@ -195,14 +195,30 @@ void plattform_wecker_stellen(WeckerGriff w) {
     WakeConditionVariable(&w->bedingung);
 }
 
+// Millisekunden seit beginn auf der genauen Uhr: GetTickCount springt unter Wine
+// und Windows in Schritten von etwa 16 ms, und ein Rest, der danach gerechnet
+// wird, machte aus einer Pause von 25 ms eine von 35 bis 50 ms mit zwei
+// Aufwachen.
+static uint32_t vergangen_ms(const LARGE_INTEGER& beginn) {
+    LARGE_INTEGER jetzt, frequenz;
+    QueryPerformanceCounter(&jetzt);
+    QueryPerformanceFrequency(&frequenz);
+    if (frequenz.QuadPart <= 0) return 0xFFFFFFFFu;
+    return (uint32_t)((jetzt.QuadPart - beginn.QuadPart) * 1000 / frequenz.QuadPart);
+}
+
 int plattform_wecker_warten(WeckerGriff w, uint32_t ms) {
     if (!w) return 0;
-    DWORD beginn = GetTickCount();
+    LARGE_INTEGER beginn;
+    QueryPerformanceCounter(&beginn);
     AcquireSRWLockExclusive(&w->sperre);
+    uint32_t rest = ms;
     while (!w->gestellt) {
-        DWORD vergangen = GetTickCount() - beginn;
+        // Ohne Wecken lief die ganze Zeit ab; nur ein unechtes Aufwachen wartet den Rest.
+        if (!SleepConditionVariableSRW(&w->bedingung, &w->sperre, rest, 0)) break;
+        uint32_t vergangen = vergangen_ms(beginn);
         if (vergangen >= ms) break;
-        SleepConditionVariableSRW(&w->bedingung, &w->sperre, ms - vergangen, 0);
+        rest = ms - vergangen;
     }
     int war = w->gestellt;
     w->gestellt = 0;
