@@ -473,7 +473,9 @@ TEST_F(LagerKlickTest, LoeschenKnopfVonPlatzZwei) {
     stall_menu_klick(r.links, r.unten);
     EXPECT_EQ(stallModus.load(), STALL_AUS);
     EXPECT_EQ(stallMenuOffen, 1);
-    stall_menu_klick(r.rechts - 1, r.unten - 1);
+    // Der Klick geht, wie unter Windows, über die Routine, die das Menüfenster
+    // beim Anlegen bekam.
+    ASSERT_EQ(sim_fenster_klick(stallMenuFenster, r.rechts - 1, r.unten - 1), 1);
     EXPECT_EQ(stallMenuOffen, 0);
     EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
     EXPECT_EQ(stallAktion, AKTION_LOESCHEN);

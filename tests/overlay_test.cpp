@@ -17,6 +17,9 @@
 #include "map/kartenbild.h"
 #include "plattform/bmp_pruefen.h"
 #include "storage/lager_fenster.h"
+#include "storage/lager_menu_fenster.h"
+#include "storage/lager_menu_klick.h"
+#include "storage/lager_streifen.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 
@@ -51,7 +54,8 @@ protected:
 // Die Fenster, wie sie nach dem Start stehen: verborgen bei (0, 0).
 struct FensterFall {
     const char* klasse;
-    int art;
+    FensterMalen malen;  // die Routinen, die das Fenster beim Anlegen bekam
+    FensterKlick klick;
     const char* titel;
     int breite, hoehe;
     uint32_t exStil;  // WS_EX_TOPMOST 0x8 | TOOLWINDOW 0x80 | LAYERED 0x80000 | NOACTIVATE 0x08000000, dazu TRANSPARENT 0x20
@@ -68,11 +72,14 @@ static int overlay_starten_abgewartet() {
 }
 
 static const FensterFall FENSTER[4] = {
-    {"FarnekVoiceOverlay_1_25_Test", 0, "Farnek-Voice", 180, 180, 0x080800A8u, 235, 1, 0x00010001u},
-    {"FarnekVoiceMap_1_25_Test", 1, "Farnek-Voice Gateway Karte", 360, 404, 0x080800A8u, 232, 0, 0},
-    {"FarnekVoiceStall_1_25_Test", 2, "Farnek-Voice Dino-Stall", 900, 96, 0x080800A8u, 240, 0, 0},
-    // Das Menü nimmt Klicks: ohne WS_EX_TRANSPARENT.
-    {"FarnekVoiceStallMenu_1_25_Test", 3, "Farnek-Voice Mein Stall", 900, 332, 0x08080088u, 190, 0, 0},
+    {"FarnekVoiceOverlay_1_25_Test", reichweite_malen, nullptr, "Farnek-Voice", 180, 180, 0x080800A8u, 235, 1,
+     0x00010001u},
+    {"FarnekVoiceMap_1_25_Test", karte_malen, nullptr, "Farnek-Voice Gateway Karte", 360, 404, 0x080800A8u, 232, 0,
+     0},
+    {"FarnekVoiceStall_1_25_Test", stall_malen, nullptr, "Farnek-Voice Dino-Stall", 900, 96, 0x080800A8u, 240, 0, 0},
+    // Das Menü nimmt Klicks: ohne WS_EX_TRANSPARENT, mit seiner Klick-Routine.
+    {"FarnekVoiceStallMenu_1_25_Test", stall_menu_malen, stall_menu_klick, "Farnek-Voice Mein Stall", 900, 332,
+     0x08080088u, 190, 0, 0},
 };
 
 TEST_F(OverlayTest, AlleVierFensterVerborgenMitIhrenStilen) {
@@ -87,8 +94,9 @@ TEST_F(OverlayTest, AlleVierFensterVerborgenMitIhrenStilen) {
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->lebt);
         EXPECT_STREQ(f->klasse, e.klasse);
-        EXPECT_EQ(sim_klasse_art(e.klasse), e.art);
-        EXPECT_EQ(f->art, e.art);
+        EXPECT_EQ(sim_klasse_angemeldet(e.klasse), 1);
+        EXPECT_EQ(f->malen, e.malen);
+        EXPECT_EQ(f->klick, e.klick);
         EXPECT_STREQ(f->titel, e.titel);
         EXPECT_EQ(f->breite, e.breite);
         EXPECT_EQ(f->hoehe, e.hoehe);
@@ -137,7 +145,7 @@ TEST_F(OverlayTest, EndeBautAllesInDerReihenfolgeAb) {
 TEST_F(OverlayTest, ZweiterStartMitNochAngemeldetenKlassen) {
     // Ein früherer Lauf im selben Prozess hat die Klassen stehen lassen.
     ModulGriff modul = plattform_eigenes_modul();
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(plattform_klasse_anmelden(i, KLASSEN[i], modul), 1);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(plattform_klasse_anmelden(KLASSEN[i], modul), 1);
     ASSERT_EQ(overlay_starten_abgewartet(), 1);
     EXPECT_NE(overlayFenster, nullptr);
     EXPECT_NE(kartenFenster, nullptr);

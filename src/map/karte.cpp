@@ -25,9 +25,9 @@ static const Schrift TITEL_SCHRIFT = {"Segoe UI", 20, 700};
 static const Schrift KLEINE_SCHRIFT = {"Segoe UI", 12, 400};
 
 int karte_anlegen(ModulGriff modul) {
-    if (!plattform_klasse_anmelden(FENSTER_KARTE, KLASSE_KARTE, modul)) return KARTE_OHNE_KLASSE;
+    if (!plattform_klasse_anmelden(KLASSE_KARTE, modul)) return KARTE_OHNE_KLASSE;
     kartenFenster = plattform_fenster_anlegen(KLASSE_KARTE, "Farnek-Voice Gateway Karte",
-                                              FENSTER_EX_OVERLAY_DURCHKLICK, 360, 404, modul);
+                                              FENSTER_EX_OVERLAY_DURCHKLICK, 360, 404, modul, karte_malen, nullptr);
     if (!kartenFenster) return KARTE_OHNE_FENSTER;
     plattform_fenster_deckkraft(kartenFenster, 232, 0, 0);
     return KARTE_ANGELEGT;

@@ -76,7 +76,7 @@ void karte_lage_setzen(int32_t lage, int32_t status = 0);
 // (oben bzw. links).
 KartenPunkt karten_punkt(float erste, float zweite, int links, int oben, int rechts, int unten);
 
-// Das Zeichnen des Kartenfensters (WM_PAINT von karte_prozedur).
+// Das Zeichnen des Kartenfensters (WM_PAINT).
 void karte_malen(MalGriff m);
 
 // Position und Sichtbarkeit wie beim Laden (Fenster und Bild baut karte_abbauen ab).

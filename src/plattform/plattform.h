@@ -194,15 +194,6 @@ struct Rechteck {
     int32_t links, oben, rechts, unten;
 };
 
-// Die vier Fensterarten; jede hat ihre Klasse und ihre Fensterprozedur.
-enum FensterArt {
-    FENSTER_OVERLAY = 0,     // Sprachweiten-Plakette (overlay_prozedur)
-    FENSTER_KARTE = 1,       // Gateway-Karte (karte_prozedur)
-    FENSTER_STALL = 2,       // Lager-Hinweisstreifen (stall_prozedur)
-    FENSTER_STALL_MENU = 3,  // Lager-Menü, nimmt Klicks (stall_menu_prozedur)
-    FENSTER_ARTEN = 4,
-};
-
 // Erweiterte Fensterstile mit den Werten von Win32 (WS_EX_*).
 enum {
     FENSTER_EX_OBENAUF = 0x00000008,      // WS_EX_TOPMOST
@@ -223,17 +214,27 @@ enum : uint32_t {
 // Modul des Plugins selbst, ohne eine Referenz zu nehmen; null bei Fehler.
 ModulGriff plattform_eigenes_modul();
 
-// Meldet die Klasse der Art an (CS_HREDRAW | CS_VREDRAW, Pfeil-Zeiger, kein
-// Hintergrundpinsel, die Prozedur der Art). 1 bei Erfolg; eine schon vorhandene
-// Klasse zählt als Erfolg.
-int plattform_klasse_anmelden(int art, const char* klasse, ModulGriff modul);
+// Meldet die Klasse an (CS_HREDRAW | CS_VREDRAW, Pfeil-Zeiger, kein
+// Hintergrundpinsel, die eine Prozedur aller Fenster). 1 bei Erfolg; eine schon
+// vorhandene Klasse zählt als Erfolg.
+int plattform_klasse_anmelden(const char* klasse, ModulGriff modul);
 // Meldet die Klasse ab; der Ausgang wird nicht gebraucht.
 void plattform_klasse_abmelden(const char* klasse, ModulGriff modul);
 
-// Legt ein verborgenes WS_POPUP-Fenster bei (0, 0) an, ohne Eltern, Menü und
-// Erzeugungsdaten. null bei Fehler.
+// Was ein Fenster zeichnet (WM_PAINT) und wohin seine Linksklicks gehen (in
+// Fensterkoordinaten, aus lParam, beide vorzeichenbehaftet): Funktionen des
+// Teils, dem es gehört, beim Anlegen übergeben und in den Daten des Fensters
+// gehalten (so ruft die Naht nie nach oben und kennt kein Fenster des Plugins).
+// Beides läuft auf dem Faden, der die Fenster angelegt hat und ihre Nachrichten
+// pumpt.
+extern "C++" typedef void (*FensterMalen)(MalGriff m);
+extern "C++" typedef void (*FensterKlick)(int x, int y);
+
+// Legt ein verborgenes WS_POPUP-Fenster bei (0, 0) an, ohne Eltern und Menü, mit
+// seinen Routinen. Ohne klick fällt die Maus durch das Fenster aufs Spiel; ohne
+// malen zeichnet es nichts. null bei Fehler.
 FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, uint32_t exStil, int breite,
-                                       int hoehe, ModulGriff modul);
+                                       int hoehe, ModulGriff modul, FensterMalen malen, FensterKlick klick);
 void plattform_fenster_zerstoeren(FensterGriff fenster);
 // Deckkraft des geschichteten Fensters (0–255, LWA_ALPHA); mit mitSchluessel
 // zusätzlich der Farbschlüssel (LWA_COLORKEY): Pixel dieser Farbe sind durchsichtig.
@@ -310,14 +311,5 @@ void mal_text(MalGriff m, const char* text, Rechteck r, Schrift schrift, uint32_
 // die Größe, auf die das Bild vorbereitet ist, dieselben Bildpunkte als Kopie.
 void mal_bild(MalGriff m, BildGriff bild, Rechteck r);
 
-// ---- Wohin die Fensterprozeduren des Backends das Zeichnen (WM_PAINT) und die
-// Linksklicks des Lager-Menüs geben: an Funktionen, die der Arbeiter übergibt,
-// bevor er die Fenster anlegt (so ruft die Naht nie nach oben). Beides läuft auf
-// dem Arbeiter, der die Fenster angelegt hat und ihre Nachrichten pumpt. Ohne
-// übergebene Funktion wird nichts gezeichnet und kein Klick gemeldet.
-extern "C++" typedef void (*FensterMalen)(int art, MalGriff m);
-// Klick in Fensterkoordinaten (aus lParam, beide vorzeichenbehaftet).
-extern "C++" typedef void (*FensterKlick)(int art, int x, int y);
-void plattform_fenster_rueckrufe(FensterMalen malen, FensterKlick klick);
 
 }  // extern "C"

@@ -2,14 +2,17 @@
 #include "storage/lager_fenster.h"
 
 #include "kern/ts3_aufrufe.h"
+#include "storage/lager_menu_fenster.h"
+#include "storage/lager_menu_klick.h"
+#include "storage/lager_streifen.h"
 
 FensterGriff stallFenster = nullptr;
 FensterGriff stallMenuFenster = nullptr;
 
 void lager_fenster_anlegen(ModulGriff modul) {
-    if (plattform_klasse_anmelden(FENSTER_STALL, KLASSE_STALL, modul)) {
+    if (plattform_klasse_anmelden(KLASSE_STALL, modul)) {
         stallFenster = plattform_fenster_anlegen(KLASSE_STALL, "Farnek-Voice Dino-Stall",
-                                                 FENSTER_EX_OVERLAY_DURCHKLICK, 900, 96, modul);
+                                                 FENSTER_EX_OVERLAY_DURCHKLICK, 900, 96, modul, stall_malen, nullptr);
         if (stallFenster)
             plattform_fenster_deckkraft(stallFenster, 240, 0, 0);
         else
@@ -17,10 +20,10 @@ void lager_fenster_anlegen(ModulGriff modul) {
     }
     if (!stallFenster) ts3_log("Farnek-Voice: Stall-Erinnerung konnte nicht gestartet werden", LogLevel_WARNING);
 
-    if (!plattform_klasse_anmelden(FENSTER_STALL_MENU, KLASSE_STALL_MENU, modul)) return;
+    if (!plattform_klasse_anmelden(KLASSE_STALL_MENU, modul)) return;
     // Das Menü nimmt Klicks: ohne WS_EX_TRANSPARENT.
     stallMenuFenster = plattform_fenster_anlegen(KLASSE_STALL_MENU, "Farnek-Voice Mein Stall", FENSTER_EX_OVERLAY,
-                                                 900, 332, modul);
+                                                 900, 332, modul, stall_menu_malen, stall_menu_klick);
     if (stallMenuFenster)
         plattform_fenster_deckkraft(stallMenuFenster, 190, 0, 0);
     else

@@ -7,6 +7,6 @@
 
 enum { STALL_MENU_HOEHE = 332 };
 
-// Das Zeichnen des Menüs (WM_PAINT von stall_menu_prozedur).
+// Das Zeichnen des Menüs (WM_PAINT seines Fensters).
 void stall_menu_malen(MalGriff m);
 

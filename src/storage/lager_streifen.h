@@ -40,5 +40,5 @@ struct LagerWerte {
 void lager_ergebnis_setzen(int32_t modus, int32_t aktion, const LagerWerte* werte, const char* grund,
                            int32_t ungewiss);
 
-// Das Zeichnen des Streifens (WM_PAINT von stall_prozedur).
+// Das Zeichnen des Streifens (WM_PAINT seines Fensters).
 void stall_malen(MalGriff m);

@@ -18,9 +18,9 @@ uint32_t overlayBis = 0;
 static int32_t plaketteGezeigt = 0;
 
 int reichweite_anlegen(ModulGriff modul) {
-    if (!plattform_klasse_anmelden(FENSTER_OVERLAY, KLASSE_OVERLAY, modul)) return 0;
+    if (!plattform_klasse_anmelden(KLASSE_OVERLAY, modul)) return 0;
     overlayFenster = plattform_fenster_anlegen(KLASSE_OVERLAY, "Farnek-Voice", FENSTER_EX_OVERLAY_DURCHKLICK,
-                                               PLAKETTE_GROESSE, PLAKETTE_GROESSE, modul);
+                                               PLAKETTE_GROESSE, PLAKETTE_GROESSE, modul, reichweite_malen, nullptr);
     if (!overlayFenster) {
         plattform_klasse_abmelden(KLASSE_OVERLAY, modul);
         return 0;

@@ -37,7 +37,7 @@ void reichweite_zeigen();
 // Verbirgt die Plakette, wenn ihre Zeit um ist.
 void reichweite_verbergen_wenn_faellig(uint32_t jetzt);
 
-// Das Zeichnen der Plakette (WM_PAINT von overlay_prozedur); liest `sprachmodus`.
+// Das Zeichnen der Plakette (WM_PAINT ihres Fensters); liest `sprachmodus`.
 void reichweite_malen(MalGriff m);
 
 // Anzeigefrist wie beim Laden (das Fenster baut reichweite_abbauen ab).

@@ -5,8 +5,6 @@
 // dem Zwischenspeicher sofort, das neue auf seiner Bahn, ohne dass der Start wartet.
 #include "worker/overlay_start.h"
 
-#include "worker/fenster_verteilen.h"
-
 #include "map/karte.h"
 #include "map/kartenbild.h"
 #include "storage/lager_fenster.h"
@@ -15,8 +13,6 @@
 ModulGriff overlayInstanz = nullptr;
 
 int overlay_starten() {
-    // Die Naht gibt Zeichnen und Klicks an den Arbeiter, ohne ihn zu kennen.
-    plattform_fenster_rueckrufe(fenster_malen, fenster_klick);
     overlayInstanz = plattform_eigenes_modul();
     if (!overlayInstanz) return 0;
     if (!reichweite_anlegen(overlayInstanz)) return 0;

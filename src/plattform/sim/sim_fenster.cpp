@@ -19,7 +19,6 @@ namespace {
 
 struct SimKlasse {
     int angemeldet;
-    int art;
     char name[SIM_NAME_GROESSE];
 };
 
@@ -124,15 +123,14 @@ ModulGriff plattform_eigenes_modul() {
     return modulVerweigern ? nullptr : (ModulGriff)&modulMarke;
 }
 
-int plattform_klasse_anmelden(int art, const char* klasse, ModulGriff modul) {
+int plattform_klasse_anmelden(const char* klasse, ModulGriff modul) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
-    if (!klasse || !modul || art < 0 || art >= FENSTER_ARTEN) return 0;
+    if (!klasse || !modul) return 0;
     if (in_liste(klasseVerweigert, klasse)) return 0;
     if (klasse_suchen(klasse)) return 1;  // ERROR_CLASS_ALREADY_EXISTS zählt als Erfolg
     for (int i = 0; i < SIM_KLASSEN_MAX; ++i) {
         if (!klassen[i].angemeldet) {
             klassen[i].angemeldet = 1;
-            klassen[i].art = art;
             name_kopieren(klassen[i].name, klasse);
             sim_protokollieren("klasse+", klasse);
             return 1;
@@ -154,7 +152,7 @@ void plattform_klasse_abmelden(const char* klasse, ModulGriff modul) {
 }
 
 FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, uint32_t exStil, int breite,
-                                       int hoehe, ModulGriff modul) {
+                                       int hoehe, ModulGriff modul, FensterMalen malen, FensterKlick klick) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     SimKlasse* k = klasse_suchen(klasse);
     if (!k || !modul || in_liste(fensterVerweigert, klasse)) return nullptr;
@@ -165,7 +163,8 @@ FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, ui
     f->platz = platz;
     f->nummer = ++fensterNummer;
     f->lebt = 1;
-    f->art = k->art;
+    f->malen = malen;
+    f->klick = klick;
     name_kopieren(f->klasse, klasse);
     name_kopieren(f->titel, titel);
     f->exStil = exStil;
@@ -302,11 +301,6 @@ int sim_klasse_angemeldet(const char* klasse) {
     return klasse_suchen(klasse) ? 1 : 0;
 }
 
-int sim_klasse_art(const char* klasse) {
-    std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
-    SimKlasse* k = klasse_suchen(klasse);
-    return k ? k->art : -1;
-}
 
 int sim_klassen_angemeldet() {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
@@ -336,6 +330,18 @@ void sim_fenster_malen(FensterGriff fenster) {
     std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
     SimFenster* f = lebendes(fenster);
     if (f) sim_malen_ausfuehren(f->platz);
+}
+
+int sim_fenster_klick(FensterGriff fenster, int x, int y) {
+    FensterKlick klick = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> sperre(simAnzeige);
+        SimFenster* f = lebendes(fenster);
+        if (f && f->sichtbar) klick = f->klick;
+    }
+    if (!klick) return 0;
+    klick(x, y);
+    return 1;
 }
 
 void sim_monitor_setzen(Rechteck neu) {

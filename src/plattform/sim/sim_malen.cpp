@@ -11,10 +11,6 @@ struct PlattformMalen {
 
 namespace {
 
-// Vom Arbeiter übergeben (plattform_fenster_rueckrufe); Klicks geben die Tests
-// dem Lager-Menü unmittelbar.
-FensterMalen simMalen = nullptr;
-
 SimMalen malen[SIM_MALEN_MAX];
 int naechstes = 0;
 int malNummer = 0;
@@ -45,8 +41,6 @@ SimOp* neuer_befehl(MalGriff m, int art) {
 
 }  // namespace
 
-void plattform_fenster_rueckrufe(FensterMalen malenRueckruf, FensterKlick) { simMalen = malenRueckruf; }
-
 void sim_malen_leeren() {
     memset(malen, 0, sizeof malen);
     naechstes = 0;
@@ -68,7 +62,7 @@ void sim_malen_ausfuehren(int platz) {
     f->ungueltig = 0;
     ++f->malZaehler;
     PlattformMalen m = {platz, z};
-    if (simMalen) simMalen(f->art, &m);
+    if (f->malen) f->malen(&m);
 }
 
 const SimMalen* sim_letztes_malen(FensterGriff fenster) {

@@ -98,7 +98,8 @@ struct SimFenster {
     int platz;
     int nummer;             // laufende Nummer des Anlegens, ab 1; zugleich der Griff
     int lebt;               // angelegt und nicht zerstört
-    int art;                // FensterArt der Klasse beim Anlegen
+    FensterMalen malen;     // die Routinen vom Anlegen
+    FensterKlick klick;     // null: die Maus fällt durch
     char klasse[SIM_NAME_GROESSE];
     char titel[SIM_NAME_GROESSE];
     uint32_t exStil;
@@ -127,9 +128,8 @@ const SimFenster* sim_fenster(FensterGriff fenster);
 // Das jüngste lebende Fenster der Klasse, sonst das jüngste zerstörte; oder null.
 const SimFenster* sim_fenster_nach_klasse(const char* klasse);
 int sim_fenster_lebend();
-// 1, wenn die Klasse angemeldet ist; sim_klasse_art gibt ihre Art oder −1.
+// 1, wenn die Klasse angemeldet ist.
 int sim_klasse_angemeldet(const char* klasse);
-int sim_klasse_art(const char* klasse);
 int sim_klassen_angemeldet();
 // Lebenslauf als Zeilen: "klasse+ N", "klasse- N", "fenster+ N", "fenster- N",
 // "bild+ k", "bild- k" (N Klassenname, k Bildnummer), in der Reihenfolge der Aufrufe;
@@ -144,6 +144,10 @@ const SimMalen* sim_letztes_malen(FensterGriff fenster);
 int sim_malen_ausstehend();
 // Zeichnet das Fenster jetzt, sichtbar oder nicht (als käme WM_PAINT).
 void sim_fenster_malen(FensterGriff fenster);
+// Ein Linksklick in Fensterkoordinaten, wie WM_LBUTTONDOWN: an die Klick-Routine
+// des sichtbaren Fensters. 0, wenn es keine hat (die Maus fiele durch) oder
+// nicht sichtbar ist.
+int sim_fenster_klick(FensterGriff fenster, int x, int y);
 
 // Geladene und nicht gelöschte Bilder.
 int sim_bilder_lebend();

@@ -1,11 +1,11 @@
-// Win32-Backend, Fenster: Modul, Klassen, die vier Fensterprozeduren, Anlegen,
+// Win32-Backend, Fenster: Modul, Klassen, die eine Fensterprozedur, Anlegen,
 // Zeigen und Verbergen, der Bildschirm des Vordergrundfensters und das Laden des
 // Kartenbilds (seine gestreckte Kopie und das Löschen in win32_malen.cpp).
 //
-// Die Prozeduren beantworten Trefferprobe, Hintergrundlöschen und das Aktivieren
-// durch die Maus (nie) selbst und geben das Zeichnen (und die Klicks ins Menü) an
-// die Rückrufe des Arbeiters. Jede hat einen switch mit einem ausdrücklichen Ergebnis je Fall;
-// DefWindowProcA kommt zuletzt.
+// Die Prozedur beantwortet Trefferprobe, Hintergrundlöschen und das Aktivieren
+// durch die Maus (nie) selbst und gibt das Zeichnen und die Klicks an die
+// Routinen, die das Fenster beim Anlegen bekam (in seinen Fensterdaten). Ein
+// switch mit einem ausdrücklichen Ergebnis je Fall; DefWindowProcA kommt zuletzt.
 #include "plattform/bmp_pruefen.h"
 #include "plattform/win32/win32_fenster_intern.h"
 
@@ -24,13 +24,21 @@ int bmp_datei_pruefen(const char* pfad) {
     return gut && bmp_pruefen(kopf, gelesen, (int64_t)laenge.QuadPart, &breite, &hoehe);
 }
 
-// Vom Arbeiter übergeben, bevor er die Fenster anlegt.
-FensterMalen malenRueckruf = nullptr;
-FensterKlick klickRueckruf = nullptr;
+// Die Routinen eines Fensters stehen in seinen Fensterdaten (cbWndExtra).
+enum { PLATZ_MALEN = 0, PLATZ_KLICK = sizeof(LONG_PTR), FENSTER_DATEN = 2 * sizeof(LONG_PTR) };
+
+// Was CreateWindowExA als Erzeugungsdaten bekommt; WM_NCCREATE legt es ab.
+struct Routinen {
+    FensterMalen malen;
+    FensterKlick klick;
+};
+
+FensterMalen malen_von(HWND fenster) { return (FensterMalen)GetWindowLongPtrA(fenster, PLATZ_MALEN); }
+FensterKlick klick_von(HWND fenster) { return (FensterKlick)GetWindowLongPtrA(fenster, PLATZ_KLICK); }
 
 // Zeichnet zwischen BeginPaint und EndPaint; der Teil, dem das Fenster gehört,
 // malt die ganze Fläche.
-void malen(HWND fenster, int art) {
+void malen(HWND fenster) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(fenster, &ps);
     if (dc) {
@@ -38,7 +46,8 @@ void malen(HWND fenster, int art) {
         ZeroMemory(&m, sizeof m);
         m.dc = dc;
         m.fenster = fenster;
-        if (malenRueckruf) malenRueckruf(art, &m);
+        FensterMalen routine = malen_von(fenster);
+        if (routine) routine(&m);
         mal_schriften_loeschen(&m);
     }
     EndPaint(fenster, &ps);
@@ -48,86 +57,66 @@ void malen(HWND fenster, int art) {
 
 namespace {
 
-// Was jede Prozedur tut. Bis auf das Lager-Menü fällt die Maus durch aufs Spiel
-// (HTTRANSPARENT); keines wird durch einen Klick aktiv: WS_EX_NOACTIVATE allein
-// hält Wine nicht davon ab, das Menü beim Klick zum aktiven Fenster zu machen,
-// und danach wartet jedes Verbergen (ohne Fenstermanager) 2 s im Arbeiter.
-LRESULT prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l, int art, int nimmtKlicks) {
+}  // namespace
+
+// Die eine Prozedur. Ein Fenster ohne Klick-Routine lässt die Maus durch aufs
+// Spiel (HTTRANSPARENT); keines wird durch einen Klick aktiv: WS_EX_NOACTIVATE
+// allein hält Wine nicht davon ab, das Menü beim Klick zum aktiven Fenster zu
+// machen, und danach wartet jedes Verbergen (ohne Fenstermanager) 2 s im Arbeiter.
+static LRESULT CALLBACK fenster_prozedur(HWND fenster, UINT nachricht, WPARAM w, LPARAM l) {
     switch (nachricht) {
+    case WM_NCCREATE: {
+        const CREATESTRUCTA* c = (const CREATESTRUCTA*)l;
+        const Routinen* r = c ? (const Routinen*)c->lpCreateParams : nullptr;
+        SetWindowLongPtrA(fenster, PLATZ_MALEN, r ? (LONG_PTR)r->malen : 0);
+        SetWindowLongPtrA(fenster, PLATZ_KLICK, r ? (LONG_PTR)r->klick : 0);
+        break;
+    }
     case WM_NCHITTEST:
-        if (!nimmtKlicks) return HTTRANSPARENT;
+        if (!klick_von(fenster)) return HTTRANSPARENT;
         break;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        malen(fenster, art);
+        malen(fenster);
         return 0;
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
-    case WM_LBUTTONDOWN:
-        if (!nimmtKlicks) break;
+    case WM_LBUTTONDOWN: {
+        FensterKlick klick = klick_von(fenster);
+        if (!klick) break;
         // Beide Hälften vorzeichenbehaftet: links oder über dem Fenster wird negativ.
-        if (klickRueckruf) klickRueckruf(art, (int)(short)LOWORD(l), (int)(short)HIWORD(l));
+        klick((int)(short)LOWORD(l), (int)(short)HIWORD(l));
         return 0;
+    }
     default:
         break;
     }
     return DefWindowProcA(fenster, nachricht, w, l);
 }
 
-}  // namespace
-
-void plattform_fenster_rueckrufe(FensterMalen malen, FensterKlick klick) {
-    malenRueckruf = malen;
-    klickRueckruf = klick;
-}
-
-LRESULT CALLBACK overlay_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return prozedur(f, n, w, l, FENSTER_OVERLAY, 0); }
-LRESULT CALLBACK karte_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return prozedur(f, n, w, l, FENSTER_KARTE, 0); }
-LRESULT CALLBACK stall_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) { return prozedur(f, n, w, l, FENSTER_STALL, 0); }
-LRESULT CALLBACK stall_menu_prozedur(HWND f, UINT n, WPARAM w, LPARAM l) {
-    return prozedur(f, n, w, l, FENSTER_STALL_MENU, 1);
-}
-
 ModulGriff plattform_eigenes_modul() {
     HMODULE modul = NULL;
     // Ohne Referenz: das Festhalten des Moduls ist Sache des Fadens.
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            (LPCSTR)(void*)&overlay_prozedur, &modul)) {
+                            (LPCSTR)(void*)&fenster_prozedur, &modul)) {
         return nullptr;
     }
     return (ModulGriff)modul;
 }
 
-int plattform_klasse_anmelden(int art, const char* klasse, ModulGriff modul) {
-    WNDPROC prozedur;
-    switch (art) {
-    case FENSTER_OVERLAY:
-        prozedur = overlay_prozedur;
-        break;
-    case FENSTER_KARTE:
-        prozedur = karte_prozedur;
-        break;
-    case FENSTER_STALL:
-        prozedur = stall_prozedur;
-        break;
-    case FENSTER_STALL_MENU:
-        prozedur = stall_menu_prozedur;
-        break;
-    default:
-        return 0;
-    }
+int plattform_klasse_anmelden(const char* klasse, ModulGriff modul) {
     WNDCLASSEXA k;
     ZeroMemory(&k, sizeof k);
     k.cbSize = sizeof k;
     k.style = CS_HREDRAW | CS_VREDRAW;
-    k.lpfnWndProc = prozedur;
+    k.lpfnWndProc = fenster_prozedur;
     k.cbClsExtra = 0;
-    k.cbWndExtra = 0;
+    k.cbWndExtra = FENSTER_DATEN;
     k.hInstance = (HINSTANCE)modul;
     k.hIcon = NULL;
     k.hCursor = LoadCursor(NULL, IDC_ARROW);
-    k.hbrBackground = NULL;  // jede Prozedur malt ihre ganze Fläche selbst
+    k.hbrBackground = NULL;  // jedes Fenster malt seine ganze Fläche selbst
     k.lpszMenuName = NULL;
     k.lpszClassName = klasse;
     k.hIconSm = NULL;
@@ -141,9 +130,11 @@ void plattform_klasse_abmelden(const char* klasse, ModulGriff modul) {
 }
 
 FensterGriff plattform_fenster_anlegen(const char* klasse, const char* titel, uint32_t exStil, int breite,
-                                       int hoehe, ModulGriff modul) {
+                                       int hoehe, ModulGriff modul, FensterMalen malen, FensterKlick klick) {
+    // Lebt nur bis zur Rückkehr: WM_NCCREATE kopiert es in die Fensterdaten.
+    Routinen routinen = {malen, klick};
     HWND f = CreateWindowExA((DWORD)exStil, klasse, titel, WS_POPUP, 0, 0, breite, hoehe, NULL, NULL,
-                             (HINSTANCE)modul, NULL);
+                             (HINSTANCE)modul, &routinen);
     return (FensterGriff)f;
 }
 
