@@ -19,14 +19,15 @@ KOPF_WARTEZEIT_S = 10.0
 
 def kopf_bauen(status, typ, laenge):
     """Der ganze Antwortkopf, ohne Server: und Date:. Als ein Stück, damit er
-    mit dem Körper in einem sendall geht oder bei kopf_dann_stillstand allein."""
+    mit dem Körper in einem sendall geht oder bei kopf_dann_stillstand allein.
+    laenge None: ohne Content-Length (der Körper endet mit dem Schließen)."""
     try:
         grund = HTTPStatus(status).phrase
     except ValueError:
         grund = "Status"
     return (f"HTTP/1.1 {status} {grund}\r\n"
             f"Content-Type: {typ}\r\n"
-            f"Content-Length: {laenge}\r\n"
+            + (f"Content-Length: {laenge}\r\n" if laenge is not None else "") +
             "Cache-Control: no-store\r\n"
             "Connection: close\r\n\r\n").encode("ascii")
 

@@ -107,6 +107,7 @@ class Abruf:
         self.koerper = b""
         self.laenge = None          # Content-Length, wenn angegeben
         self.abgeschnitten = False  # an der Aufnahmegröße gekürzt
+        self.rest_ohne_lf = False   # ohne Länge geschlossen, die letzte Zeile ohne LF (übergangen)
         self.ms = 0
 
 
@@ -224,6 +225,11 @@ def _kopf_lesen(a, kopf):
     return True
 
 
+def _ganze_zeilen(koerper):
+    """Wie das Plugin bei einem Körper ohne bewiesenes Ende: bis zum letzten LF."""
+    return koerper[:koerper.rfind(b"\n") + 1]
+
+
 def _koerper_stand(a, roh, stueck, kapazitaet, hoechstens):
     """(fertig, Fehler) nach jedem Stück; setzt a.koerper."""
     if "chunked" in a.kopf.get("transfer-encoding", "").lower():
@@ -237,12 +243,12 @@ def _koerper_stand(a, roh, stueck, kapazitaet, hoechstens):
             koerper = koerper[:a.laenge]
     if hoechstens is not None and len(koerper) > hoechstens:
         return False, f"mehr als {hoechstens} Bytes; der Abruf bricht ab"
-    if kapazitaet is not None and len(koerper) >= kapazitaet - 1 and not fertig:
-        # das Plugin liest nicht weiter und nimmt, was es hat
-        a.koerper, a.abgeschnitten = koerper[:kapazitaet - 1], True
-        return True, None
-    if kapazitaet is not None and len(koerper) > kapazitaet - 1:
-        a.koerper, a.abgeschnitten = koerper[:kapazitaet - 1], True
+    if kapazitaet is not None and (len(koerper) > kapazitaet - 1 or (len(koerper) >= kapazitaet - 1 and not fertig)):
+        # das Plugin liest nicht weiter und nimmt die ganzen Zeilen, die es hat
+        ganz = _ganze_zeilen(koerper[:kapazitaet - 1])
+        if not ganz:
+            return False, f"länger als {kapazitaet - 1} Bytes und davor kein LF: keine ganze Zeile"
+        a.koerper, a.abgeschnitten = ganz, True
         return True, None
     a.koerper = koerper
     if fertig:
@@ -251,7 +257,15 @@ def _koerper_stand(a, roh, stueck, kapazitaet, hoechstens):
         if a.laenge is not None or "chunked" in a.kopf.get("transfer-encoding", "").lower():
             soll = a.laenge if a.laenge is not None else "?"
             return False, f"Körper kürzer als angekündigt ({len(koerper)} von {soll} Bytes), dann geschlossen"
-        return True, None  # ohne Content-Length endet der Körper mit dem Schließen
+        # Ohne Content-Length endet der Körper mit dem Schließen; weil ein Abriss
+        # so aussehen kann, zählen nur ganze Zeilen.
+        if kapazitaet is None:  # der Dateiabruf (Karte) liest keine Zeilen
+            return True, None
+        ganz = _ganze_zeilen(koerper)
+        if koerper and not ganz:
+            return False, "ohne Content-Length und ohne ein LF: keine ganze Zeile"
+        a.koerper, a.rest_ohne_lf = ganz, ganz != koerper
+        return True, None
     return False, None
 
 
@@ -401,9 +415,12 @@ def _gemeinsam(b, abruf, kapazitaet):
     """Befunde, die jede Textantwort betreffen."""
     koerper = abruf.koerper
     if abruf.abgeschnitten:
-        b.befund(f"die Antwort ist länger als {kapazitaet - 1} Bytes: das Plugin liest nur so viele "
-                 f"und übergeht den Rest"
+        b.befund(f"die Antwort ist länger als {kapazitaet - 1} Bytes: das Plugin liest nur die ganzen "
+                 f"Zeilen darin und übergeht den Rest"
                  + (f" (angekündigt {abruf.laenge} Bytes)" if abruf.laenge else ""))
+    if abruf.rest_ohne_lf:
+        b.befund("ohne Content-Length endet die letzte Zeile nicht mit LF: das Plugin liest sie nicht "
+                 "(ein Abriss sähe genauso aus); schickt Content-Length oder ein LF am Ende")
     nul = koerper.find(b"\0")
     if nul >= 0:
         b.befund(f"Nullbyte an Stelle {nul}: alles danach liest das Plugin nicht")
@@ -504,9 +521,6 @@ def umgebung_pruefen(abruf, b):
     zeilen = text.split("\n")
     if zeilen and zeilen[-1] == "":
         zeilen.pop()
-    if abruf.abgeschnitten and zeilen and not text.endswith("\n"):
-        b.befund(f"die letzte gelesene Zeile {zeigen(zeilen[-1].encode('latin-1')[-40:])} ist mitten "
-                 f"abgeschnitten")
     for nr, roh in enumerate(zeilen, 1):
         if not roh or roh[0] not in "skbna":
             fremd.append((nr, roh))

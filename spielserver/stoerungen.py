@@ -15,7 +15,8 @@ liste = []
 naechste_nr = 1
 
 MODI = ("verweigern", "schweigen", "kopf_dann_stillstand", "teilkoerper",
-        "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen", "tropfen")
+        "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen", "tropfen",
+        "abriss_ohne_laenge")
 
 UNGUELTIG = b"\xc3\x28\xff\xfe\xed\xa0\x80"
 
@@ -52,7 +53,8 @@ def setzen(daten):
 
 def _parameter_pruefen(modus, p):
     ganze = {"verzoegert": ("ms",), "schweigen": ("ms",), "kopf_dann_stillstand": ("ms",),
-             "teilkoerper": ("bytes",), "status": ("code",), "riesig": ("bytes",),
+             "teilkoerper": ("bytes",), "abriss_ohne_laenge": ("bytes",), "status": ("code",),
+             "riesig": ("bytes",),
              "lange_zeilen": ("laenge",), "tropfen": ("bytes", "ms")}
     for name in ganze.get(modus, ()):
         if name in p and (not isinstance(p[name], int) or isinstance(p[name], bool)
@@ -168,6 +170,15 @@ def ausfuehren(sock, s, status, typ, koerper):
         teil = min(teil, max(0, len(koerper) - 1))
         leitung.senden(sock, leitung.kopf_bauen(status, typ, len(koerper)) + koerper[:teil])
         leitung.sauber_schliessen(sock)
+        return
+    if modus == "abriss_ohne_laenge":
+        # Kopf ohne Content-Length, ein Teil des Körpers, dann ein RST: ein
+        # Client, der das Zurücksetzen nicht vom Schließen unterscheidet (Wine),
+        # hielte den Teil für den ganzen Körper.
+        teil = p.get("bytes", len(koerper) // 2)
+        teil = min(teil, max(0, len(koerper) - 1))
+        leitung.senden(sock, leitung.kopf_bauen(status, typ, None) + koerper[:teil])
+        leitung.hart_schliessen(sock)
         return
     if modus == "status":
         code = p.get("code", 500)

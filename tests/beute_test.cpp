@@ -284,8 +284,9 @@ TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {
 
 // Die Antwort fasst 32767 Bytes (Puffer 32768). Eine echte große Liste: 300
 // Plätze, dann Zeilen ohne Platz, bis die Zeile "krabbe 5 6789" so liegt, dass
-// der Schnitt hinter einer ihrer Ziffern fällt. Von der letzten Zahl bleibt, was
-// vor dem Schnitt steht; die Zeile danach liest niemand.
+// der Schnitt hinter einer ihrer Ziffern fällt. Die abgeschnittene Zeile zählt
+// nicht (sonst stünde die Krabbe bei 6, 67 oder 678 statt 6789); die Zeile danach
+// liest niemand.
 struct BeuteSchnittFall {
     const char* name;
     size_t ziffernDavor;  // so viele Ziffern von "6789" liegen in den 32767 Bytes
@@ -294,7 +295,7 @@ struct BeuteSchnittFall {
 
 class BeuteSchnitt : public BeuteLaden, public ::testing::WithParamInterface<BeuteSchnittFall> {};
 
-TEST_P(BeuteSchnitt, LetzteZahlEndetAmSchnitt) {
+TEST_P(BeuteSchnitt, AbgeschnitteneZeileZaehltNicht) {
     code_setzen("geheim");
     std::string a = "ok\n";
     for (int i = 0; i < 300; ++i) a += "schildkroete " + std::to_string(i) + ".25 " + std::to_string(-i) + ".5\n";
@@ -311,12 +312,10 @@ TEST_P(BeuteSchnitt, LetzteZahlEndetAmSchnitt) {
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
 
     EXPECT_EQ(beute_laden_ganz(), 1);
-    ASSERT_EQ(beuteAnzahl, 301);
+    ASSERT_EQ(beuteAnzahl, 300);
     EXPECT_EQ(beute[299].art, 2);
     EXPECT_EQ(beute[299].x, 299.25f);
-    EXPECT_EQ(beute[300].art, 1);
-    EXPECT_EQ(beute[300].x, 5.0f);
-    EXPECT_EQ(beute[300].y, GetParam().y);
+    for (int i = 0; i < beuteAnzahl; ++i) EXPECT_NE(beute[i].art, 1) << "die abgeschnittene Krabbe bei " << GetParam().y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faelle, BeuteSchnitt,

@@ -119,19 +119,32 @@ struct TextFall {
     int32_t erwartet;  // Rückgabe; der Puffer hält die ersten Bytes des Körpers
 };
 
+// Wie viel eines abgeschnittenen Körpers zählt: die ganzen Zeilen seiner ersten
+// kapazitaet − 1 Bytes.
+int32_t ganze_zeilen_von(const std::string& koerper, int32_t kapazitaet) {
+    std::string vorn = koerper.substr(0, (size_t)kapazitaet - 1);
+    size_t lf = vorn.rfind('\n');
+    return lf == std::string::npos ? HTTP_OHNE_ANTWORT : (int32_t)(lf + 1);
+}
+
 TEST_F(Netz, TextLiefertDenKoerperJederAntwortBisZurKapazitaet) {
     const std::string lang = muster(500);
     const std::string riesig = muster(100000);
     TestAntwort ohneLaenge = TestAntwort::mit_art(TestArt::ohne_laenge, 200, "ohne Länge\n");
+    // Ohne Länge beweist nur das LF das Ende einer Zeile: der Rest danach zählt nicht.
+    TestAntwort ohneLaengeRest = TestAntwort::mit_art(TestArt::ohne_laenge, 200, "ganz\nhal");
     const TextFall faelle[] = {
         {"404 mit Text", TestAntwort::text(404, "nicht gefunden\n"), 256, 15},
         {"500 mit Text", TestAntwort::text(500, "kaputt"), 256, 6},
-        {"200 länger als die Kapazität", TestAntwort::text(200, lang), 200, 199},
-        {"viele Blöcke, abgeschnitten", TestAntwort::text(200, riesig), 16384, 16383},
+        {"200 länger als die Kapazität", TestAntwort::text(200, lang), 200, ganze_zeilen_von(lang, 200)},
+        {"viele Blöcke, abgeschnitten", TestAntwort::text(200, riesig), 16384, ganze_zeilen_von(riesig, 16384)},
         {"genau Kapazität − 1", TestAntwort::text(200, lang.substr(0, 199)), 200, 199},
         {"leerer Körper", TestAntwort::text(200, ""), 64, 0},
-        {"Kapazität 1", TestAntwort::text(200, "abc"), 1, 0},
+        {"Kapazität 1: abgeschnitten ohne ganze Zeile", TestAntwort::text(200, "abc"), 1, HTTP_OHNE_ANTWORT},
         {"ohne Content-Length", ohneLaenge, 256, (int32_t)strlen("ohne Länge\n")},
+        {"ohne Content-Length, Rest ohne LF", ohneLaengeRest, 256, 5},
+        {"ohne Content-Length und ohne LF", TestAntwort::mit_art(TestArt::ohne_laenge, 200, "hal"), 256,
+         HTTP_OHNE_ANTWORT},
     };
     for (const TextFall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -140,6 +153,11 @@ TEST_F(Netz, TextLiefertDenKoerperJederAntwortBisZurKapazitaet) {
         int32_t status = -1;
         int32_t n = text_holen(HOST + "/ts/punkte?code=abc", &puffer[0], f.kapazitaet, &status);
         ASSERT_EQ(n, f.erwartet);
+        if (n < 0) {
+            // Keine Antwort: der Puffer bleibt, wie er war.
+            EXPECT_EQ(puffer, std::string(f.kapazitaet + 16, 'x'));
+            continue;
+        }
         EXPECT_EQ(status, f.antwort.status);
         EXPECT_EQ(puffer.substr(0, n), f.antwort.koerper.substr(0, n));
         EXPECT_EQ(puffer[n], '\0');
@@ -332,6 +350,28 @@ TEST_F(Netz, AbbruchBeendetEineLaufendeTextanfrageAnEinenSchweigendenServer) {
     ASSERT_TRUE(angekommen);
     EXPECT_EQ(n, HTTP_OHNE_ANTWORT);
     EXPECT_EQ(std::string(puffer, 16), std::string(16, 'x'));
+}
+
+// Ein neuer Start schaltet den Abbruch aus; eine Anfrage des alten Laufs bleibt
+// trotzdem abgebrochen, auch wenn sie den Schalter nie eingeschaltet sah: sie
+// endet gleich, statt bis zu ihrer Grenze weiterzulaufen (und könnte sonst, etwa
+// nach einer langen Namensauflösung, noch senden).
+TEST_F(Netz, EinNeuerLaufGibtKeineAnfrageDesAltenFrei) {
+    server.antwort_setzen("/", TestAntwort::mit_art(TestArt::schweigen));
+    char puffer[16];
+    int32_t n = -9;
+    // Die Grenzen einer Aktion: 10 s Stillstand, viel länger als die Schranke unten.
+    std::thread anfrage([&] { n = plattform_http_text((HOST + "/ts/a").c_str(), puffer, 16, &GRENZEN_AKTION, nullptr); });
+    bool angekommen = server.warten_auf_anfragen(1, 10000);
+    plattform_netz_abbrechen(1);
+    plattform_netz_abbrechen(0);  // gleich danach der nächste Start
+    bool rechtzeitig = endet_binnen([&] { anfrage.join(); }, 3000);
+    ASSERT_TRUE(angekommen);
+    EXPECT_TRUE(rechtzeitig) << "die Anfrage des alten Laufs lief weiter";
+    EXPECT_EQ(n, HTTP_OHNE_ANTWORT);
+    // Eine Anfrage des neuen Laufs geht wie gewohnt.
+    server.antwort_setzen("/", TestAntwort::text(200, "neu\n"));
+    EXPECT_EQ(text_holen(HOST + "/ts/b", puffer, 16), 4);
 }
 
 // Kam der Kopf, aber noch kein Byte des Körpers, ist ein Abbruch keine leere

@@ -458,10 +458,10 @@ TEST_F(StoppTest, NichtAufgebautBleibtUnberuehrt) {
 
 // ---------------------------------------------------------------- große Antworten
 
-// Die Antwort fasst 16383 Bytes (Puffer 16384). Eine "nah "-Zeile, deren letzte
-// Ziffer noch in diesen Bytes steht, zählt; steht sie eines dahinter, fehlt der
-// Zeile die dritte Zahl, und sie zählt nicht. Was nach der Zeile kommt, liest
-// niemand mehr.
+// Die Antwort fasst 16383 Bytes (Puffer 16384). Eine "nah "-Zeile zählt nur, wenn
+// auch ihr LF noch in diesen Bytes steht: eine abgeschnittene Zeile läse sich
+// sonst mitten in einer Zahl ((7, 8, 9) als (7, 8, 0) oder schlimmer). Was nach
+// dem Schnitt kommt, liest niemand mehr.
 struct SchnittFall {
     const char* name;
     size_t letzteZiffer;  // Stelle der letzten Ziffer der Zeile, von 1 gezählt
@@ -505,7 +505,7 @@ TEST_P(RundeGrosseAntwort, SchnittBei16383Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(Faelle, RundeGrosseAntwort,
                          ::testing::Values(SchnittFall{"ein_byte_davor", 16382, true},
-                                           SchnittFall{"letztes_byte", 16383, true},
+                                           SchnittFall{"letztes_byte_ohne_lf", 16383, false},
                                            SchnittFall{"ein_byte_dahinter", 16384, false}),
                          [](const ::testing::TestParamInfo<SchnittFall>& i) { return std::string(i.param.name); });
 

@@ -93,6 +93,22 @@ class Verbindung(unittest.TestCase):
                 self.assertEqual(int(kopfzeilen["content-length"]), len(NORMAL))
                 self.assertEqual(koerper, erwartet)
 
+    def test_abriss_ohne_laenge(self):
+        # Kopf ohne Content-Length, drei Bytes des Körpers, dann ein RST.
+        stoeren("/ts/punkte", "abriss_ohne_laenge", parameter={"bytes": 3})
+        sock = server.anfrage_senden(PUNKTE, zeitlimit=5)
+        daten = b""
+        with self.assertRaises(ConnectionResetError):
+            while True:
+                stueck = sock.recv(65536)
+                if not stueck:
+                    break
+                daten += stueck
+        sock.close()
+        kopf, _, koerper = daten.partition(b"\r\n\r\n")
+        self.assertNotIn(b"content-length", kopf.lower())
+        self.assertEqual(koerper, NORMAL[:3])
+
     def test_verzoegert(self):
         stoeren("/ts/punkte", "verzoegert", parameter={"ms": 1000})
         sock = server.anfrage_senden(PUNKTE, zeitlimit=0.2)

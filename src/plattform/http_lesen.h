@@ -392,6 +392,16 @@ inline size_t leser_schritt(Leser* l, const char* daten, size_t n, const char** 
     return i;
 }
 
+// Wie viel eines Körpers zählt, dessen Ende nicht bewiesen ist (er endete mit dem
+// Schließen, oder die Aufnahme schnitt ihn ab): nur die ganzen Zeilen, bis
+// einschließlich des letzten LF; 0, wenn keine Zeile ganz ist. Unter Wine kommt
+// ein zurückgesetzter Sockel als ordentliches Ende an, und die letzte,
+// abgerissene Zeile läse sich sonst als ganze (ein Nachbar bei -12 statt -12.5).
+inline size_t ganze_zeilen(const char* koerper, size_t n) {
+    while (n > 0 && koerper[n - 1] != '\n') --n;
+    return n;
+}
+
 // Die Verbindung endete ordentlich (FIN). 1, wenn die Antwort damit vollständig
 // ist: schon fertig, oder ein Körper ohne Länge, der mit dem Schließen endet.
 inline int leser_ende(Leser* l) {

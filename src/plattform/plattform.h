@@ -106,10 +106,12 @@ enum {
 // Textanfrage: GET ohne Cache (mit "Pragma: no-cache"), mit dem Proxy des
 // Systems, ohne Rückfragen an den Benutzer, ohne Weiterleitungen. n ≥ 0: eine
 // vollständige Antwort: Kopf mit Statuszeile und der Körper bis zu seinem Ende
-// (Content-Length erreicht oder, ohne sie, vom Server geschlossen); die ersten n
-// Bytes stehen im Puffer, gefolgt von einer 0, n ≤ kapazitaet − 1. Ein längerer
-// Körper wird an der Kapazität abgeschnitten, der Rest nicht gelesen; das zählt
-// als vollständig. *status (darf null sein) erhält den HTTP-Status. Sonst
+// (Content-Length erreicht, das letzte Stück, oder, ohne beides, vom Server
+// geschlossen); die ersten n Bytes stehen im Puffer, gefolgt von einer 0,
+// n ≤ kapazitaet − 1. Ein längerer Körper wird an der Kapazität abgeschnitten,
+// der Rest nicht gelesen. Ist das Ende nicht bewiesen (geschlossen ohne Länge,
+// oder abgeschnitten), zählen nur die ganzen Zeilen bis zum letzten LF; ohne
+// eine ganze Zeile ist es HTTP_OHNE_ANTWORT. *status (darf null sein) erhält den HTTP-Status. Sonst
 // HTTP_NICHT_GESENDET oder HTTP_OHNE_ANTWORT, und der Puffer bleibt unberührt.
 // kapazitaet ≥ 1. Kein Aufruf hält länger als grenzen->gesamtMs (und höchstens
 // etwa 50 ms nach dem Abbruch). Darf von mehreren Fäden zugleich gerufen werden.

@@ -2,12 +2,14 @@
 // wie der WinINet-Weg (kein Cache, System-Proxy, keine Rückfragen) und denselben
 // Zeitgrenzen. Dazu die Steuerung für die Tests: Umleitung auf einen Testport,
 // die zuletzt gebaute URL, ein Zähler und ein Schalter für ein verweigerndes Netz.
+#include "plattform/http_lesen.h"
 #include "plattform/leitung_kodieren.h"
 #include "plattform/plattform.h"
 #include "plattform/sim/sim_steuerung.h"
 
 #include <curl/curl.h>
 #include <string.h>
+#include <strings.h>
 
 #include <atomic>
 #include <mutex>
@@ -15,6 +17,11 @@
 namespace {
 
 std::atomic<int> netzAbbrechen{0};
+// Wie im Win32-Backend: jedes Ausschalten des Abbruchs beginnt einen neuen Lauf,
+// und eine Anfrage eines früheren bleibt abgebrochen.
+std::atomic<int> netzLauf{0};
+
+int abgebrochen(int lauf) { return netzAbbrechen.load() || netzLauf.load() != lauf; }
 std::atomic<int> netzVerweigern{0};
 std::atomic<int> netzAnfragen{0};
 
@@ -58,13 +65,14 @@ int anfrage_vermerken(const char* url, char* ziel, size_t groesse) {
 }
 
 // Endet eine laufende Übertragung, sobald der Abbruch eingeschaltet wird.
-int fortschritt(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return netzAbbrechen.load() ? 1 : 0;
+int fortschritt(void* lauf, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return abgebrochen(*(const int*)lauf) ? 1 : 0;
 }
 
 // Gemeinsame Einstellungen beider Anfragearten. Ohne Weiterleitungen, wie das
 // Win32-Backend.
-int anfrage_einstellen(CURL* e, const char* url, const char* agent, const NetzGrenzen* g, curl_slist* koepfe) {
+int anfrage_einstellen(CURL* e, const char* url, const char* agent, const NetzGrenzen* g, curl_slist* koepfe,
+                       const int* lauf) {
     int gut = 1;
     gut &= curl_easy_setopt(e, CURLOPT_URL, url) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_USERAGENT, agent) == CURLE_OK;
@@ -80,6 +88,7 @@ int anfrage_einstellen(CURL* e, const char* url, const char* agent, const NetzGr
     gut &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, fortschritt) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_XFERINFODATA, (void*)lauf) == CURLE_OK;
     return gut;
 }
 
@@ -89,7 +98,7 @@ int anfrage_einstellen(CURL* e, const char* url, const char* agent, const NetzGr
 // Abbruch endet mit CURLE_ABORTED_BY_CALLBACK, auch wenn ihn die Schleife sah.
 // Das Entfernen des Griffs schließt die Verbindung: nichts von der Anfrage lebt
 // danach weiter.
-CURLcode uebertragen(CURL* e) {
+CURLcode uebertragen(CURL* e, int lauf) {
     CURLM* m = curl_multi_init();
     if (!m) return CURLE_OUT_OF_MEMORY;
     if (curl_multi_add_handle(m, e) != CURLM_OK) {
@@ -98,7 +107,7 @@ CURLcode uebertragen(CURL* e) {
     }
     CURLcode ergebnis = CURLE_ABORTED_BY_CALLBACK;
     int laufend = 1;
-    while (!netzAbbrechen.load()) {
+    while (!abgebrochen(lauf)) {
         if (curl_multi_perform(m, &laufend) != CURLM_OK) {
             ergebnis = CURLE_FAILED_INIT;
             break;
@@ -125,7 +134,21 @@ struct TextEmpfang {
     int32_t platz;  // kapazitaet − 1
     int32_t n;
     int voll;       // an der Kapazität abgeschnitten: gewollt, kein Fehler
+    int stuecke;    // Transfer-Encoding: chunked, das Ende ist das letzte Stück
 };
+
+// Merkt sich, ob der Körper in Stücken kommt: dann beweist sein Ende das letzte Stück.
+size_t kopf_empfangen(char* daten, size_t groesse, size_t anzahl, void* z) {
+    TextEmpfang* t = (TextEmpfang*)z;
+    size_t laenge = groesse * anzahl;
+    const char name[] = "transfer-encoding:";
+    size_t n = sizeof name - 1;
+    if (laenge > n && strncasecmp(daten, name, n) == 0) {
+        for (size_t i = n; i + 7 <= laenge; ++i)
+            if (strncasecmp(daten + i, "chunked", 7) == 0) t->stuecke = 1;
+    }
+    return laenge;
+}
 
 // Nimmt höchstens bis zur Kapazität; danach bricht die kurze Rückgabe die
 // Übertragung ab, der Rest des Körpers wird nicht gelesen. Der Puffer des Rufers
@@ -176,6 +199,7 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
     if (!url || !puffer || kapazitaet < 1 || !grenzen) return HTTP_NICHT_GESENDET;
     char ziel[2048];
     if (!anfrage_vermerken(url, ziel, sizeof(ziel))) return HTTP_NICHT_GESENDET;
+    const int lauf = netzLauf.load();
     if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return HTTP_NICHT_GESENDET;
     CURL* e = curl_easy_init();
     if (!e) return HTTP_NICHT_GESENDET;
@@ -184,22 +208,33 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
     koepfe = koepfe ? curl_slist_append(koepfe, "Connection: close") : nullptr;
     static thread_local char eingang[65536];
     int32_t platz = kapazitaet - 1 < (int32_t)sizeof(eingang) - 1 ? kapazitaet - 1 : (int32_t)sizeof(eingang) - 1;
-    TextEmpfang empfang = {eingang, platz, 0, 0};
+    TextEmpfang empfang = {eingang, platz, 0, 0, 0};
     int32_t ergebnis = HTTP_NICHT_GESENDET;
-    if (koepfe && anfrage_einstellen(e, ziel, PLATTFORM_AGENT_TEXT, grenzen, koepfe) &&
+    if (koepfe && anfrage_einstellen(e, ziel, PLATTFORM_AGENT_TEXT, grenzen, koepfe, &lauf) &&
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, text_empfangen) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
-        CURLcode r = uebertragen(e);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, kopf_empfangen) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &empfang) == CURLE_OK) {
+        CURLcode r = uebertragen(e, lauf);
         long code = 0;
+        curl_off_t angekuendigt = -1;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &angekuendigt);
         // Vollständig: ohne Fehler zu Ende (curl vergleicht die Content-Length
         // selbst), oder von uns an der Kapazität abgeschnitten.
         int vollstaendig = (r == CURLE_OK || (r == CURLE_WRITE_ERROR && empfang.voll)) && code != 0;
-        if (vollstaendig && !netzAbbrechen.load()) {
-            memcpy(puffer, eingang, (size_t)empfang.n);
-            puffer[empfang.n] = 0;
+        // Wie im eigenen Client: ohne bewiesenes Ende (Länge, letztes Stück)
+        // zählen nur ganze Zeilen, und ohne eine ist es keine Antwort.
+        size_t laenge = (size_t)empfang.n;
+        if (vollstaendig && (empfang.voll || (angekuendigt < 0 && !empfang.stuecke))) {
+            laenge = http::ganze_zeilen(eingang, laenge);
+            if (laenge == 0) vollstaendig = 0;
+        }
+        if (vollstaendig && !abgebrochen(lauf)) {
+            memcpy(puffer, eingang, laenge);
+            puffer[laenge] = 0;
             if (status) *status = (int32_t)code;
-            ergebnis = empfang.n;
+            ergebnis = (int32_t)laenge;
         } else {
             ergebnis = gesendet(e) ? HTTP_OHNE_ANTWORT : HTTP_NICHT_GESENDET;
         }
@@ -213,6 +248,7 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
     if (!url || !ziel || hoechstens < 0 || !grenzen) return 0;
     char adresse[2048];
     if (!anfrage_vermerken(url, adresse, sizeof(adresse))) return 0;
+    const int lauf = netzLauf.load();
     if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return 0;
     CURL* e = curl_easy_init();
     if (!e) return 0;
@@ -220,13 +256,13 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
     DateiEmpfang empfang = {e, ziel, 0, (curl_off_t)hoechstens};
     int gut = 0;
     // Eine angekündigte Länge über der Grenze beendet den Abruf schon am Kopf.
-    if (koepfe && anfrage_einstellen(e, adresse, PLATTFORM_AGENT_DATEI, grenzen, koepfe) &&
+    if (koepfe && anfrage_einstellen(e, adresse, PLATTFORM_AGENT_DATEI, grenzen, koepfe, &lauf) &&
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)hoechstens) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, datei_empfangen) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &empfang) == CURLE_OK) {
         // Nur ein fehlerfreies Ende ist vollständig: ein Körper, der vor seiner
         // Content-Length endet, kommt als CURLE_PARTIAL_FILE zurück.
-        CURLcode r = uebertragen(e);
+        CURLcode r = uebertragen(e, lauf);
         long status = 0;
         curl_off_t angekuendigt = -1;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
@@ -241,7 +277,11 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
     return gut;
 }
 
-void plattform_netz_abbrechen(int an) { netzAbbrechen.store(an ? 1 : 0); }
+void plattform_netz_abbrechen(int an) {
+    // Erst der neue Lauf, dann der Schalter: keine Anfrage des alten sieht ihn aus.
+    if (!an) netzLauf.fetch_add(1);
+    netzAbbrechen.store(an ? 1 : 0);
+}
 
 // libcurl schließt jede Verbindung mit ihrer Anfrage; hier bleibt keine offen.
 void plattform_netz_aufraeumen() {}

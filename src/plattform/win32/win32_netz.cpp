@@ -46,6 +46,11 @@
 namespace {
 
 volatile LONG netzAbbrechen = 0;
+// Der Lauf: jedes Ausschalten des Abbruchs (der Start) beginnt einen neuen. Eine
+// Anfrage merkt sich ihren Lauf und gilt als abgebrochen, sobald ein anderer
+// begonnen hat: ein Start, der den Abbruch ausschaltet, gibt nie eine Anfrage
+// eines früheren Laufs wieder frei (etwa eine, die noch in getaddrinfo hing).
+volatile LONG netzLauf = 0;
 
 // So lange wartet ein select höchstens, bevor Fristen und Abbruch wieder gelten.
 const ULONGLONG TAKT_MS = 50;
@@ -56,7 +61,11 @@ const int ADRESSEN_MAX = 4;
 // als jeder Rufer des Plugins nimmt (KAPAZITAET_BEUTE).
 const size_t ZWISCHEN_GROESSE = 32768;
 
-int abbruch_an() { return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0; }
+LONG lauf_jetzt() { return InterlockedCompareExchange(&netzLauf, 0, 0); }
+
+int abbruch_an(LONG lauf) {
+    return InterlockedCompareExchange(&netzAbbrechen, 0, 0) != 0 || lauf_jetzt() != lauf;
+}
 
 // Die offen gelassenen Sockel, höchstens einer je Faden (faden 0: frei). Ist die
 // Tafel voll, wird sofort geschlossen. Eine SRW-Sperre ist kein Kernobjekt.
@@ -103,15 +112,16 @@ int winsock_bereit() {
 struct Fristen {
     ULONGLONG gesamt;
     uint32_t stillstandMs;
+    LONG lauf;
 };
 
 enum Warten { BEREIT, ZEIT_UM, ABGEBROCHEN, GESTOERT };
 
 // Wartet, bis s lesbar (oder, mit schreiben, schreibbar) ist, höchstens bis frist.
 // Ein gescheiterter Verbindungsaufbau meldet sich unter Windows als Ausnahme.
-int warten(SOCKET s, int schreiben, ULONGLONG frist) {
+int warten(SOCKET s, int schreiben, ULONGLONG frist, LONG lauf) {
     for (;;) {
-        if (abbruch_an()) return ABGEBROCHEN;
+        if (abbruch_an(lauf)) return ABGEBROCHEN;
         ULONGLONG jetzt = GetTickCount64();
         if (jetzt >= frist) return ZEIT_UM;
         ULONGLONG ms = frist - jetzt < TAKT_MS ? frist - jetzt : TAKT_MS;
@@ -191,16 +201,16 @@ SOCKET sockel_anlegen(int familie) {
 
 // Verbindet mit der ersten Adresse, die binnen frist annimmt. Scheitert es, ist
 // der Sockel geschlossen, bevor ein Byte gesendet wurde.
-SOCKET verbinden(const http::Stelle* stelle, ULONGLONG frist) {
+SOCKET verbinden(const http::Stelle* stelle, ULONGLONG frist, LONG lauf) {
     sockaddr_storage a[ADRESSEN_MAX];
     int laengen[ADRESSEN_MAX];
     int n = adressen_finden(stelle, a, laengen);
     for (int i = 0; i < n; ++i) {
-        if (abbruch_an() || GetTickCount64() >= frist) break;
+        if (abbruch_an(lauf) || GetTickCount64() >= frist) break;
         SOCKET s = sockel_anlegen(a[i].ss_family);
         if (s == INVALID_SOCKET) break;
         int gut = connect(s, (const sockaddr*)&a[i], laengen[i]) == 0;
-        if (!gut && WSAGetLastError() == WSAEWOULDBLOCK && warten(s, 1, frist) == BEREIT) {
+        if (!gut && WSAGetLastError() == WSAEWOULDBLOCK && warten(s, 1, frist, lauf) == BEREIT) {
             int fehler = 0;
             int laenge = sizeof(fehler);
             gut = getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&fehler, &laenge) == 0 && fehler == 0;
@@ -217,13 +227,13 @@ int senden(SOCKET s, const char* anfrage, size_t laenge, const Fristen* f, size_
     *angenommen = 0;
     ULONGLONG letztes = GetTickCount64();
     while (*angenommen < laenge) {
-        if (abbruch_an()) return 0;
+        if (abbruch_an(f->lauf)) return 0;
         int r = send(s, anfrage + *angenommen, (int)(laenge - *angenommen), 0);
         if (r > 0) {
             *angenommen += (size_t)r;
             letztes = GetTickCount64();
         } else if (WSAGetLastError() != WSAEWOULDBLOCK ||
-                   warten(s, 1, frueher(f->gesamt, letztes + f->stillstandMs)) != BEREIT) {
+                   warten(s, 1, frueher(f->gesamt, letztes + f->stillstandMs), f->lauf) != BEREIT) {
             return 0;
         }
     }
@@ -246,12 +256,12 @@ int empfangen(SOCKET s, http::Leser* l, Senke* senke, const Fristen* f) {
     ULONGLONG letztes = GetTickCount64();
     int kopfGemeldet = 0;
     for (;;) {
-        if (abbruch_an() || GetTickCount64() >= f->gesamt) return 0;
+        if (abbruch_an(f->lauf) || GetTickCount64() >= f->gesamt) return 0;
         int r = recv(s, senke->puffer + senke->belegt, (int)(senke->groesse - senke->belegt), 0);
         if (r == 0) return http::leser_ende(l);
         if (r < 0) {
             if (WSAGetLastError() != WSAEWOULDBLOCK ||
-                warten(s, 0, frueher(f->gesamt, letztes + f->stillstandMs)) != BEREIT)
+                warten(s, 0, frueher(f->gesamt, letztes + f->stillstandMs), f->lauf) != BEREIT)
                 return 0;
             continue;
         }
@@ -289,9 +299,9 @@ enum Gesendet { NICHT_GESENDET = 0, TEILS_GESENDET = 1, GANZ_GESENDET = 2 };
 // Zerlegt die URL, wählt Proxy oder direkten Weg, verbindet und sendet. Der
 // Sockel in *s, wenn wenigstens ein Byte angenommen wurde (sonst ist er zu).
 int anfrage_senden(const char* url, const char* agent, int ohneCache, const NetzGrenzen* g, ULONGLONG beginn,
-                   SOCKET* s) {
+                   LONG lauf, SOCKET* s) {
     *s = INVALID_SOCKET;
-    if (!url || !g || abbruch_an() || !winsock_bereit()) return NICHT_GESENDET;
+    if (!url || !g || abbruch_an(lauf) || !winsock_bereit()) return NICHT_GESENDET;
     char leitung[2048];
     http::Url u;
     if (!url_fuer_leitung(url, leitung, sizeof(leitung)) || !http::url_zerlegen(leitung, &u)) return NICHT_GESENDET;
@@ -300,8 +310,8 @@ int anfrage_senden(const char* url, const char* agent, int ohneCache, const Netz
     char anfrage[2600];
     size_t laenge = http::anfrage_bauen(anfrage, sizeof(anfrage), &u, ueberProxy, agent, ohneCache);
     if (!laenge) return NICHT_GESENDET;
-    Fristen f = {beginn + g->gesamtMs, g->stillstandMs};
-    SOCKET sockel = verbinden(ueberProxy ? &proxy : &u.stelle, frueher(f.gesamt, beginn + g->verbindenMs));
+    Fristen f = {beginn + g->gesamtMs, g->stillstandMs, lauf};
+    SOCKET sockel = verbinden(ueberProxy ? &proxy : &u.stelle, frueher(f.gesamt, beginn + g->verbindenMs), lauf);
     if (sockel == INVALID_SOCKET) return NICHT_GESENDET;
     size_t angenommen = 0;
     int ganz = senden(sockel, anfrage, laenge, &f, &angenommen);
@@ -354,9 +364,10 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
                             int32_t* status) {
     plattform_netz_aufraeumen();
     ULONGLONG beginn = GetTickCount64();
+    const LONG lauf = lauf_jetzt();
     if (!puffer || kapazitaet < 1) return HTTP_NICHT_GESENDET;
     SOCKET s;
-    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_TEXT, 1, grenzen, beginn, &s);
+    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_TEXT, 1, grenzen, beginn, lauf, &s);
     if (gesendet == NICHT_GESENDET) return HTTP_NICHT_GESENDET;
     if (gesendet == TEILS_GESENDET) {
         closesocket(s);
@@ -374,22 +385,31 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
     t.senke.belegt = 0;
     t.grenze = (size_t)kapazitaet - 1;
     http::Leser l;
-    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs};
+    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs, lauf};
     int vollstaendig = empfangen(s, &l, &t.senke, &f);
     // Mit ungelesenem Rest sofort zu: nichts wird leergelesen.
     if (!vollstaendig || l.stand != http::LESER_FERTIG || !aufschieben(s)) closesocket(s);
     if (!vollstaendig) return HTTP_OHNE_ANTWORT;
-    if (!direkt) memcpy(puffer, zwischen, t.senke.belegt);
-    puffer[t.senke.belegt] = 0;
+    // Bewiesen ist das Ende nur durch die Länge oder das letzte Stück; endete der
+    // Körper mit dem Schließen oder an der Aufnahme, zählen nur ganze Zeilen, und
+    // ohne eine ist es keine Antwort.
+    size_t laenge = t.senke.belegt;
+    if (l.stand != http::LESER_FERTIG || l.art == http::KOERPER_BIS_ENDE) {
+        laenge = http::ganze_zeilen(direkt ? puffer : zwischen, laenge);
+        if (laenge == 0) return HTTP_OHNE_ANTWORT;
+    }
+    if (!direkt) memcpy(puffer, zwischen, laenge);
+    puffer[laenge] = 0;
     if (status) *status = l.status;
-    return (int32_t)t.senke.belegt;
+    return (int32_t)laenge;
 }
 
 int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const NetzGrenzen* grenzen) {
     ULONGLONG beginn = GetTickCount64();
+    const LONG lauf = lauf_jetzt();
     if (!ziel || hoechstens < 0) return 0;
     SOCKET s;
-    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_DATEI, 0, grenzen, beginn, &s);
+    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_DATEI, 0, grenzen, beginn, lauf, &s);
     if (gesendet == NICHT_GESENDET) return 0;
     if (gesendet == TEILS_GESENDET) {
         closesocket(s);
@@ -405,7 +425,7 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
     d.hoechstens = (uint64_t)hoechstens;
     d.summe = 0;
     http::Leser l;
-    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs};
+    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs, lauf};
     int gut = empfangen(s, &l, &d.senke, &f);
     closesocket(s);
     // Vollständig heißt hier: bis zum Ende gelesen, nicht an einer Grenze abgebrochen.
@@ -415,7 +435,11 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
     return gut;
 }
 
-void plattform_netz_abbrechen(int an) { InterlockedExchange(&netzAbbrechen, an ? 1 : 0); }
+void plattform_netz_abbrechen(int an) {
+    // Erst der neue Lauf, dann der Schalter: keine Anfrage des alten sieht ihn aus.
+    if (!an) InterlockedIncrement(&netzLauf);
+    InterlockedExchange(&netzAbbrechen, an ? 1 : 0);
+}
 
 void plattform_netz_aufraeumen() {
     DWORD ich = GetCurrentThreadId();

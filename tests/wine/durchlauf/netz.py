@@ -5,11 +5,13 @@ import socket
 import subprocess
 import threading
 import time
+import urllib.parse
+import urllib.request
 
-from .festwerte import Abbruch, CODE, KARTE, KARTE_PFAD, KLASSEN, RIESIG, STILLE_S, STOPP_GRENZE_MS
+from .festwerte import Abbruch, CODE, EIGENE, KARTE, KARTE_PFAD, KLASSEN, RIESIG, STILLE_S, STOPP_GRENZE_MS
 from .prozesse import windows_pfad
 from .bilder import bmp, bmp_lesen, farben_an
-from .erwartungen import nicht_gelesen
+from .erwartungen import nicht_gelesen, positionen
 from .schritte import unveraendert_bei_ausfall, welt_einrichten
 
 
@@ -33,6 +35,8 @@ def netz_starten(l, name):
     """Laden, starten, verbinden; wartet, bis die Runde läuft."""
     l.server.steuern("protokoll/leeren")
     l.laden_und_starten()
+    # Derselbe Code wie gespeichert: so läuft die Gruppe auch allein (--nur netz).
+    l.host.rufen("befehl code " + CODE)
     l.host.rufen("verbinden")
     l.warten_bis(f"{name}_runde_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
     # Der Arbeiter läuft und wird gezählt: so kann die Prüfung nach dem Stopp scheitern.
@@ -112,6 +116,39 @@ def schritt_netz_kopf_dann_stillstand(l):
     l.server.steuern("stoerungen/leeren")
     l.warten_bis("stillstand_runde_erholt", lambda x: x["status"].startswith("läuft"), "wieder eine Antwort")
     l.stoppen_und_pruefen("stillstand_runde")
+
+
+def schritt_netz_abriss_ohne_laenge(l):
+    """Kopf ohne Content-Length, der Körper mitten in der Zeile eines Nachbarn im
+    Kanal mit einem RST abgerissen: unter Wine kommt das wie ein ordentliches
+    Schließen an. Die abgerissene Zeile zählt nicht: der Nachbar steht nicht an
+    der halben Zahl (vorher (8, 1, 2) statt (8, 1, 2.75)), sondern fern."""
+    netz_starten(l, "abriss")
+    l.server.steuern("bewegen", code="test-land", pos=[8, 1, 2.75])
+    ziel = (f"http://127.0.0.1:{l.server.port}/ts/umgebung?code={urllib.parse.quote(CODE, safe='-._~')}"
+            f"&kennung={urllib.parse.quote(EIGENE, safe='-._~')}&modus=normal")
+    with urllib.request.urlopen(ziel, timeout=10) as a:
+        koerper = a.read()
+    kennung = "Test-Land_2"
+    anfang = koerper.find(f"nah {kennung} ".encode())
+    ende = koerper.find(b"\n", anfang)
+    zeile = koerper[anfang:ende].decode("utf-8") if anfang >= 0 and ende > anfang else ""
+    if not zeile.endswith(".75"):
+        l.pruefen("abriss_zeile_gefunden", False, f"keine Zeile für {kennung} mit z = 2.75 in {koerper!r}")
+        return
+    # Bis "… 2." : die zwei letzten Ziffern und alles danach fehlen.
+    schnitt = ende - 2
+    nr = l.letzte_anfrage()
+    l.server.steuern("stoerung", pfad="/ts/umgebung", genau=True, anzahl=-1, modus="abriss_ohne_laenge",
+                     parameter={"bytes": schnitt})
+    l.runden_abwarten("abriss_runden", nr, anzahl=4)
+    ort = positionen(l.lage()).get(kennung)
+    print(f"Abriss: {zeile!r} bei {koerper[anfang:schnitt]!r} abgerissen; {kennung} steht bei {ort}", flush=True)
+    l.pruefen("abriss_keine_halbe_zahl", ort != [8, 1, 2], f"{kennung} bei {ort}: die halbe Zahl 2. gelesen")
+    l.gleich("abriss_halbe_zeile_fern", ort, [100000, 0, 0])
+    l.server.steuern("stoerungen/leeren")
+    l.server.steuern("bewegen", code="test-land", pos=[8, 1, 2])
+    l.stoppen_und_pruefen("abriss")
 
 
 def schritt_netz_riesige_karte(l):
