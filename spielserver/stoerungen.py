@@ -6,6 +6,7 @@ Die erste passende Störung mit Restanzahl wird angewendet. Die Steuerung
 unter /steuerung/ ist nie betroffen.
 """
 
+import socket
 import threading
 
 import leitung
@@ -16,7 +17,7 @@ naechste_nr = 1
 
 MODI = ("verweigern", "schweigen", "kopf_dann_stillstand", "teilkoerper",
         "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen", "tropfen",
-        "abriss_ohne_laenge")
+        "abriss_ohne_laenge", "dringendes_byte")
 
 UNGUELTIG = b"\xc3\x28\xff\xfe\xed\xa0\x80"
 
@@ -53,7 +54,8 @@ def setzen(daten):
 
 def _parameter_pruefen(modus, p):
     ganze = {"verzoegert": ("ms",), "schweigen": ("ms",), "kopf_dann_stillstand": ("ms",),
-             "teilkoerper": ("bytes",), "abriss_ohne_laenge": ("bytes",), "status": ("code",),
+             "teilkoerper": ("bytes",), "abriss_ohne_laenge": ("bytes",), "dringendes_byte": ("ms",),
+             "status": ("code",),
              "riesig": ("bytes",),
              "lange_zeilen": ("laenge",), "tropfen": ("bytes", "ms")}
     for name in ganze.get(modus, ()):
@@ -169,6 +171,20 @@ def ausfuehren(sock, s, status, typ, koerper):
         teil = p.get("bytes", len(koerper) // 2)
         teil = min(teil, max(0, len(koerper) - 1))
         leitung.senden(sock, leitung.kopf_bauen(status, typ, len(koerper)) + koerper[:teil])
+        leitung.sauber_schliessen(sock)
+        return
+    if modus == "dringendes_byte":
+        # Die ganze Antwort, vorher ein Byte als dringend (TCP-Urgent, OOB) und
+        # eine Pause: es gehört nicht zum Körper, und ein Client, der darauf
+        # wartet, darf die Antwort deshalb nicht verwerfen.
+        kopf = leitung.kopf_bauen(status, typ, len(koerper))
+        if leitung.senden(sock, kopf):
+            try:
+                sock.send(b"!", socket.MSG_OOB)
+            except OSError:
+                pass
+            if leitung.warten(p.get("ms", 300)):
+                leitung.senden(sock, koerper)
         leitung.sauber_schliessen(sock)
         return
     if modus == "abriss_ohne_laenge":

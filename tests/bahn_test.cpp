@@ -119,7 +119,9 @@ TEST_F(BahnTest, ZweiAnfragenNacheinanderJedeMitIhremAusgang) {
 }
 
 TEST_F(BahnTest, FertigeBahnWecktDenArbeiter) {
-    WeckerGriff wecker = plattform_wecker_anlegen();
+    // Wie der des Arbeiters lebt der Wecker so lange wie der Prozess: der Faden
+    // kann ihn noch stellen, wenn der Geweckte schon weiterläuft.
+    static WeckerGriff wecker = plattform_wecker_anlegen();
     ASSERT_NE(wecker, nullptr);
     bahnen_wecker(wecker);
     bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
@@ -130,7 +132,6 @@ TEST_F(BahnTest, FertigeBahnWecktDenArbeiter) {
     bahnen_uebernehmen();
     EXPECT_EQ(gesehen.size(), 1u) << "geweckt, bevor das Ergebnis da war";
     bahnen_wecker(nullptr);
-    plattform_wecker_loeschen(wecker);
 }
 
 TEST_F(BahnTest, OhneFadenHoltDerRuferSelbstInSeinerGrenze) {

@@ -188,6 +188,23 @@ TEST(HttpLeser, JedeStueckelungGibtDasselbe) {
         {"gleiche_laenge_zweimal", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab",
          http::LESER_FERTIG, 1, 200, "ab"},
         {"fremde_kodierung", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nab", http::LESER_KAPUTT, 0, 200, ""},
+        // Eine gefaltete Fortsetzung macht die Länge ungültig (RFC 9112: "1 0" ist
+        // weder 1 noch 10); die Fortsetzung eines anderen Felds stört nicht.
+        {"laenge_gefaltet", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n 0\r\n\r\n0123456789", http::LESER_KAPUTT, 0,
+         200, ""},
+        {"kodierung_gefaltet", "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         http::LESER_KAPUTT, 0, 200, ""},
+        {"anderes_feld_gefaltet", "HTTP/1.1 200 OK\r\nX-Info: a\r\n b\r\nContent-Length: 2\r\n\r\nab",
+         http::LESER_FERTIG, 1, 200, "ab"},
+        {"leere_fortsetzung_nach_laenge", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n \r\n\r\nab",
+         http::LESER_FERTIG, 1, 200, "ab"},
+        // Transfer-Encoding kam mit HTTP/1.1: in einer 1.0-Antwort ist die Rahmung
+        // kaputt, auch neben einer Content-Length (RFC 9112, 6.1).
+        {"stuecke_in_http_1_0", "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         http::LESER_KAPUTT, 0, 200, ""},
+        {"stuecke_und_laenge_in_http_1_0",
+         "HTTP/1.0 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\nab", http::LESER_KAPUTT, 0, 200,
+         ""},
         {"kopf_zu_lang", "HTTP/1.1 200 OK\r\nX: " + lang + "\r\n\r\nab", http::LESER_KAPUTT, 0, 0, ""},
         {"kopf_abgerissen", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", http::LESER_KOPF, 0, 0, ""},
         {"nichts", "", http::LESER_KOPF, 0, 0, ""},

@@ -109,6 +109,12 @@ class Verbindung(unittest.TestCase):
         self.assertNotIn(b"content-length", kopf.lower())
         self.assertEqual(koerper, NORMAL[:3])
 
+    def test_dringendes_byte_neben_der_ganzen_antwort(self):
+        stoeren("/ts/punkte", "dringendes_byte")
+        status, kopfzeilen, koerper = server.holen(PUNKTE)
+        self.assertEqual(status, 200)
+        self.assertEqual(koerper, NORMAL)
+
     def test_verzoegert(self):
         stoeren("/ts/punkte", "verzoegert", parameter={"ms": 1000})
         sock = server.anfrage_senden(PUNKTE, zeitlimit=0.2)

@@ -194,10 +194,12 @@ inline const char* leer_weg_hinten(const char* anfang, const char* p) {
     return p;
 }
 
-// "HTTP/x.y SSS ..." aus der ersten Zeile; der Status oder 0.
-inline int statuszeile_lesen(const char* p, const char* ende) {
+// "HTTP/x.y SSS ..." aus der ersten Zeile; der Status oder 0. *eins_null (darf
+// null sein) wird 1 bei "HTTP/1.0" (und jeder Version vor 1.1).
+inline int statuszeile_lesen(const char* p, const char* ende, int* eins_null = NULL) {
     if (ende - p < 5 || memcmp(p, "HTTP/", 5) != 0) return 0;
     p += 5;
+    if (eins_null) *eins_null = ende - p >= 3 && (p[0] == '0' || (p[0] == '1' && p[1] == '.' && p[2] == '0'));
     const char* z = p;
     while (p < ende && *p >= '0' && *p <= '9') ++p;
     if (p == z || p >= ende || *p != '.') return 0;
@@ -222,14 +224,26 @@ inline int kopf_auswerten(Leser* l) {
     const char* ende = l->kopf + l->kopfLaenge;
     const char* zeilenEnde = (const char*)memchr(p, '\n', (size_t)(ende - p));
     if (!zeilenEnde) return 0;
-    l->status = statuszeile_lesen(p, zeilenEnde);
+    int einsNull = 0;
+    l->status = statuszeile_lesen(p, zeilenEnde, &einsNull);
     if (!l->status) return 0;
     int stuecke = 0;
+    int kodierung = 0;
+    // Das Feld der vorigen Zeile rahmt den Körper (Content-Length, Transfer-Encoding).
+    int rahmenFeld = 0;
     for (p = zeilenEnde + 1; p < ende; p = zeilenEnde + 1) {
         zeilenEnde = (const char*)memchr(p, '\n', (size_t)(ende - p));
         if (!zeilenEnde) zeilenEnde = ende;
+        // Eine gefaltete Fortsetzung (RFC 9112: obs-fold, als Leerzeichen zu
+        // lesen) macht den Wert eines rahmenden Felds ungültig: "Content-Length:
+        // 1" mit " 0" darunter ist weder 1 noch 10. Sonst zählt sie nicht.
+        if (p < zeilenEnde && (*p == ' ' || *p == '\t')) {
+            if (rahmenFeld && leer_weg_hinten(p, zeilenEnde) > leer_weg(p, zeilenEnde)) return 0;
+            continue;
+        }
+        rahmenFeld = 0;
         const char* doppelpunkt = (const char*)memchr(p, ':', (size_t)(zeilenEnde - p));
-        if (!doppelpunkt || *p == ' ' || *p == '\t') continue;  // Leerzeile, Fortsetzung, Unsinn
+        if (!doppelpunkt) continue;  // Leerzeile, Unsinn
         const char* wert = leer_weg(doppelpunkt + 1, zeilenEnde);
         const char* wertEnde = leer_weg_hinten(wert, zeilenEnde);
         size_t name = (size_t)(doppelpunkt - p);
@@ -244,7 +258,10 @@ inline int kopf_auswerten(Leser* l) {
             if (l->hatLaenge && l->laenge != zahl) return 0;
             l->hatLaenge = 1;
             l->laenge = zahl;
+            rahmenFeld = 1;
         } else if (gleich_ohne_fall(p, name, "transfer-encoding")) {
+            kodierung = 1;
+            rahmenFeld = 1;
             // Ohne Accept-Encoding darf nur "chunked" kommen; eine Kodierung, die
             // wir nicht lesen, ist keine vollständige Antwort.
             if (gleich_ohne_fall(wert, (size_t)(wertEnde - wert), "chunked"))
@@ -253,6 +270,9 @@ inline int kopf_auswerten(Leser* l) {
                 return 0;
         }
     }
+    // Transfer-Encoding kam erst mit HTTP/1.1: in einer Antwort mit 1.0 ist die
+    // Rahmung kaputt (RFC 9112, 6.1), auch mit einer Content-Length daneben.
+    if (kodierung && einsNull) return 0;
     if (stuecke) {
         l->art = KOERPER_STUECKE;
         l->stand = LESER_KOERPER;

@@ -130,8 +130,11 @@ int warten(SOCKET s, int schreiben, ULONGLONG frist, LONG lauf) {
         FD_ZERO(&bereit);
         FD_ZERO(&ausnahme);
         FD_SET(s, &bereit);
-        FD_SET(s, &ausnahme);
-        int n = select(0, schreiben ? NULL : &bereit, schreiben ? &bereit : NULL, &ausnahme, &tv);
+        // Die Ausnahme zählt nur beim Verbindungsaufbau (so meldet Windows ein
+        // gescheitertes connect); beim Lesen hieße sie nur ein dringendes Byte
+        // (OOB) des Servers, und die gute Antwort dahinter ginge verloren.
+        if (schreiben) FD_SET(s, &ausnahme);
+        int n = select(0, schreiben ? NULL : &bereit, schreiben ? &bereit : NULL, schreiben ? &ausnahme : NULL, &tv);
         if (n < 0) return GESTOERT;
         if (n > 0) return FD_ISSET(s, &ausnahme) && !FD_ISSET(s, &bereit) ? GESTOERT : BEREIT;
     }
