@@ -9,7 +9,7 @@ import time
 from .bahnen import EINLAGERN_PFAD
 from .festwerte import CODE, KARTE_PFAD, KLASSEN
 from .bilder import farben_an
-from .lager import EINLAGERN_TEXT, LAGER_GRUND, LAGER_STREIFEN, lager_spieler_setzen
+from .lager import EINLAGERN_TEXT, LAGER_GRUND, LAGER_STREIFEN, lager_spieler_setzen, zeilen_sammeln
 
 UMGEBUNG = "/ts/umgebung"
 # Zehn F1, je 150 ms gehalten, 450 ms von Beginn zu Beginn: so drückt ein Spieler.
@@ -207,6 +207,44 @@ def schritt_langsam_streifen_ueber_karte(l):
     l.gleich("langsam_streifen_nichts_eingelagert", l.anfragen_nach(nr, EINLAGERN_PFAD), [])
 
 
+def menu_und_num1(l, name):
+    """F4 (das Menü holt seine Daten), dann Numpad 1; gibt die Zeit vor der Taste."""
+    fenster_nach_taste(l, f"{name}_f4", "F4", KLASSEN[3], True)
+    nr = l.letzte_anfrage()
+    l.warten_auf_anfrage(f"{name}_menu_geholt", lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/lager")
+    time.sleep(0.4)
+    l.host.rufen("zeilen")
+    time.sleep(0.3)
+    l.host.taste("NUM1", 100)
+
+
+def schritt_langsam_absagen(l):
+    """Eine Absage mit Fehlerstatus bleibt eine Absage, und ein falscher Code ist
+    eine Antwort: der Spieler liest den Grund, nicht "Server meldet Fehler 403"
+    und nicht für immer "wird geladen"."""
+    lager_spieler_setzen(l)
+    l.server.steuern("stoerung", pfad=EINLAGERN_PFAD, genau=True, anzahl=1, modus="status",
+                     parameter={"code": 403, "koerper": "nein Du bist nicht im Spiel.\n"})
+    menu_und_num1(l, "langsam_absage_403")
+    soll = "[Farnek-Voice] Einlagern: nein Du bist nicht im Spiel."
+    chat, _ = zeilen_sammeln(l, "langsam_absage_403_chat", soll)
+    l.gleich("langsam_absage_403_chat", [z for z in chat if z != EINLAGERN_TEXT], [soll])
+    l.server.steuern("stoerungen/leeren")
+    time.sleep(5.5)  # der Streifen des Ergebnisses ist wieder fort
+
+    # Ein falscher Code: Statuszeile, Menü und Ziffernblock nennen den Grund des Servers.
+    l.host.rufen("befehl code falsch-123")
+    l.warten_auf_status("langsam_falscher_code_status", "keine Position — Zugangscode unbekannt")
+    menu_und_num1(l, "langsam_falscher_code")
+    soll = "[Farnek-Voice] Lager abgelehnt: Zugangscode unbekannt"
+    chat, _ = zeilen_sammeln(l, "langsam_falscher_code_chat", soll)
+    l.gleich("langsam_falscher_code_chat", chat, [soll])
+    fenster_nach_taste(l, "langsam_falscher_code_f4_zu", "F4", KLASSEN[3], False)
+    l.host.rufen("befehl code " + CODE)
+    nr = l.letzte_anfrage()
+    l.runden_abwarten("langsam_code_wieder_gut", nr, anzahl=2)
+
+
 def schritt_langsam_beute(l):
     """Die Beute antwortet erst nach 2 s: F3 lädt neben dem Arbeiter, F1 wirkt,
     F2 verbirgt die Karte sofort; die Runden laufen im Takt weiter."""
@@ -262,6 +300,7 @@ LANGSAM_SCHRITTE = [
     schritt_langsam_start,
     schritt_langsam_umgebung,
     schritt_langsam_streifen_ueber_karte,
+    schritt_langsam_absagen,
     schritt_langsam_beute,
     schritt_langsam_karte,
     schritt_langsam_ende,
