@@ -203,7 +203,11 @@ def schritt_lager_menu(l):
     l.gleich("lager_menu_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(LAGER_MENU))
     l.gleich("lager_menu_deckkraft", [f.get("deckart"), f.get("alpha")], [LWA_ALPHA, 190])
     l.gleich("lager_streifen_bleibt_verborgen", l.host.fenster(KLASSEN[2]).get("sichtbar"), False)
-    # Vor dem Zeigen holt das Öffnen Punkte und Lager.
+    # Das Menü zeigt sich sofort; Punkte und Lager holt das Öffnen auf der
+    # Abfragebahn, erst die Punkte. Auf ihre Antworten warten, dann zwei Runden:
+    # danach ist gemalt, was sie brachten (auf einer belasteten Maschine kam das
+    # Foto sonst vor den Daten).
+    menu_daten_abwarten(l, nr)
     abrufe = [(e["pfad_klar"], e["abfrage"]) for e in l.anfragen_nach(nr)
               if e["pfad_klar"] in ("/ts/punkte", "/ts/lager")]
     l.gleich("lager_menu_abrufe", abrufe[:2], [("/ts/punkte", f"code={CODE}"), ("/ts/lager", f"code={CODE}")])
@@ -372,8 +376,11 @@ def schritt_lager_ausblenden_und_klick(l):
     """Während das Ergebnis steht, öffnet F4 das Menü mit dem neuen Stand; nach 8 s
     verschwindet der Streifen. Dann ein Mausklick auf „Löschen [3]“ von Platz 2 und
     F4 als Abbruch: keine Anfrage."""
+    nr = l.letzte_anfrage()
     l.host.taste("F4")
     l.warten_auf_fenster("lager_menu_nach_einlagern_gezeigt", KLASSEN[3], True)
+    # Der neue Stand kommt auf der Abfragebahn: erst ihn abwarten, dann das Foto.
+    menu_daten_abwarten(l, nr)
     bild = l.foto("lager_menu_danach")
     ursprung = LAGER_MENU[:2]
     lager_menu_pruefen(l, "lager_menu_danach", bild)
