@@ -171,6 +171,12 @@ void runde_beginnen() {
         return;
     }
 
+    // Ohne Code fragt die Runde gar nicht erst (auch nicht den Client nach der Kennung): das ist kein "nicht erreichbar".
+    if (!code_vorhanden()) {
+        karte_lage_setzen(KARTE_LAGE_KEIN_CODE);
+        meldung_setzen(KEIN_CODE_STATUS);
+        return;
+    }
     char kennung[256] = "";
     char* text = nullptr;
     if (ts3_eigene_variable(verbindung, CLIENT_UNIQUE_IDENTIFIER, &text) == 0 && text) {
@@ -185,12 +191,6 @@ void runde_beginnen() {
     char zusatz[300];
     snprintf(zusatz, sizeof zusatz, "&kennung=%s&modus=%s", kodiert, sprachweite(modus)->wort);
     zusatz[sizeof zusatz - 1] = 0;
-    // Ohne Code fragt die Runde gar nicht erst: das ist kein "nicht erreichbar".
-    if (!code_vorhanden()) {
-        karte_lage_setzen(KARTE_LAGE_KEIN_CODE);
-        meldung_setzen(KEIN_CODE_STATUS);
-        return;
-    }
     char url[URL_GROESSE_UMGEBUNG];
     if (!anfrage_url(url, sizeof url, PFAD_UMGEBUNG, zusatz)) {
         karte_lage_setzen(KARTE_LAGE_NICHT_ERREICHBAR);
