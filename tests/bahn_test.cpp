@@ -44,9 +44,21 @@ protected:
         plattform_netz_abbrechen(0);
         server.beenden();
         // Ein Faden, der den Stopp überdauerte, endet mit dem Server; danach ist die Bahn frei.
-        for (int i = 0; i < 500 && !bahn_frei(bahn); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(bahn_frei(bahn)) << "die Bahn bleibt belegt";
+        EXPECT_TRUE(frei_abwarten()) << "die Bahn bleibt belegt";
         sim_faden_verweigern(0);
+    }
+
+    // Ein Auftrag mit einer Anfrage an /ts/a; gibt seine Nummer.
+    uint32_t a_senden() {
+        bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
+        bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
+        return bahn_senden(bahn);
+    }
+
+    // Wartet (echte Zeit, höchstens 10 s), bis die Bahn wieder einen Auftrag nimmt.
+    bool frei_abwarten() {
+        for (int i = 0; i < 1000 && !bahn_frei(bahn); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return bahn_frei(bahn);
     }
 
     // Wartet (echte Zeit) höchstens ms, bis übernommen ist, was die Bahn holte.
@@ -71,9 +83,7 @@ TEST_F(BahnTest, EinAuftragErgebnisErstBeimUebernehmenUndNurEinmal) {
         return a;
     }());
     ASSERT_TRUE(bahn_frei(bahn));
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    uint32_t nummer = bahn_senden(bahn);
+    uint32_t nummer = a_senden();
     // Unterwegs: kein zweiter Auftrag, und Übernehmen ruft niemanden.
     EXPECT_FALSE(bahn_frei(bahn));
     bahnen_uebernehmen();
@@ -92,9 +102,7 @@ TEST_F(BahnTest, EinAuftragErgebnisErstBeimUebernehmenUndNurEinmal) {
     EXPECT_EQ(server.anfragen_zahl(), 1u);
 
     // Der nächste Auftrag bekommt die nächste Nummer.
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    EXPECT_EQ(bahn_senden(bahn), nummer + 1);
+    EXPECT_EQ(a_senden(), nummer + 1);
     abwarten_und_uebernehmen();
     ASSERT_EQ(gesehen.size(), 2u);
     EXPECT_EQ(gesehen[1].nummer, nummer + 1);
@@ -124,9 +132,7 @@ TEST_F(BahnTest, FertigeBahnWecktDenArbeiter) {
     static WeckerGriff wecker = plattform_wecker_anlegen();
     ASSERT_NE(wecker, nullptr);
     bahnen_wecker(wecker);
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    bahn_senden(bahn);
+    a_senden();
     // Die Schranke gegen Hängen, keine Zeitmessung: ohne Wecken schliefe er 10 s.
     EXPECT_EQ(plattform_wecker_warten(wecker, 10000), 1);
     bahnen_uebernehmen();
@@ -136,9 +142,7 @@ TEST_F(BahnTest, FertigeBahnWecktDenArbeiter) {
 
 TEST_F(BahnTest, OhneFadenHoltDerRuferSelbstInSeinerGrenze) {
     sim_faden_verweigern(1);
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    bahn_senden(bahn);
+    a_senden();
     // Schon geholt, aber angewandt wird wie sonst erst beim Übernehmen.
     EXPECT_EQ(server.anfragen_zahl(), 1u);
     EXPECT_TRUE(gesehen.empty());
@@ -165,9 +169,7 @@ TEST_F(BahnTest, OhneFadenHoltDerRuferSelbstInSeinerGrenze) {
 
 TEST_F(BahnTest, DerStoppVerwirftWasNochUnterwegsIst) {
     server.antwort_setzen("/ts/a", TestAntwort::mit_art(TestArt::schweigen));
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    bahn_senden(bahn);
+    a_senden();
     ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
     plattform_netz_abbrechen(1);
     bahnen_beenden();
@@ -182,9 +184,7 @@ TEST_F(BahnTest, EinFadenDerDenStoppUeberdauertHaeltSeineBahn) {
     // Ohne Abbruch hängt die Anfrage bis zu ihrer Stillstandsgrenze (4 s), länger
     // als das Ende auf sie wartet.
     server.antwort_setzen("/ts/a", TestAntwort::mit_art(TestArt::schweigen));
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    bahn_senden(bahn);
+    a_senden();
     ASSERT_TRUE(server.warten_auf_anfragen(1, 10000));
     bahnen_beenden();
     // Solange der alte Faden lebt, nimmt die Bahn keinen Auftrag: nie zwei Fäden
@@ -195,13 +195,10 @@ TEST_F(BahnTest, EinFadenDerDenStoppUeberdauertHaeltSeineBahn) {
     // Endet er (der Server schließt), ist die Bahn wieder frei und holt neu; was
     // der alte holte, kommt nie an.
     server.beenden();
-    for (int i = 0; i < 1000 && !bahn_frei(bahn); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(bahn_frei(bahn));
+    ASSERT_TRUE(frei_abwarten());
     ASSERT_TRUE(server.starten_und_umleiten());
     server.antwort_setzen("/ts/a", TestAntwort::text(200, "neu\n"));
-    bahn_vorbereiten(bahn, merken, GRENZEN_ABFRAGE);
-    bahn_anfrage(bahn, URL_A, antwortA, sizeof antwortA);
-    uint32_t nummer = bahn_senden(bahn);
+    uint32_t nummer = a_senden();
     abwarten_und_uebernehmen();
     ASSERT_EQ(gesehen.size(), 1u);
     EXPECT_EQ(gesehen[0].nummer, nummer);
