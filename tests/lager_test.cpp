@@ -573,6 +573,7 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
         int32_t modus;
         const char* chat;
         const char* streifen;
+        bool nameFehlt = false;
     };
     const Fall faelle[] = {
         {"erledigt, auch nach 1,5 s", langsam, true, STALL_EINGELAGERT,
@@ -583,6 +584,10 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
         {"nicht gesendet", TestAntwort::text(200, "ok\n"), false, STALL_FEHLER,
          "[Farnek-Voice] Einlagern: Server nicht erreichbar",
          "Ging nicht: Server nicht erreichbar - bitte gleich noch einmal."},
+        // Ein Name ohne Adresse ist auch "nicht gesendet", nie "ohne Antwort".
+        {"Name ohne Adresse", TestAntwort::text(200, "ok\n"), true, STALL_FEHLER,
+         "[Farnek-Voice] Einlagern: Server nicht erreichbar",
+         "Ging nicht: Server nicht erreichbar - bitte gleich noch einmal.", true},
         {"gesendet ohne vollständige Antwort", abgebrochen, true, STALL_FEHLER,
          "[Farnek-Voice] Einlagern: Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4).",
          "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."},
@@ -603,9 +608,11 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
         sim_uhr_setzen(2000);
         lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
         testhost::aufzeichnung_leeren();
+        sim_netz_name_unbekannt(f.nameFehlt);
         takt(7000);
         EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
         takt(7025);
+        sim_netz_name_unbekannt(0);
         EXPECT_EQ(stallModus.load(), f.modus);
         ASSERT_EQ(chat().size(), 1u);
         EXPECT_EQ(chat()[0], f.chat);

@@ -180,6 +180,10 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
     const Fall faelle[] = {
         {"kein Server", [] { sim_netz_ziel_setzen("127.0.0.1:9"); }, "Server nicht erreichbar",
          KARTE_LAGE_NICHT_ERREICHBAR, 0},
+        // Der Name sagt, was zu prüfen ist: das DNS oder die Adresse, nicht der Server.
+        {"Name ohne Adresse", [] { sim_netz_name_unbekannt(1); },
+         "Server nicht erreichbar: sein Name l\xC3\xA4sst sich nicht aufl\xC3\xB6sen (DNS)",
+         KARTE_LAGE_NICHT_ERREICHBAR, 0},
         {"Kopf, dann Stillstand", [this] {
              server.antwort_setzen("/ts/umgebung", TestAntwort::mit_art(TestArt::kopf_stillstand, 200,
                                                                         "selbst 1 2 3 0 0 1\nkarte 1 2\n"));
@@ -201,6 +205,7 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         karteLage = KARTE_LAGE_ANTWORT;
         f.vorbereiten();
         runde_ganz();
+        sim_netz_name_unbekannt(0);
         EXPECT_EQ(status(), f.status);
         EXPECT_EQ(listener_aufrufe(), 0);
         Vektor v;

@@ -17,7 +17,12 @@ enum {
     // Fehlerseite (etwa eines Proxys vor dem Spielserver), keine Antwort des
     // Spiels. *status nennt den Status; der Puffer hält ihren Körper.
     HOLEN_FEHLERSTATUS = -3,
+    // Nicht gesendet, weil der Name des Servers keine Adresse ergab.
+    HOLEN_NAME_UNBEKANNT = HTTP_NAME_UNBEKANNT,
 };
+
+// 1 für beide Arten von "nicht gesendet": die Anfrage erreichte den Server nie.
+inline int holen_nicht_gesendet(int32_t n) { return n == HOLEN_NICHT_GESENDET || n == HOLEN_NAME_UNBEKANNT; }
 
 // Die Grenzen jeder Anfrageart.
 //

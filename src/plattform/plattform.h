@@ -101,6 +101,9 @@ enum {
     // nicht (Zeitgrenze, Stillstand, Abbruch, abgerissene Verbindung, ein Körper
     // kürzer als seine Content-Length). Ob der Server sie ausführte, weiß niemand.
     HTTP_OHNE_ANTWORT = -2,
+    // Eine Art von HTTP_NICHT_GESENDET: der Name des Servers (oder des Proxys)
+    // ergab binnen der Verbindungsfrist keine Adresse.
+    HTTP_NAME_UNBEKANNT = -4,
 };
 
 // Textanfrage: GET ohne Cache (mit "Pragma: no-cache"), mit dem Proxy des

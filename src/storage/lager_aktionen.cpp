@@ -117,7 +117,7 @@ void lager_aktion_uebernehmen(const BahnErgebnis& e) {
     int32_t httpStatus = e.status[0];
     if (!a) return;
     char zeile[340];
-    if (n == HOLEN_NICHT_GESENDET) {
+    if (holen_nicht_gesendet(n)) {
         snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: Server nicht erreichbar", a->wort);
         zeile[sizeof zeile - 1] = 0;
         chat_und_log(zeile);

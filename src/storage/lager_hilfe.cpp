@@ -46,7 +46,7 @@ void lager_hilfe_uebernehmen(const BahnErgebnis& e) {
     hilfeUnterwegs = 0;
     int32_t n = e.ergebnis[0];
     int32_t httpStatus = e.status[0];
-    if (n == HOLEN_NICHT_GESENDET) {
+    if (holen_nicht_gesendet(n)) {
         ts3_chat("[Farnek-Voice] Hilfe: Server nicht erreichbar");
         return;
     }

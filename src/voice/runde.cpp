@@ -138,7 +138,7 @@ void runde_fertig(const BahnErgebnis& e) {
             meldung_setzen(RUNDE_ANTWORTET_NICHT_TEXT);
         } else {
             karte_lage_setzen(KARTE_LAGE_NICHT_ERREICHBAR);
-            meldung_setzen("Server nicht erreichbar");
+            meldung_setzen(laenge == HOLEN_NAME_UNBEKANNT ? RUNDE_NAME_UNBEKANNT_TEXT : "Server nicht erreichbar");
         }
         return;
     }

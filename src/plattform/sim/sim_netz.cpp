@@ -23,6 +23,7 @@ std::atomic<int> netzLauf{0};
 
 int abgebrochen(int lauf) { return netzAbbrechen.load() || netzLauf.load() != lauf; }
 std::atomic<int> netzVerweigern{0};
+std::atomic<int> netzNameUnbekannt{0};
 std::atomic<int> netzAnfragen{0};
 
 // Ziel und letzte URL schreibt der Test, liest der Arbeiter (und umgekehrt).
@@ -201,6 +202,7 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
     if (!anfrage_vermerken(url, ziel, sizeof(ziel))) return HTTP_NICHT_GESENDET;
     const int lauf = netzLauf.load();
     if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return HTTP_NICHT_GESENDET;
+    if (netzNameUnbekannt.load()) return HTTP_NAME_UNBEKANNT;
     CURL* e = curl_easy_init();
     if (!e) return HTTP_NICHT_GESENDET;
     // Wie INTERNET_FLAG_PRAGMA_NOCACHE: nur die Pragma-Zeile, keine weitere.
@@ -236,7 +238,9 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
             if (status) *status = (int32_t)code;
             ergebnis = (int32_t)laenge;
         } else {
-            ergebnis = gesendet(e) ? HTTP_OHNE_ANTWORT : HTTP_NICHT_GESENDET;
+            ergebnis = gesendet(e)                                                       ? HTTP_OHNE_ANTWORT
+                       : (r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) ? HTTP_NAME_UNBEKANNT
+                                                                                                : HTTP_NICHT_GESENDET;
         }
     }
     curl_easy_cleanup(e);
@@ -249,7 +253,7 @@ int plattform_http_datei(const char* url, FILE* ziel, int64_t hoechstens, const 
     char adresse[2048];
     if (!anfrage_vermerken(url, adresse, sizeof(adresse))) return 0;
     const int lauf = netzLauf.load();
-    if (netzAbbrechen.load() || netzVerweigern.load() || !curl_bereit()) return 0;
+    if (netzAbbrechen.load() || netzVerweigern.load() || netzNameUnbekannt.load() || !curl_bereit()) return 0;
     CURL* e = curl_easy_init();
     if (!e) return 0;
     curl_slist* koepfe = curl_slist_append(nullptr, "Connection: close");
@@ -311,3 +315,4 @@ void sim_netz_zaehler_zuruecksetzen() {
 }
 
 void sim_netz_verweigern(int an) { netzVerweigern.store(an ? 1 : 0); }
+void sim_netz_name_unbekannt(int an) { netzNameUnbekannt.store(an ? 1 : 0); }

@@ -31,6 +31,9 @@ void sim_netz_zaehler_zuruecksetzen();
 // Fehlerschalter: das Netz verweigert jede Anfrage sofort (−1 bzw. 0), als ließe
 // sich kein Internet-Griff öffnen.
 void sim_netz_verweigern(int an);
+// Fehlerschalter: der Name des Servers ergibt keine Adresse (HTTP_NAME_UNBEKANNT
+// bzw. 0), wie bei einem DNS, das nicht antwortet.
+void sim_netz_name_unbekannt(int an);
 
 // Fehlerschalter: der Faden kann nicht angelegt werden.
 void sim_faden_verweigern(int an);
