@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "plattform/plattform.h"
+#include "plattform/win32/win32_netz_faden.h"
 
 #include <new>
 #include <string.h>
@@ -34,7 +35,9 @@ DWORD WINAPI faden_einstieg(LPVOID arg) {
     void* argument = start->argument;
     HMODULE modul = start->modul;
     delete start;
+    win32_netz_faden_beginn();
     DWORD ergebnis = funktion(argument);
+    win32_netz_faden_ende();
     if (modul) FreeLibraryAndExitThread(modul, ergebnis);
     return ergebnis;
 }
