@@ -24,7 +24,7 @@ from .langsam import LANGSAM_SCHRITTE
 from .netz import (schritt_netz_ende, schritt_netz_haengender_aufruf, schritt_netz_kaputte_karte,
                    schritt_netz_abriss_ohne_laenge, schritt_netz_kopf_dann_stillstand, schritt_netz_riesige_karte,
                    schritt_netz_riesige_umgebung, schritt_netz_start, schritt_netz_stau,
-                   schritt_netz_tropfende_karte, schritt_proxy)
+                   schritt_netz_tropfende_karte, schritt_namen, schritt_proxy)
 
 
 SCHRITTE = [
@@ -68,6 +68,7 @@ SCHRITTE = [
     schritt_netz_haengender_aufruf,
     schritt_netz_ende,
     schritt_proxy,
+    schritt_namen,
 ]
 
 

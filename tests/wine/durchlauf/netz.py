@@ -317,10 +317,10 @@ def proxy_einstellen(l, an, server, ausnahmen):
         raise Abbruch(f"wine reg import endet mit {rc}")
 
 
-def proxy_lauf(l, name):
+def proxy_lauf(l, name, vorsatz=()):
     """Ein frischer Host (das Plugin liest die Einstellung beim ersten Bedarf),
     Runden bis zur zweiten Antwort, Stopp, Ende des Hosts."""
-    l.host_starten()
+    l.host_starten(vorsatz)
     netz_starten(l, name)
     l.runden_abwarten(f"{name}_runden", l.letzte_anfrage())
     l.stoppen_und_pruefen(name)
@@ -351,3 +351,101 @@ def schritt_proxy(l):
     finally:
         proxy_einstellen(l, 0, "", "")
         proxy.schliessen()
+
+
+NAME_UNBEKANNT = "Server nicht erreichbar: sein Name lässt sich nicht auflösen (DNS)"
+# Der Resolver, der nie antwortet: eine Adresse der Loopback, auf der nur dieser
+# Test lauscht.
+STUMMER_RESOLVER = "127.0.0.9"
+
+
+class StummerResolver:
+    """Nimmt DNS-Anfragen an (UDP und TCP auf Port 53) und antwortet nie; zählt
+    die Datagramme, die ankommen."""
+
+    def __init__(self):
+        self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.udp.bind((STUMMER_RESOLVER, 53))
+        self.tcp.bind((STUMMER_RESOLVER, 53))
+        self.tcp.listen(16)
+        self.anfragen = 0
+        self.schloss = threading.Lock()
+        threading.Thread(target=self._lesen, daemon=True).start()
+
+    def _lesen(self):
+        while True:
+            try:
+                self.udp.recvfrom(4096)
+            except OSError:
+                return
+            with self.schloss:
+                self.anfragen += 1
+
+    def gezaehlt(self):
+        with self.schloss:
+            return self.anfragen
+
+    def schliessen(self):
+        self.udp.close()
+        self.tcp.close()
+
+
+def namensraum(l, hosts, resolver):
+    """Ein Vorsatz, der den Host in einem eigenen Mount-Namensraum startet, mit
+    eigenem /etc/hosts und /etc/resolv.conf: so sieht nur er diesen Resolver."""
+    hosts_datei = os.path.join(l.ordner, "hosts")
+    resolv_datei = os.path.join(l.ordner, "resolv.conf")
+    with open(hosts_datei, "w", encoding="ascii") as f:
+        f.write("127.0.0.1 localhost\n" + "".join(f"127.0.0.1 {n}\n" for n in hosts))
+    with open(resolv_datei, "w", encoding="ascii") as f:
+        f.write(f"nameserver {resolver}\n")
+    return ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+            'mount --bind "$0" /etc/hosts && mount --bind "$1" /etc/resolv.conf && shift && exec "$@"',
+            hosts_datei, resolv_datei]
+
+
+def schritt_namen(l):
+    """Ein Name wird aufgelöst, ohne dass ein Faden des Plugins im Resolver
+    hängt: derselbe Weg für den Spielserver und den Proxy, hier am Namen des
+    Proxys. Erst ein Name aus /etc/hosts (die Runden gehen über ihn), dann ein
+    Resolver, der nie antwortet: die Statuszeile sagt es, der Stopp wartet nicht
+    auf ihn, kein Faden des Plugins lebt danach, und der Name kostet eine
+    Auflösung, nicht eine je Runde."""
+    try:
+        resolver = StummerResolver()
+    except OSError as fehler:
+        # Port 53 braucht root; unshare --mount ebenso.
+        print(f"namen: übersprungen, kein stummer Resolver auf {STUMMER_RESOLVER}:53 ({fehler})", flush=True)
+        return
+    proxy = Proxy(l.port)
+    try:
+        gut = "proxy-gut.farnek.test"
+        proxy_einstellen(l, 1, f"http={gut}:{proxy.port}", "<-loopback>")
+        proxy_lauf(l, "namen_gut", namensraum(l, [gut], STUMMER_RESOLVER))
+        zeilen = [z for z in proxy.gesehen() if z.startswith(f"GET http://{l.adresse}/ts/umgebung?")]
+        l.pruefen("namen_gut_ueber_den_namen", len(zeilen) >= 2, f"{proxy.gesehen()}")
+
+        proxy_einstellen(l, 1, f"http=proxy-stumm.farnek.test:{proxy.port}", "<-loopback>")
+        vorher_proxy = len(proxy.gesehen())
+        l.host_starten(namensraum(l, [gut], STUMMER_RESOLVER))
+        l.server.steuern("protokoll/leeren")
+        l.laden_und_starten()
+        l.host.rufen("befehl code " + CODE)
+        l.host.rufen("verbinden")
+        l.warten_auf_status("namen_stumm_statuszeile", NAME_UNBEKANNT)
+        # Runden laufen weiter, die eine Auflösung auch: in 3 s höchstens deren
+        # Datagramme (A und AAAA, je mit Wiederholung), nicht eine je Runde.
+        anfang = resolver.gezaehlt()
+        time.sleep(3.0)
+        neu = resolver.gezaehlt() - anfang
+        l.pruefen("namen_stumm_eine_aufloesung", neu <= 4, f"{neu} DNS-Anfragen in 3 s")
+        l.gleich("namen_stumm_statuszeile_bleibt", l.lage()["status"], NAME_UNBEKANNT)
+        l.gleich("namen_stumm_nichts_gesendet", len(proxy.gesehen()) - vorher_proxy, 0)
+        l.stoppen_und_pruefen("namen_stumm", grenze_ms=300)
+        l.host_beenden("namen_stumm_")
+    finally:
+        proxy_einstellen(l, 0, "", "")
+        proxy.schliessen()
+        resolver.schliessen()
