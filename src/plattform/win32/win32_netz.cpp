@@ -51,6 +51,8 @@
 #include "plattform/plattform.h"
 #include "plattform/win32/win32_netz_faden.h"
 #include "plattform/win32/win32_proxy.h"
+#include "plattform/win32/win32_tls.h"
+#include "plattform/win32/win32_weg.h"
 
 #ifndef WSA_FLAG_NO_HANDLE_INHERIT
 #define WSA_FLAG_NO_HANDLE_INHERIT 0x80
@@ -160,14 +162,6 @@ int winsock_bereit() {
     InitOnceExecuteOnce(&wsaEinmal, wsa_starten, NULL, NULL);
     return wsaBereit && abbruchEreignis != NULL;
 }
-
-// Die Fristen einer Anfrage, in Millisekunden seit dem Systemstart (64 Bit, kein
-// Überlauf; nicht GetTickCount, das eine Messung des Plugins anhalten darf).
-struct Fristen {
-    ULONGLONG gesamt;
-    uint32_t stillstandMs;
-    LONG lauf;
-};
 
 enum Warten { BEREIT, ZEIT_UM, ABGEBROCHEN, GESTOERT };
 
@@ -440,23 +434,59 @@ SOCKET verbinden(const http::Stelle* stelle, WSAEVENT e, ULONGLONG frist, LONG l
     return INVALID_SOCKET;
 }
 
-// Sendet die ganze Anfrage. Die Zahl der Bytes, die send() angenommen hat, in
-// *angenommen; 1, wenn es alle sind.
-int senden(SOCKET s, WSAEVENT e, const char* anfrage, size_t laenge, const Fristen* f, size_t* angenommen) {
+}  // namespace
+
+int weg_senden(Weg* w, const char* daten, size_t n, size_t* angenommen) {
     *angenommen = 0;
-    ULONGLONG letztes = GetTickCount64();
-    while (*angenommen < laenge) {
-        if (abbruch_an(f->lauf)) return 0;
-        int r = send(s, anfrage + *angenommen, (int)(laenge - *angenommen), 0);
+    SOCKET s = (SOCKET)w->sockel;
+    w->letztes = GetTickCount64();
+    while (*angenommen < n) {
+        if (abbruch_an(w->lauf)) return 0;
+        int r = send(s, daten + *angenommen, (int)(n - *angenommen), 0);
         if (r > 0) {
             *angenommen += (size_t)r;
-            letztes = GetTickCount64();
+            w->letztes = GetTickCount64();
         } else if (WSAGetLastError() != WSAEWOULDBLOCK ||
-                   warten(s, e, FD_WRITE | FD_CLOSE, frueher(f->gesamt, letztes + f->stillstandMs), f->lauf) != BEREIT) {
+                   warten(s, (WSAEVENT)w->ereignis, FD_WRITE | FD_CLOSE, frueher(w->gesamt, w->letztes + w->stillstandMs),
+                          w->lauf) != BEREIT) {
             return 0;
         }
     }
     return 1;
+}
+
+int weg_empfangen(Weg* w, char* ziel, size_t n) {
+    SOCKET s = (SOCKET)w->sockel;
+    for (;;) {
+        if (abbruch_an(w->lauf) || GetTickCount64() >= w->gesamt) return -1;
+        int r = recv(s, ziel, (int)n, 0);
+        if (r > 0) {
+            w->letztes = GetTickCount64();
+            return r;
+        }
+        if (r == 0) return 0;
+        if (WSAGetLastError() != WSAEWOULDBLOCK ||
+            warten(s, (WSAEVENT)w->ereignis, FD_READ | FD_CLOSE, frueher(w->gesamt, w->letztes + w->stillstandMs),
+                   w->lauf) != BEREIT)
+            return -1;
+    }
+}
+
+namespace {
+
+// Der Weg einer Anfrage mit ihrem TLS, wenn sie eines hat.
+struct Leitung {
+    Weg weg;
+    Tls* tls;  // null: Klartext
+};
+
+int leitung_lesen(Leitung* l, char* ziel, size_t n) {
+    return l->tls ? tls_empfangen(l->tls, &l->weg, ziel, n) : weg_empfangen(&l->weg, ziel, n);
+}
+
+void leitung_schliessen(Leitung* l) {
+    if (l->tls) tls_ende(l->tls);
+    closesocket((SOCKET)l->weg.sockel);
 }
 
 // Wer die Antwort nimmt: der Körper Stück für Stück (kopfDa einmal, wenn der
@@ -470,21 +500,13 @@ struct Senke {
 };
 
 // Empfängt und liest die Antwort bis zu ihrem Ende. 1 vollständig, 0 nicht.
-int empfangen(SOCKET s, WSAEVENT e, http::Leser* l, Senke* senke, const Fristen* f) {
+int empfangen(Leitung* leitung, http::Leser* l, Senke* senke) {
     http::leser_anfangen(l);
-    ULONGLONG letztes = GetTickCount64();
     int kopfGemeldet = 0;
     for (;;) {
-        if (abbruch_an(f->lauf) || GetTickCount64() >= f->gesamt) return 0;
-        int r = recv(s, senke->puffer + senke->belegt, (int)(senke->groesse - senke->belegt), 0);
+        int r = leitung_lesen(leitung, senke->puffer + senke->belegt, senke->groesse - senke->belegt);
         if (r == 0) return http::leser_ende(l);
-        if (r < 0) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK ||
-                warten(s, e, FD_READ | FD_CLOSE, frueher(f->gesamt, letztes + f->stillstandMs), f->lauf) != BEREIT)
-                return 0;
-            continue;
-        }
-        letztes = GetTickCount64();
+        if (r < 0) return 0;
         const char* p = senke->puffer + senke->belegt;
         size_t n = (size_t)r;
         while (l->stand == http::LESER_KOPF || l->stand == http::LESER_KOERPER) {
@@ -513,34 +535,60 @@ int empfangen(SOCKET s, WSAEVENT e, http::Leser* l, Senke* senke, const Fristen*
 }
 
 // Ausgang eines Aufrufs bis zum Ende des Sendens.
-enum Gesendet { NICHT_GESENDET = 0, TEILS_GESENDET = 1, GANZ_GESENDET = 2, NAME_UNBEKANNT = 3 };
+enum Gesendet {
+    NICHT_GESENDET = 0,
+    TEILS_GESENDET = 1,
+    GANZ_GESENDET = 2,
+    NAME_UNBEKANNT = 3,
+    // Der Handschlag gelang, das Zertifikat nicht: TLS_ZERT_* + ZERT_VERSATZ.
+    ZERT_VERSATZ = 10,
+};
 
-// Zerlegt die URL, wählt Proxy oder direkten Weg, verbindet und sendet. Der
-// Sockel in *s, wenn wenigstens ein Byte angenommen wurde (sonst ist er zu).
+// Zerlegt die URL, wählt Proxy oder direkten Weg, verbindet (mit TLS für
+// https, in *tls) und sendet. Die offene Leitung in *l, wenn wenigstens ein
+// Byte der Anfrage angenommen wurde (sonst ist sie zu). Nicht gesendet heißt
+// auch bei TLS: kein Byte der Anfrage selbst ging hinaus; was der Handschlag
+// schickte, sagt dem Server nichts über sie.
 int anfrage_senden(const char* url, const char* agent, int ohneCache, const NetzGrenzen* g, ULONGLONG beginn,
-                   LONG lauf, WSAEVENT e, SOCKET* s) {
-    *s = INVALID_SOCKET;
+                   LONG lauf, WSAEVENT e, Tls* tls, Leitung* l) {
+    l->weg.sockel = (uintptr_t)INVALID_SOCKET;
+    l->tls = NULL;
     if (!url || !g || e == WSA_INVALID_EVENT || abbruch_an(lauf) || !winsock_bereit()) return NICHT_GESENDET;
     char leitung[2048];
     http::Url u;
     if (!url_fuer_leitung(url, leitung, sizeof(leitung)) || !http::url_zerlegen(leitung, &u)) return NICHT_GESENDET;
+    // Ein Tunnel durch den Proxy (CONNECT) gibt es nicht: https geht direkt.
     http::Stelle proxy;
-    int ueberProxy = proxy_fuer(&u.stelle, &proxy);
+    int ueberProxy = !u.tls && proxy_fuer(&u.stelle, &proxy);
     char anfrage[2600];
     size_t laenge = http::anfrage_bauen(anfrage, sizeof(anfrage), &u, ueberProxy, agent, ohneCache);
     if (!laenge) return NICHT_GESENDET;
-    Fristen f = {beginn + g->gesamtMs, g->stillstandMs, lauf};
+    ULONGLONG gesamt = beginn + g->gesamtMs;
     int nameFehlt = 0;
-    SOCKET sockel =
-        verbinden(ueberProxy ? &proxy : &u.stelle, e, frueher(f.gesamt, beginn + g->verbindenMs), lauf, &nameFehlt);
+    SOCKET sockel = verbinden(ueberProxy ? &proxy : &u.stelle, e, frueher(gesamt, beginn + g->verbindenMs), lauf,
+                              &nameFehlt);
     if (sockel == INVALID_SOCKET) return nameFehlt ? NAME_UNBEKANNT : NICHT_GESENDET;
+    l->weg.sockel = (uintptr_t)sockel;
+    l->weg.ereignis = e;
+    l->weg.gesamt = gesamt;
+    l->weg.stillstandMs = g->stillstandMs;
+    l->weg.lauf = lauf;
+    l->weg.letztes = GetTickCount64();
+    if (u.tls) {
+        int t = tls_verbinden(tls, &l->weg, u.stelle.host);
+        l->tls = tls;
+        if (t != TLS_GUT) {
+            leitung_schliessen(l);
+            return t == TLS_GESCHEITERT ? NICHT_GESENDET : ZERT_VERSATZ + t;
+        }
+    }
     size_t angenommen = 0;
-    int ganz = senden(sockel, e, anfrage, laenge, &f, &angenommen);
+    int ganz = l->tls ? tls_senden(l->tls, &l->weg, anfrage, laenge, &angenommen)
+                      : weg_senden(&l->weg, anfrage, laenge, &angenommen);
     if (angenommen == 0) {
-        closesocket(sockel);
+        leitung_schliessen(l);
         return NICHT_GESENDET;
     }
-    *s = sockel;
     return ganz ? GANZ_GESENDET : TEILS_GESENDET;
 }
 
@@ -585,17 +633,31 @@ namespace {
 
 // Das Ende eines Aufrufs bis zum Senden, als Ausgang der Textanfrage.
 int32_t text_ausgang(int gesendet) {
-    return gesendet == NAME_UNBEKANNT ? HTTP_NAME_UNBEKANNT
-           : gesendet == NICHT_GESENDET ? HTTP_NICHT_GESENDET
-                                         : HTTP_OHNE_ANTWORT;
+    switch (gesendet) {
+        case NAME_UNBEKANNT:
+            return HTTP_NAME_UNBEKANNT;
+        case NICHT_GESENDET:
+            return HTTP_NICHT_GESENDET;
+        case ZERT_VERSATZ + TLS_ZERT_NAME:
+            return HTTP_ZERTIFIKAT_NAME;
+        case ZERT_VERSATZ + TLS_ZERT_ABGELAUFEN:
+            return HTTP_ZERTIFIKAT_ABGELAUFEN;
+        case ZERT_VERSATZ + TLS_ZERT_AUSSTELLER:
+            return HTTP_ZERTIFIKAT_AUSSTELLER;
+        case ZERT_VERSATZ + TLS_ZERT_UNGUELTIG:
+            return HTTP_ZERTIFIKAT_UNGUELTIG;
+        default:
+            return HTTP_OHNE_ANTWORT;
+    }
 }
 
 int32_t text_holen(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen* grenzen, int32_t* status,
                    ULONGLONG beginn, LONG lauf, WSAEVENT e, int eigen) {
-    SOCKET s;
-    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_TEXT, 1, grenzen, beginn, lauf, e, &s);
+    Tls tls;
+    Leitung leitung;
+    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_TEXT, 1, grenzen, beginn, lauf, e, &tls, &leitung);
     if (gesendet != GANZ_GESENDET) {
-        if (gesendet == TEILS_GESENDET) closesocket(s);
+        if (gesendet == TEILS_GESENDET) leitung_schliessen(&leitung);
         return text_ausgang(gesendet);
     }
     // Bis zur Größe des Zwischenpuffers wartet der Körper dort; eine größere
@@ -610,11 +672,14 @@ int32_t text_holen(const char* url, char* puffer, int32_t kapazitaet, const Netz
     t.senke.belegt = 0;
     t.grenze = (size_t)kapazitaet - 1;
     http::Leser l;
-    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs, lauf};
-    int vollstaendig = empfangen(s, e, &l, &t.senke, &f);
+    int vollstaendig = empfangen(&leitung, &l, &t.senke);
     // Mit ungelesenem Rest sofort zu: nichts wird leergelesen. Offen bleibt er
-    // nur einem Faden des Plugins, dessen Ereignis bis zum Schließen lebt.
-    if (!vollstaendig || l.stand != http::LESER_FERTIG || !eigen || !aufschieben(s)) closesocket(s);
+    // nur einem Faden des Plugins, dessen Ereignis bis zum Schließen lebt (TLS:
+    // der Kontext endet hier, der Sockel darf warten).
+    if (leitung.tls) tls_ende(leitung.tls);
+    leitung.tls = NULL;
+    if (!vollstaendig || l.stand != http::LESER_FERTIG || !eigen || !aufschieben((SOCKET)leitung.weg.sockel))
+        leitung_schliessen(&leitung);
     if (!vollstaendig) return HTTP_OHNE_ANTWORT;
     // Bewiesen ist das Ende nur durch die Länge oder das letzte Stück; endete der
     // Körper mit dem Schließen oder an der Aufnahme, zählen nur ganze Zeilen, und
@@ -632,10 +697,11 @@ int32_t text_holen(const char* url, char* puffer, int32_t kapazitaet, const Netz
 
 int datei_holen(const char* url, FILE* ziel, int64_t hoechstens, const NetzGrenzen* grenzen, ULONGLONG beginn,
                 LONG lauf, WSAEVENT e) {
-    SOCKET s;
-    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_DATEI, 0, grenzen, beginn, lauf, e, &s);
+    Tls tls;
+    Leitung leitung;
+    int gesendet = anfrage_senden(url, PLATTFORM_AGENT_DATEI, 0, grenzen, beginn, lauf, e, &tls, &leitung);
     if (gesendet != GANZ_GESENDET) {
-        if (gesendet == TEILS_GESENDET) closesocket(s);
+        if (gesendet == TEILS_GESENDET) leitung_schliessen(&leitung);
         return 0;
     }
     char block[16384];
@@ -648,9 +714,8 @@ int datei_holen(const char* url, FILE* ziel, int64_t hoechstens, const NetzGrenz
     d.hoechstens = (uint64_t)hoechstens;
     d.summe = 0;
     http::Leser l;
-    Fristen f = {beginn + grenzen->gesamtMs, grenzen->stillstandMs, lauf};
-    int gut = empfangen(s, e, &l, &d.senke, &f);
-    closesocket(s);
+    int gut = empfangen(&leitung, &l, &d.senke);
+    leitung_schliessen(&leitung);
     // Vollständig heißt hier: bis zum Ende gelesen, nicht an einer Grenze abgebrochen.
     if (gut && l.stand != http::LESER_FERTIG) gut = 0;
     // Erst was wirklich aus dem Puffer der Datei heraus ist, ist geschrieben.
