@@ -18,6 +18,7 @@ struct UrlFall {
     int v6;
     int port;
     const char* ziel;
+    int tls = 0;
 };
 
 TEST(HttpUrl, ZerlegtHostPortUndZiel) {
@@ -29,7 +30,11 @@ TEST(HttpUrl, ZerlegtHostPortUndZiel) {
         {"http://host?x=1", 1, "host", 0, 80, "?x=1"},
         {"http://host", 1, "host", 0, 80, ""},
         {"http://host:65535/a#teil", 1, "host", 0, 65535, "/a"},
-        {"https://host/", 0, "", 0, 0, ""},
+        // https: Port 443 ohne Angabe, und das Schema in beliebiger Schreibung.
+        {"https://host/", 1, "host", 0, 443, "/", 1},
+        {"HTTPS://spiel.example.org:8443/ts?a", 1, "spiel.example.org", 0, 8443, "/ts?a", 1},
+        {"httpss://host/", 0, "", 0, 0, ""},
+        {"htps://host/", 0, "", 0, 0, ""},
         {"ftp://host/", 0, "", 0, 0, ""},
         {"http:/host/", 0, "", 0, 0, ""},
         {"http://", 0, "", 0, 0, ""},
@@ -52,6 +57,7 @@ TEST(HttpUrl, ZerlegtHostPortUndZiel) {
         EXPECT_EQ(u.stelle.v6, f.v6);
         EXPECT_EQ(u.stelle.port, f.port);
         EXPECT_EQ(std::string(u.ziel, u.zielLaenge), f.ziel);
+        EXPECT_EQ(u.tls, f.tls);
     }
 }
 
@@ -80,6 +86,10 @@ TEST(HttpAnfrage, BautGetMitHostAgentUndSchluss) {
         {"http://h", 0, 0, "GET / HTTP/1.0\r\nHost: h\r\nUser-Agent: Agent/1\r\nConnection: close\r\n\r\n"},
         {"http://h:1/%C3%B6", 0, 0,
          "GET /%C3%B6 HTTP/1.0\r\nHost: h:1\r\nUser-Agent: Agent/1\r\nConnection: close\r\n\r\n"},
+        // Der Host-Kopf nennt den Port, wenn er nicht der des Schemas ist.
+        {"https://h/x", 0, 0, "GET /x HTTP/1.0\r\nHost: h\r\nUser-Agent: Agent/1\r\nConnection: close\r\n\r\n"},
+        {"https://h:80/x", 0, 0,
+         "GET /x HTTP/1.0\r\nHost: h:80\r\nUser-Agent: Agent/1\r\nConnection: close\r\n\r\n"},
     };
     for (const AnfrageFall& f : faelle) {
         SCOPED_TRACE(f.url);

@@ -586,8 +586,10 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
          "Ging nicht: Server nicht erreichbar - bitte gleich noch einmal."},
         // Ein Name ohne Adresse ist auch "nicht gesendet", nie "ohne Antwort".
         {"Name ohne Adresse", TestAntwort::text(200, "ok\n"), true, STALL_FEHLER,
-         "[Farnek-Voice] Einlagern: Server nicht erreichbar",
-         "Ging nicht: Server nicht erreichbar - bitte gleich noch einmal.", true},
+         "[Farnek-Voice] Einlagern: Server nicht erreichbar: sein Name l\xC3\xA4sst sich nicht aufl\xC3\xB6sen (DNS)",
+         "Ging nicht: Server nicht erreichbar: sein Name l\xC3\xA4sst sich nicht aufl\xC3\xB6sen (DNS) - bitte gleich "
+         "noch einmal.",
+         true},
         {"gesendet ohne vollständige Antwort", abgebrochen, true, STALL_FEHLER,
          "[Farnek-Voice] Einlagern: Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4).",
          "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."},

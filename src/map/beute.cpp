@@ -64,7 +64,7 @@ int beute_antwort_anwenden(int32_t n, int32_t status) {
     }
     if (n < 0) {
         // Wie die Statuszeile: nie erreicht, oder erreicht ohne ganze Antwort.
-        beute_meldung(n == HOLEN_OHNE_ANTWORT ? "Server antwortet nicht" : "Server nicht erreichbar");
+        beute_meldung(n == HOLEN_OHNE_ANTWORT ? "Server antwortet nicht" : holen_nicht_gesendet_text(n));
         return 0;
     }
     const char* meldung = "";

@@ -40,7 +40,7 @@ int anfrage_url(char* url, size_t groesse, const char* pfad, const char* zusatz)
     char kodiert[CODE_GROESSE * 3 + 4];
     prozent_kodieren(code, kodiert, sizeof kodiert, sizeof kodiert);
     memset(code, 0, sizeof code);
-    snprintf(url, groesse, "http://%s%s%s%s", FARNEK_SERVER_ADRESSE, pfad, kodiert, zusatz ? zusatz : "");
+    snprintf(url, groesse, "%s%s%s%s%s", FARNEK_SERVER_SCHEMA, FARNEK_SERVER_ADRESSE, pfad, kodiert, zusatz ? zusatz : "");
     url[groesse - 1] = 0;
     memset(kodiert, 0, sizeof kodiert);
     return 1;
@@ -48,6 +48,6 @@ int anfrage_url(char* url, size_t groesse, const char* pfad, const char* zusatz)
 
 void karten_url(char* url, size_t groesse) {
     if (groesse == 0) return;
-    snprintf(url, groesse, "http://%s%s", FARNEK_SERVER_ADRESSE, PFAD_KARTE);
+    snprintf(url, groesse, "%s%s%s", FARNEK_SERVER_SCHEMA, FARNEK_SERVER_ADRESSE, PFAD_KARTE);
     url[groesse - 1] = 0;
 }

@@ -35,6 +35,23 @@ int32_t http_holen(const char* url, char* puffer, int32_t kapazitaet, const Netz
     return n;
 }
 
+const char* holen_nicht_gesendet_text(int32_t n) {
+    switch (n) {
+        case HOLEN_NAME_UNBEKANNT:
+            return "Server nicht erreichbar: sein Name l\xC3\xA4sst sich nicht aufl\xC3\xB6sen (DNS)";
+        case HOLEN_ZERTIFIKAT_NAME:
+            return "Zertifikat des Servers ung\xC3\xBCltig: es gilt nicht f\xC3\xBCr seinen Namen";
+        case HOLEN_ZERTIFIKAT_ABGELAUFEN:
+            return "Zertifikat des Servers ung\xC3\xBCltig: abgelaufen";
+        case HOLEN_ZERTIFIKAT_AUSSTELLER:
+            return "Zertifikat des Servers ung\xC3\xBCltig: Aussteller unbekannt";
+        case HOLEN_ZERTIFIKAT_UNGUELTIG:
+            return "Zertifikat des Servers ung\xC3\xBCltig";
+        default:
+            return "Server nicht erreichbar";
+    }
+}
+
 void http_fehlerstatus_text(char* ziel, size_t groesse, int32_t status) {
     if (!ziel || groesse == 0) return;
     snprintf(ziel, groesse, "Server meldet Fehler %d", (int)status);

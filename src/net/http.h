@@ -19,10 +19,25 @@ enum {
     HOLEN_FEHLERSTATUS = -3,
     // Nicht gesendet, weil der Name des Servers keine Adresse ergab.
     HOLEN_NAME_UNBEKANNT = HTTP_NAME_UNBEKANNT,
+    // Nicht gesendet, weil das Zertifikat des Servers nicht gilt (https).
+    HOLEN_ZERTIFIKAT_NAME = HTTP_ZERTIFIKAT_NAME,
+    HOLEN_ZERTIFIKAT_ABGELAUFEN = HTTP_ZERTIFIKAT_ABGELAUFEN,
+    HOLEN_ZERTIFIKAT_AUSSTELLER = HTTP_ZERTIFIKAT_AUSSTELLER,
+    HOLEN_ZERTIFIKAT_UNGUELTIG = HTTP_ZERTIFIKAT_UNGUELTIG,
 };
 
-// 1 für beide Arten von "nicht gesendet": die Anfrage erreichte den Server nie.
-inline int holen_nicht_gesendet(int32_t n) { return n == HOLEN_NICHT_GESENDET || n == HOLEN_NAME_UNBEKANNT; }
+// 1 für jede Art von "nicht gesendet": die Anfrage erreichte den Server nie.
+inline int holen_nicht_gesendet(int32_t n) {
+    return n == HOLEN_NICHT_GESENDET || (n <= HOLEN_NAME_UNBEKANNT && n >= HOLEN_ZERTIFIKAT_UNGUELTIG);
+}
+// 1, wenn der Server ein Zertifikat zeigte, das nicht gilt.
+inline int holen_zertifikat_ungueltig(int32_t n) {
+    return n <= HOLEN_ZERTIFIKAT_NAME && n >= HOLEN_ZERTIFIKAT_UNGUELTIG;
+}
+
+// Was der Spieler zu einem "nicht gesendet" liest: "Server nicht erreichbar",
+// mit dem Grund, wenn es einen gibt (der Name, das Zertifikat).
+const char* holen_nicht_gesendet_text(int32_t n);
 
 // Die Grenzen jeder Anfrageart.
 //

@@ -93,19 +93,29 @@ inline int stelle_lesen(const char* p, size_t n, uint16_t standardPort, Stelle* 
 
 struct Url {
     Stelle stelle;
+    int tls;            // "https://"
     const char* ziel;   // "/pfad?abfrage" in der URL selbst; leer heißt "/"
     size_t zielLaenge;  // ohne Fragment
 };
 
+// Der Port, den eine URL ohne Angabe meint.
+inline uint16_t standard_port(int tls) { return tls ? 443 : 80; }
+
 // Zerlegt eine URL, wie sie auf die Leitung geht (url_fuer_leitung). Nur
-// "http://" (in beliebiger Schreibung). 1 bei Erfolg.
+// "http://" und "https://" (in beliebiger Schreibung). 1 bei Erfolg.
 inline int url_zerlegen(const char* url, Url* u) {
     if (!url) return 0;
-    for (int i = 0; i < 7; ++i)
-        if (klein(url[i]) != "http://"[i]) return 0;  // endet auch an der 0 einer kurzen URL
-    const char* autoritaet = url + 7;
+    size_t schema = 0;
+    for (; schema < 8 && url[schema] && url[schema] != ':'; ++schema) {
+    }
+    u->tls = schema == 5;
+    const char* vorne = u->tls ? "https://" : "http://";
+    size_t vorneLaenge = u->tls ? 8 : 7;
+    for (size_t i = 0; i < vorneLaenge; ++i)
+        if (klein(url[i]) != vorne[i]) return 0;  // endet auch an der 0 einer kurzen URL
+    const char* autoritaet = url + vorneLaenge;
     size_t n = strcspn(autoritaet, "/?#");
-    if (!stelle_lesen(autoritaet, n, 80, &u->stelle)) return 0;
+    if (!stelle_lesen(autoritaet, n, standard_port(u->tls), &u->stelle)) return 0;
     u->ziel = autoritaet + n;
     u->zielLaenge = strcspn(u->ziel, "#");
     return 1;
@@ -123,8 +133,8 @@ inline int anhaengen(char* aus, size_t groesse, size_t* laenge, const char* text
     return anhaengen(aus, groesse, laenge, text, strlen(text));
 }
 
-// "host", "[v6]" und ":port", wenn der Port nicht 80 ist.
-inline int stelle_anhaengen(char* aus, size_t groesse, size_t* laenge, const Stelle* s) {
+// "host", "[v6]" und ":port", wenn der Port nicht standard ist.
+inline int stelle_anhaengen(char* aus, size_t groesse, size_t* laenge, const Stelle* s, uint16_t standard = 80) {
     char port[8];
     size_t p = sizeof(port) - 1;
     port[p] = 0;
@@ -132,7 +142,7 @@ inline int stelle_anhaengen(char* aus, size_t groesse, size_t* laenge, const Ste
     port[--p] = ':';
     return anhaengen(aus, groesse, laenge, s->v6 ? "[" : "") && anhaengen(aus, groesse, laenge, s->host) &&
            anhaengen(aus, groesse, laenge, s->v6 ? "]" : "") &&
-           (s->port == 80 || anhaengen(aus, groesse, laenge, port + p));
+           (s->port == standard || anhaengen(aus, groesse, laenge, port + p));
 }
 
 // Die ganze Anfrage bis zur Leerzeile. absolut: über einen Proxy, mit der
@@ -145,7 +155,8 @@ inline size_t anfrage_bauen(char* aus, size_t groesse, const Url* u, int absolut
     if (absolut) gut = gut && anhaengen(aus, groesse, &n, "http://") && stelle_anhaengen(aus, groesse, &n, &u->stelle);
     if (u->zielLaenge == 0 || u->ziel[0] != '/') gut = gut && anhaengen(aus, groesse, &n, "/");
     gut = gut && anhaengen(aus, groesse, &n, u->ziel, u->zielLaenge) &&
-          anhaengen(aus, groesse, &n, " HTTP/1.0\r\nHost: ") && stelle_anhaengen(aus, groesse, &n, &u->stelle) &&
+          anhaengen(aus, groesse, &n, " HTTP/1.0\r\nHost: ") &&
+          stelle_anhaengen(aus, groesse, &n, &u->stelle, standard_port(u->tls)) &&
           anhaengen(aus, groesse, &n, "\r\nUser-Agent: ") && anhaengen(aus, groesse, &n, agent) &&
           anhaengen(aus, groesse, &n, "\r\n") &&
           (!ohneCache || anhaengen(aus, groesse, &n, "Pragma: no-cache\r\n")) &&

@@ -104,6 +104,14 @@ enum {
     // Eine Art von HTTP_NICHT_GESENDET: der Name des Servers (oder des Proxys)
     // ergab binnen der Verbindungsfrist keine Adresse.
     HTTP_NAME_UNBEKANNT = -4,
+    // Arten von HTTP_NICHT_GESENDET bei https: der Server zeigte ein Zertifikat,
+    // das nicht gilt, und die Anfrage ging nie hinaus. Es gilt nicht für seinen
+    // Namen; es ist abgelaufen (oder noch nicht gültig); sein Aussteller ist
+    // keiner, dem das System vertraut (auch selbst signiert); aus anderem Grund.
+    HTTP_ZERTIFIKAT_NAME = -5,
+    HTTP_ZERTIFIKAT_ABGELAUFEN = -6,
+    HTTP_ZERTIFIKAT_AUSSTELLER = -7,
+    HTTP_ZERTIFIKAT_UNGUELTIG = -8,
 };
 
 // Textanfrage: GET ohne Cache (mit "Pragma: no-cache"), mit dem Proxy des

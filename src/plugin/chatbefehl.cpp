@@ -22,7 +22,7 @@ const char HILFETEXT[] =
     "[Farnek-Voice]   Numpad 0               —  zurück / schließen; während eines Countdowns: abbrechen (auch F4)\n"
     "[Farnek-Voice] Dino-Lager               —  gleiches Lager wie in Discord (Dino-Lager-Tafel) und im Spielchat (!einlagern / !ausparken)\n"
     "[Farnek-Voice] Punkte                   —  im F4-Menue oben rechts, im Spielchat mit !punkte, in Discord mit /punkte\n"
-    "[Farnek-Voice] Code holen: " FARNEK_SERVER_ADRESSE "/voicechat/";
+    "[Farnek-Voice] Code holen: " FARNEK_SERVER_ANZEIGE "/voicechat/";
 
 static void code_befehl(const char* text) {
     size_t laenge = 0;

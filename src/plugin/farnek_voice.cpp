@@ -19,7 +19,7 @@ static char* pluginID = nullptr;
 
 static const char BESCHREIBUNG[] =
     "Abstandston für The Isle: Wer näher kommt, wird lauter — und du hörst, aus welcher "
-    "Richtung. Braucht einen Zugangscode von " FARNEK_SERVER_ADRESSE "/voicechat/";
+    "Richtung. Braucht einen Zugangscode von " FARNEK_SERVER_ANZEIGE "/voicechat/";
 
 extern "C" {
 
@@ -29,7 +29,7 @@ int ts3plugin_apiVersion() { return 26; }
 const char* ts3plugin_author() { return "Quellmark"; }
 // Beim Start ohne gespeicherten Code, einmal im Chat.
 #define KEIN_CODE_START_TEXT \
-    "[Farnek-Voice] Kein Zugangscode gespeichert: hol dir deinen unter " FARNEK_SERVER_ADRESSE \
+    "[Farnek-Voice] Kein Zugangscode gespeichert: hol dir deinen unter " FARNEK_SERVER_ANZEIGE \
     "/voicechat/ und gib dann /farnek code <deincode> ein."
 
 const char* ts3plugin_description() { return BESCHREIBUNG; }

@@ -118,10 +118,17 @@ void lager_aktion_uebernehmen(const BahnErgebnis& e) {
     if (!a) return;
     char zeile[340];
     if (holen_nicht_gesendet(n)) {
-        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: Server nicht erreichbar", a->wort);
+        snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s: %s", a->wort, holen_nicht_gesendet_text(n));
         zeile[sizeof zeile - 1] = 0;
         chat_und_log(zeile);
-        lager_ergebnis_zeigen("nein Server nicht erreichbar - bitte gleich noch einmal.", a->erfolg);
+        // Ein Zertifikat, das nicht gilt, wird durch Wiederholen nicht besser.
+        char grund[STALL_GRUND_GROESSE + 8];
+        if (holen_zertifikat_ungueltig(n))
+            snprintf(grund, sizeof grund, "nein %s - nichts gesendet.", holen_nicht_gesendet_text(n));
+        else
+            snprintf(grund, sizeof grund, "nein %s - bitte gleich noch einmal.", holen_nicht_gesendet_text(n));
+        grund[sizeof grund - 1] = 0;
+        lager_ergebnis_zeigen(grund, a->erfolg);
         return;
     }
     if (n < 0) {

@@ -47,7 +47,10 @@ void lager_hilfe_uebernehmen(const BahnErgebnis& e) {
     int32_t n = e.ergebnis[0];
     int32_t httpStatus = e.status[0];
     if (holen_nicht_gesendet(n)) {
-        ts3_chat("[Farnek-Voice] Hilfe: Server nicht erreichbar");
+        char zeile[160];
+        snprintf(zeile, sizeof zeile, "[Farnek-Voice] Hilfe: %s", holen_nicht_gesendet_text(n));
+        zeile[sizeof zeile - 1] = 0;
+        ts3_chat(zeile);
         return;
     }
     if (n < 0) {

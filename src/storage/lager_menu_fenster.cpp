@@ -227,7 +227,7 @@ void stall_menu_malen(MalGriff m) {
 
     const char* fuss = waehlt ? "Platz mit Numpad 1-3 w\xC3\xA4hlen, Numpad 0 = zur\xC3\xBC" "ck"
                               : "Numpad 0 oder F4 schlie\xC3\x9Ft \xC2\xB7 NumLock nicht vergessen \xC2\xB7 "
-                                "Punkte ausgeben: " FARNEK_SERVER_ADRESSE "/shop/";
+                                "Punkte ausgeben: " FARNEK_SERVER_ANZEIGE "/shop/";
     mal_text(m, fuss, Rechteck{278, 296, w - 24, 320}, SCHRIFT_S, LINKS_KURZ, waehlt ? ORANGE : GRAU);
     mal_fuellen(m, Rechteck{0, h - 9, w, h - 8}, farbe(150, 160, 155));
 }

@@ -116,6 +116,8 @@ char antwort[KAPAZITAET_UMGEBUNG];
 // Die Nummer der zuletzt angewandten Antwort: eine ältere wird nie angewandt.
 uint32_t angewandt = 0;
 int32_t angewandtGesetzt = 0;
+// Der letzte Ausgang "nicht gesendet" (0: die letzte Runde kam an).
+int32_t zuletztNichtGesendet = 0;
 
 void runde_fertig(const BahnErgebnis& e) {
     // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
@@ -124,6 +126,7 @@ void runde_fertig(const BahnErgebnis& e) {
     angewandt = e.nummer;
     angewandtGesetzt = 1;
     int32_t laenge = e.ergebnis[0];
+    if (!holen_nicht_gesendet(laenge)) zuletztNichtGesendet = 0;
     if (laenge < 0) {
         // Keine Antwort des Spiels: die Positionen bleiben, wie sie waren.
         // Statuszeile und Karte sagen dasselbe: nie erreicht, erreicht ohne
@@ -138,7 +141,11 @@ void runde_fertig(const BahnErgebnis& e) {
             meldung_setzen(RUNDE_ANTWORTET_NICHT_TEXT);
         } else {
             karte_lage_setzen(KARTE_LAGE_NICHT_ERREICHBAR);
-            meldung_setzen(laenge == HOLEN_NAME_UNBEKANNT ? RUNDE_NAME_UNBEKANNT_TEXT : "Server nicht erreichbar");
+            // Ein Zertifikat, das nicht gilt, steht auch im Log, einmal je Wechsel.
+            const char* text = holen_nicht_gesendet_text(laenge);
+            if (holen_zertifikat_ungueltig(laenge) && laenge != zuletztNichtGesendet) ts3_log(text, LogLevel_ERROR);
+            zuletztNichtGesendet = laenge;
+            meldung_setzen(text);
         }
         return;
     }
@@ -207,6 +214,7 @@ void runde_zuruecksetzen() {
     rundeVerbindung = 0;
     angewandt = 0;
     angewandtGesetzt = 0;
+    zuletztNichtGesendet = 0;
 }
 
 void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {

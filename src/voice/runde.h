@@ -26,9 +26,6 @@ void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort);
 // Die Statuszeile nach einer Anfrage, die den Server erreichte, aber keine ganze
 // Antwort bekam (Stillstand, Zeitgrenze, abgerissen).
 #define RUNDE_ANTWORTET_NICHT_TEXT "Server antwortet nicht \xE2\x80\x94 es geht weiter, sobald er antwortet"
-// Die Statuszeile, wenn der Name des Servers (oder seines Proxys) keine Adresse
-// ergab: meist ein DNS, das nicht antwortet, oder ein Tippfehler in der Adresse.
-#define RUNDE_NAME_UNBEKANNT_TEXT "Server nicht erreichbar: sein Name l\xC3\xA4sst sich nicht aufl\xC3\xB6sen (DNS)"
 
 // Weiter Platz für alle, die niemand hören soll.
 #define RUNDE_FERN_X 100000.0f

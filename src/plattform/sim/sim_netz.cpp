@@ -8,6 +8,7 @@
 #include "plattform/sim/sim_steuerung.h"
 
 #include <curl/curl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -86,7 +87,14 @@ int anfrage_einstellen(CURL* e, const char* url, const char* agent, const NetzGr
     gut &= curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, (long)((g->stillstandMs + 999) / 1000)) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-    gut &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    // https mit geprüftem Zertifikat und Namen, TLS 1.2 oder neuer; die Tests
+    // nennen ihre Test-CA in FARNEK_TEST_CA.
+    gut &= curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    gut &= curl_easy_setopt(e, CURLOPT_SSLVERSION, (long)CURL_SSLVERSION_TLSv1_2) == CURLE_OK;
+    const char* ca = getenv("FARNEK_TEST_CA");
+    if (ca && ca[0]) gut &= curl_easy_setopt(e, CURLOPT_CAINFO, ca) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, fortschritt) == CURLE_OK;
     gut &= curl_easy_setopt(e, CURLOPT_XFERINFODATA, (void*)lauf) == CURLE_OK;
@@ -193,6 +201,31 @@ int gesendet(CURL* e) {
     return curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &bytes) == CURLE_OK && bytes > 0;
 }
 
+// Die Art von "nicht gesendet": ein Name ohne Adresse, ein Zertifikat, das nicht
+// gilt (der Grund aus dem Prüfergebnis von OpenSSL), sonst keine Verbindung.
+int32_t nicht_gesendet(CURL* e, CURLcode r) {
+    if (r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) return HTTP_NAME_UNBEKANNT;
+    if (r != CURLE_PEER_FAILED_VERIFICATION) return HTTP_NICHT_GESENDET;
+    long pruefung = 0;
+    curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &pruefung);
+    switch (pruefung) {
+        case 0:  // die Kette stimmt: curl selbst fand den Namen nicht
+        case 62:  // X509_V_ERR_HOSTNAME_MISMATCH
+            return HTTP_ZERTIFIKAT_NAME;
+        case 9:   // X509_V_ERR_CERT_NOT_YET_VALID
+        case 10:  // X509_V_ERR_CERT_HAS_EXPIRED
+            return HTTP_ZERTIFIKAT_ABGELAUFEN;
+        case 2:   // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
+        case 18:  // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
+        case 19:  // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
+        case 20:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+        case 21:  // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
+            return HTTP_ZERTIFIKAT_AUSSTELLER;
+        default:
+            return HTTP_ZERTIFIKAT_UNGUELTIG;
+    }
+}
+
 }  // namespace
 
 int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, const NetzGrenzen* grenzen,
@@ -238,9 +271,7 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
             if (status) *status = (int32_t)code;
             ergebnis = (int32_t)laenge;
         } else {
-            ergebnis = gesendet(e)                                                       ? HTTP_OHNE_ANTWORT
-                       : (r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) ? HTTP_NAME_UNBEKANNT
-                                                                                                : HTTP_NICHT_GESENDET;
+            ergebnis = gesendet(e) ? HTTP_OHNE_ANTWORT : nicht_gesendet(e, r);
         }
     }
     curl_easy_cleanup(e);
