@@ -25,6 +25,7 @@ from .netz import (schritt_netz_ende, schritt_netz_haengender_aufruf, schritt_ne
                    schritt_netz_abriss_ohne_laenge, schritt_netz_kopf_dann_stillstand, schritt_netz_riesige_karte,
                    schritt_netz_riesige_umgebung, schritt_netz_start, schritt_netz_stau,
                    schritt_netz_tropfende_karte, schritt_namen, schritt_proxy)
+from .tls import schritt_tls
 
 
 SCHRITTE = [
@@ -69,6 +70,7 @@ SCHRITTE = [
     schritt_netz_ende,
     schritt_proxy,
     schritt_namen,
+    schritt_tls,
 ]
 
 
@@ -77,6 +79,9 @@ def main(beschreibung):
     p.add_argument("--win-bau", required=True, help="Bauordner des Windows-Baus (mingw-w64)")
     p.add_argument("--adresse", required=True, help="FARNEK_SERVER_ADRESSE, mit der die DLL gebaut ist")
     p.add_argument("--quellen", required=True, help="Wurzel des Repositorys (für den Spielserver)")
+    p.add_argument("--tls-adresse", metavar="NAME:PORT",
+                   help="die Adresse der DLL in WIN_BAU/tls (FARNEK_TLS_TEST_ADRESSE ohne https://); ohne sie "
+                        "entfällt der Schritt über https")
     p.add_argument("--behalten", action="store_true", help="Temp-Ordner nicht löschen")
     p.add_argument("--nur", metavar="WORT",
                    help="nur die Schritte, deren Name mit schritt_WORT beginnt (etwa langsam, bahn, netz), nach "

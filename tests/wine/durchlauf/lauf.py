@@ -83,9 +83,9 @@ class Lauf:
             except Exception as fehler:  # aufräumen, so gut es geht
                 print(f"Aufräumen: {fehler!r}", flush=True)
 
-    def host_starten(self, vorsatz=()):
+    def host_starten(self, vorsatz=(), dll=None):
         self.hosts += 1
-        self.host = Host(self.args.win_bau, self.umgebung, self.appdata_win, self.ordner, self.hosts, vorsatz)
+        self.host = Host(self.args.win_bau, self.umgebung, self.appdata_win, self.ordner, self.hosts, vorsatz, dll)
 
     def bildschirmfoto(self, name):
         """Ganzer Bildschirm als PNG im Temp-Ordner; liefert den Pfad."""

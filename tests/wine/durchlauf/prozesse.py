@@ -121,13 +121,13 @@ class Spielserver:
 class Host:
     """farnek_testhost.exe unter Wine im gesteuerten Lauf."""
 
-    def __init__(self, win_bau, umgebung, appdata_win, ordner, nummer, vorsatz=()):
+    def __init__(self, win_bau, umgebung, appdata_win, ordner, nummer, vorsatz=(), dll=None):
         self.log = open(os.path.join(ordner, f"host_{nummer}.log"), "w", encoding="utf-8")
         self.umgebung = umgebung
         self.haenger = os.path.join(ordner, f"host_{nummer}_haenger.txt")
         # vorsatz: ein Befehl, der den Host startet (etwa in einem eigenen Namensraum).
         befehl = list(vorsatz) + ["wine", os.path.join(win_bau, "host", "farnek_testhost.exe"),
-                  os.path.join(win_bau, "farnek_voice_win64.dll"), "--skript", "--appdata", appdata_win,
+                  dll or os.path.join(win_bau, "farnek_voice_win64.dll"), "--skript", "--appdata", appdata_win,
                   "--eigene", EIGENE]
         for k in KANAL:
             befehl += ["--kanal", k]
