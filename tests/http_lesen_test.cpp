@@ -260,6 +260,7 @@ struct ProxyFall {
     int gilt;
     const char* host;
     int port;
+    const char* schema = "http";
 };
 
 TEST(HttpProxy, WaehltDenProxyFuerHttp) {
@@ -273,6 +274,11 @@ TEST(HttpProxy, WaehltDenProxyFuerHttp) {
         {"https=p2:443", 0, "", 0},
         {"socks=s:1080;p:3128", 1, "p", 3128},
         {"[::1]:3128", 1, "::1", 3128},
+        // Für https gilt der Eintrag "https=" oder der für alle.
+        {"http=p1:8080;https=p2:443", 1, "p2", 443, "https"},
+        {"http=p1:8080", 0, "", 0, "https"},
+        {"p:3128", 1, "p", 3128, "https"},
+        {"HTTPS=p2:1;p:3128", 1, "p2", 1, "https"},
         {"", 0, "", 0},
         {"http=", 0, "", 0},
         {"p!x:1", 0, "", 0},
@@ -281,7 +287,7 @@ TEST(HttpProxy, WaehltDenProxyFuerHttp) {
     for (const ProxyFall& f : faelle) {
         SCOPED_TRACE(f.angabe);
         http::Stelle s;
-        ASSERT_EQ(http::proxy_waehlen(f.angabe, &s), f.gilt);
+        ASSERT_EQ(http::proxy_waehlen(f.angabe, &s, f.schema), f.gilt);
         if (!f.gilt) continue;
         EXPECT_STREQ(s.host, f.host);
         EXPECT_EQ(s.port, f.port);

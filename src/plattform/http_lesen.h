@@ -442,11 +442,11 @@ inline int leser_ende(Leser* l) {
 
 // ---------------------------------------------------------------- Proxy
 
-// Der Proxy für http aus der Angabe des Systems (ProxyServer): "host:port" gilt
-// für jedes Schema, "http=host:port;https=..." nennt ihn je Schema; ein
-// vorangestelltes "http://" wird übergangen, ohne Port gilt 80. Einträge trennt
-// ";" oder Leerraum. 1, wenn einer für http gilt.
-inline int proxy_waehlen(const char* angabe, Stelle* s) {
+// Der Proxy für schema ("http" oder "https") aus der Angabe des Systems
+// (ProxyServer): "host:port" gilt für jedes Schema, "http=host:port;https=..."
+// nennt ihn je Schema; ein vorangestelltes "http://" wird übergangen, ohne Port
+// gilt 80. Einträge trennt ";" oder Leerraum. 1, wenn einer für schema gilt.
+inline int proxy_waehlen(const char* angabe, Stelle* s, const char* schema = "http") {
     if (!angabe) return 0;
     const char* allgemein = NULL;
     size_t allgemeinLaenge = 0;
@@ -457,7 +457,7 @@ inline int proxy_waehlen(const char* angabe, Stelle* s) {
         const char* wert = NULL;
         size_t wertLaenge = 0;
         if (gleich) {
-            if (gleich_ohne_fall(p, (size_t)(gleich - p), "http")) {
+            if (gleich_ohne_fall(p, (size_t)(gleich - p), schema)) {
                 wert = gleich + 1;
                 wertLaenge = n - (size_t)(wert - p);
             }

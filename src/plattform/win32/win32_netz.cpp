@@ -535,6 +535,32 @@ int empfangen(Leitung* leitung, http::Leser* l, Senke* senke) {
 }
 
 // Ausgang eines Aufrufs bis zum Ende des Sendens.
+// Der Tunnel durch den Proxy zu ziel: CONNECT und eine Antwort 2xx, deren Kopf
+// ganz gelesen wird (ein Proxy schickt vor unserem Handschlag nichts weiter).
+// 1 bei Erfolg.
+int tunnel_oeffnen(Weg* w, const http::Stelle* ziel) {
+    char anfrage[600];
+    size_t n = 0;
+    if (!http::anhaengen(anfrage, sizeof(anfrage), &n, "CONNECT ") ||
+        !http::stelle_anhaengen(anfrage, sizeof(anfrage), &n, ziel, 0) ||
+        !http::anhaengen(anfrage, sizeof(anfrage), &n, " HTTP/1.1\r\nHost: ") ||
+        !http::stelle_anhaengen(anfrage, sizeof(anfrage), &n, ziel, 0) ||
+        !http::anhaengen(anfrage, sizeof(anfrage), &n, "\r\n\r\n"))
+        return 0;
+    size_t angenommen = 0;
+    if (!weg_senden(w, anfrage, n, &angenommen)) return 0;
+    char kopf[8192];
+    size_t belegt = 0;
+    // Byte für Byte bis zur Leerzeile: was danach käme, gehört dem Tunnel.
+    for (;;) {
+        if (belegt >= sizeof(kopf) || weg_empfangen(w, kopf + belegt, 1) != 1) return 0;
+        ++belegt;
+        if (belegt >= 4 && memcmp(kopf + belegt - 4, "\r\n\r\n", 4) == 0) break;
+        if (belegt >= 2 && memcmp(kopf + belegt - 2, "\n\n", 2) == 0) break;
+    }
+    return belegt >= 12 && memcmp(kopf, "HTTP/1.", 7) == 0 && kopf[8] == ' ' && kopf[9] == '2';
+}
+
 enum Gesendet {
     NICHT_GESENDET = 0,
     TEILS_GESENDET = 1,
@@ -557,11 +583,12 @@ int anfrage_senden(const char* url, const char* agent, int ohneCache, const Netz
     char leitung[2048];
     http::Url u;
     if (!url_fuer_leitung(url, leitung, sizeof(leitung)) || !http::url_zerlegen(leitung, &u)) return NICHT_GESENDET;
-    // Ein Tunnel durch den Proxy (CONNECT) gibt es nicht: https geht direkt.
+    // https geht durch einen Tunnel des Proxys (CONNECT): die Anfrage selbst
+    // sieht er nicht, sie steht in der Form für den Server.
     http::Stelle proxy;
-    int ueberProxy = !u.tls && proxy_fuer(&u.stelle, &proxy);
+    int ueberProxy = proxy_fuer(&u.stelle, u.tls, &proxy);
     char anfrage[2600];
-    size_t laenge = http::anfrage_bauen(anfrage, sizeof(anfrage), &u, ueberProxy, agent, ohneCache);
+    size_t laenge = http::anfrage_bauen(anfrage, sizeof(anfrage), &u, ueberProxy && !u.tls, agent, ohneCache);
     if (!laenge) return NICHT_GESENDET;
     ULONGLONG gesamt = beginn + g->gesamtMs;
     int nameFehlt = 0;
@@ -574,6 +601,10 @@ int anfrage_senden(const char* url, const char* agent, int ohneCache, const Netz
     l->weg.stillstandMs = g->stillstandMs;
     l->weg.lauf = lauf;
     l->weg.letztes = GetTickCount64();
+    if (u.tls && ueberProxy && !tunnel_oeffnen(&l->weg, &u.stelle)) {
+        leitung_schliessen(l);
+        return NICHT_GESENDET;
+    }
     if (u.tls) {
         int t = tls_verbinden(tls, &l->weg, u.stelle.host);
         l->tls = tls;

@@ -27,6 +27,8 @@ const char SCHLUESSEL[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Interne
 struct Einstellung {
     int proxyGilt;       // an und mit einem Proxy für http
     http::Stelle proxy;
+    int tlsProxyGilt;    // an und mit einem Proxy für https
+    http::Stelle tlsProxy;
     char ausnahmen[2048];
 };
 
@@ -49,6 +51,7 @@ void text_lesen(HKEY schluessel, const char* name, char* aus, DWORD groesse) {
 
 void einstellung_lesen(Einstellung* e) {
     e->proxyGilt = 0;
+    e->tlsProxyGilt = 0;
     e->ausnahmen[0] = 0;
     HKEY schluessel;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, SCHLUESSEL, 0, KEY_QUERY_VALUE, &schluessel) != ERROR_SUCCESS) return;
@@ -61,24 +64,25 @@ void einstellung_lesen(Einstellung* e) {
         char server[1024];
         text_lesen(schluessel, "ProxyServer", server, sizeof(server));
         text_lesen(schluessel, "ProxyOverride", e->ausnahmen, sizeof(e->ausnahmen));
-        e->proxyGilt = http::proxy_waehlen(server, &e->proxy);
+        e->proxyGilt = http::proxy_waehlen(server, &e->proxy, "http");
+        e->tlsProxyGilt = http::proxy_waehlen(server, &e->tlsProxy, "https");
     }
     RegCloseKey(schluessel);
 }
 
-int entscheiden(const Einstellung* e, const http::Stelle* ziel, http::Stelle* proxy) {
-    if (!e->proxyGilt || http::proxy_umgehen(ziel, e->ausnahmen)) return 0;
-    *proxy = e->proxy;
+int entscheiden(const Einstellung* e, const http::Stelle* ziel, int tls, http::Stelle* proxy) {
+    if (!(tls ? e->tlsProxyGilt : e->proxyGilt) || http::proxy_umgehen(ziel, e->ausnahmen)) return 0;
+    *proxy = tls ? e->tlsProxy : e->proxy;
     return 1;
 }
 
 }  // namespace
 
-int proxy_fuer(const http::Stelle* ziel, http::Stelle* proxy) {
+int proxy_fuer(const http::Stelle* ziel, int tls, http::Stelle* proxy) {
     ULONGLONG jetzt = GetTickCount64();
     AcquireSRWLockShared(&sperre);
     if (gelesen && jetzt - gelesenUm < GILT_MS) {
-        int ueber = entscheiden(&gemerkt, ziel, proxy);
+        int ueber = entscheiden(&gemerkt, ziel, tls, proxy);
         ReleaseSRWLockShared(&sperre);
         return ueber;
     }
@@ -91,7 +95,7 @@ int proxy_fuer(const http::Stelle* ziel, http::Stelle* proxy) {
     gemerkt = neu;
     gelesenUm = jetzt;
     gelesen = 1;
-    int ueber = entscheiden(&gemerkt, ziel, proxy);
+    int ueber = entscheiden(&gemerkt, ziel, tls, proxy);
     ReleaseSRWLockExclusive(&sperre);
     return ueber;
 }

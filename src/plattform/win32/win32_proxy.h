@@ -3,6 +3,6 @@
 
 #include "plattform/http_lesen.h"
 
-// 1 und der Proxy in *proxy, wenn eine Anfrage an ziel über ihn geht; 0 für
-// eine direkte Verbindung.
-int proxy_fuer(const http::Stelle* ziel, http::Stelle* proxy);
+// 1 und der Proxy in *proxy, wenn eine Anfrage an ziel über ihn geht (mit tls:
+// eine Anfrage über https, durch einen Tunnel); 0 für eine direkte Verbindung.
+int proxy_fuer(const http::Stelle* ziel, int tls, http::Stelle* proxy);

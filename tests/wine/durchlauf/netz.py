@@ -255,7 +255,8 @@ INTERNET_SETTINGS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersio
 class Proxy:
     """Ein kleiner HTTP-Proxy für den Test: notiert jede Anfragezeile, wie sie
     ankam, und reicht die Anfrage unverändert an den Spielserver weiter (der die
-    Absolutform versteht); die Antwort geht Byte für Byte zurück."""
+    Absolutform versteht); die Antwort geht Byte für Byte zurück. CONNECT öffnet
+    einen Tunnel zum genannten Port auf diesem Rechner."""
 
     def __init__(self, ziel_port):
         self.ziel_port = ziel_port
@@ -285,8 +286,12 @@ class Proxy:
                     if not stueck:
                         return
                     kopf += stueck
+                zeile = kopf.split(b"\r\n", 1)[0].decode("latin-1")
                 with self.schloss:
-                    self.zeilen.append(kopf.split(b"\r\n", 1)[0].decode("latin-1"))
+                    self.zeilen.append(zeile)
+                if zeile.startswith("CONNECT "):
+                    self._tunnel(verbindung, int(zeile.split()[1].rsplit(":", 1)[1]))
+                    return
                 with socket.create_connection(("127.0.0.1", self.ziel_port), timeout=10) as weiter:
                     weiter.sendall(kopf)
                     while True:
@@ -294,6 +299,33 @@ class Proxy:
                         if not daten:
                             return
                         verbindung.sendall(daten)
+            except OSError:
+                return
+
+    def _tunnel(self, verbindung, port):
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as weiter:
+            verbindung.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+
+            def hin():
+                try:
+                    while True:
+                        daten = verbindung.recv(65536)
+                        if not daten:
+                            break
+                        weiter.sendall(daten)
+                except OSError:
+                    pass
+                try:
+                    weiter.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+            threading.Thread(target=hin, daemon=True).start()
+            try:
+                while True:
+                    daten = weiter.recv(65536)
+                    if not daten:
+                        return
+                    verbindung.sendall(daten)
             except OSError:
                 return
 
@@ -317,10 +349,10 @@ def proxy_einstellen(l, an, server, ausnahmen):
         raise Abbruch(f"wine reg import endet mit {rc}")
 
 
-def proxy_lauf(l, name, vorsatz=()):
+def proxy_lauf(l, name, vorsatz=(), dll=None):
     """Ein frischer Host (das Plugin liest die Einstellung beim ersten Bedarf),
     Runden bis zur zweiten Antwort, Stopp, Ende des Hosts."""
-    l.host_starten(vorsatz)
+    l.host_starten(vorsatz, dll)
     netz_starten(l, name)
     l.runden_abwarten(f"{name}_runden", l.letzte_anfrage())
     l.stoppen_und_pruefen(name)

@@ -12,7 +12,7 @@ import time
 
 from .festwerte import CODE, KARTE_PFAD, KLASSEN
 from .lager import chat_abwarten, lager_spieler_setzen
-from .netz import STUMMER_RESOLVER, namensraum
+from .netz import STUMMER_RESOLVER, Proxy, namensraum, proxy_einstellen, proxy_lauf
 from .prozesse import windows_pfad
 
 
@@ -137,8 +137,8 @@ def schritt_tls(l):
         if os.path.exists(l.karten_datei):
             os.remove(l.karten_datei)
         nr = l.letzte_anfrage()
-        l.host_starten(namensraum(l, [name], STUMMER_RESOLVER),
-                       dll=os.path.join(l.args.win_bau, "tls", "farnek_voice_win64.dll"))
+        dll = os.path.join(l.args.win_bau, "tls", "farnek_voice_win64.dll")
+        l.host_starten(namensraum(l, [name], STUMMER_RESOLVER), dll=dll)
         l.gleich("tls_exporte_geladen", l.host.rufen("laden", darf_scheitern=True).get("exporte"), 17)
         l.gleich("tls_init_ergebnis", l.host.rufen("starten")["ergebnis"], 0)
         l.host.rufen("befehl code " + CODE)
@@ -183,5 +183,23 @@ def schritt_tls(l):
         l.warten_auf_status("tls_stillstand_nicht_erreichbar", "Server nicht erreichbar")
         l.stoppen_und_pruefen("tls_stillstand", grenze_ms=300)
         l.host_beenden("tls_")
+
+        # Mit einem Proxy des Systems für https: durch seinen Tunnel (CONNECT), die
+        # Anfrage selbst sieht er nicht.
+        vorne.zertifikat(os.path.join(ordner, "server.pem"), os.path.join(ordner, "server.key"))
+        proxy = Proxy(l.port)
+        try:
+            # Seit dem Einlagern ist der Spieler nicht im Spiel: wieder hinein.
+            l.server.steuern("spieler", code=CODE, im_spiel=True, karte=None)
+            proxy_einstellen(l, 1, f"https=127.0.0.1:{proxy.port}", "")
+            vorher = vorne.gezaehlt()
+            proxy_lauf(l, "tls_tunnel", namensraum(l, [name], STUMMER_RESOLVER), dll)
+            zeilen = proxy.gesehen()
+            l.pruefen("tls_tunnel_connect", len(zeilen) >= 2 and
+                      all(z == f"CONNECT {name}:{port} HTTP/1.1" for z in zeilen), f"{zeilen}")
+            l.pruefen("tls_tunnel_handschlaege", vorne.gezaehlt() - vorher >= 2, f"{vorne.gezaehlt() - vorher}")
+        finally:
+            proxy_einstellen(l, 0, "", "")
+            proxy.schliessen()
     finally:
         vorne.schliessen()
