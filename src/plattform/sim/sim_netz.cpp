@@ -205,6 +205,11 @@ int gesendet(CURL* e) {
 // gilt (der Grund aus dem Prüfergebnis von OpenSSL), sonst keine Verbindung.
 int32_t nicht_gesendet(CURL* e, CURLcode r) {
     if (r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) return HTTP_NAME_UNBEKANNT;
+    // Der Resolver von curl läuft auf seinem Faden und endet an der
+    // Verbindungsfrist: dann ist die Zeit um, ohne dass eine Adresse versucht wurde.
+    char* ip = nullptr;
+    if (r == CURLE_OPERATION_TIMEDOUT && curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && (!ip || !ip[0]))
+        return HTTP_NAME_UNBEKANNT;
     if (r != CURLE_PEER_FAILED_VERIFICATION) return HTTP_NICHT_GESENDET;
     long pruefung = 0;
     curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &pruefung);
