@@ -33,6 +33,7 @@ ziele=(
   "prozent_fuzz src/net/endpunkte.cpp src/kern/zugangscode.cpp fuzz/plattform_attrappe.cpp"
   "text_fuzz src/kern/text.cpp"
   "http_antwort_fuzz"
+  "url_fuzz"
 )
 
 namen=()
