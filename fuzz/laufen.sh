@@ -7,6 +7,7 @@
 # (kleine echte Antworten seines Endpunkts) und die Schlüsselwörter seines Lesers
 # aus fuzz/woerter/<fuzzer>.dict; was er Neues findet, schreibt er nur in den
 # Bauordner (korpus_<fuzzer>). Die Zeile je Fuzzer nennt Läufe und Abdeckung.
+# FARNEK_FUZZ_NUR="name …" baut und startet nur diese Fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sekunden=${1:-60}
@@ -31,6 +32,8 @@ ziele=(
   "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
   "prozent_fuzz src/net/endpunkte.cpp src/kern/zugangscode.cpp fuzz/plattform_attrappe.cpp"
   "text_fuzz src/kern/text.cpp"
+  "http_antwort_fuzz"
+  "url_fuzz"
 )
 
 namen=()
@@ -38,6 +41,7 @@ baue=()
 for ziel in "${ziele[@]}"; do
   read -r -a teile <<<"$ziel"
   name=${teile[0]}
+  if [ -n "${FARNEK_FUZZ_NUR:-}" ] && [[ " $FARNEK_FUZZ_NUR " != *" $name "* ]]; then continue; fi
   namen+=("$name")
   clang++ "${flags[@]}" "fuzz/$name.cpp" "${teile[@]:1}" -o "$bau/$name" &
   baue+=($!)
