@@ -23,11 +23,7 @@
 //
 // Nachgesehen wird an drei Stellen, an denen heute anders geurteilt wird, als
 // RFC 9112 und plattform.h verlangen (tests/daten/http_urteile.tsv): 204/304 mit
-// Transfer-Encoding darf der Leser in Stücken lesen; ein Körper in Stücken, der
-// die Aufnahme genau füllt, gilt als an ihr abgeschnitten (so sagt es
-// win32_netz.cpp); und ein an der Aufnahme abgeschnittener Körper mit Länge, den
-// der Leser in einem Schritt ganz verbrauchte, wird geprüft, als wäre er auf ganze
-// Zeilen gekürzt (http_abruf.h, abgeschnittenFertig).
+// Transfer-Encoding darf der Leser in Stücken lesen.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -109,12 +105,6 @@ Urteil lesen(const uint8_t* d, size_t n, int schliesst, abruf::StueckGroesse stu
         u.antwort = 1;
         u.status = status;
         u.koerper.assign(puffer, laenge);
-        // Der bekannte Fehler (http_abruf.h, abgeschnittenFertig): geprüft wird
-        // weiter, als wäre er behoben, mit den ganzen Zeilen des Genommenen.
-        if (a.abgeschnittenFertig) {
-            u.koerper = ganze_zeilen(u.koerper);
-            if (u.koerper.empty()) u = keine();
-        }
     } else {
         pruefen(a.ergebnis == abruf::OHNE_ANTWORT && status == STATUS_UNBERUEHRT);
         // Eine Aufnahme über dem Zwischenpuffer empfängt unmittelbar: dort steht
@@ -558,17 +548,15 @@ int streng(const std::string& t, Urteil* soll) {
 
 // ---------------------------------------------------------------- Aufnahme und offene Verbindung
 
-// Das Urteil mit der Aufnahme kapazitaet aus dem Lesen ohne Grenze: bleibt der
-// Körper unter ihr (oder erreicht seine Länge sie genau), das Urteil ohne Grenze
+// Das Urteil mit der Aufnahme kapazitaet aus dem Lesen ohne Grenze: passt der
+// Körper in sie (auch genau: dann fehlt nichts), das Urteil ohne Grenze
 // (mit derselben Verbindung); sonst die ganzen Zeilen der ersten kapazitaet − 1
 // Bytes, wie immer die Verbindung endet.
 Urteil mit_aufnahme(const abruf::Ausgang& ohneGrenze, size_t kapazitaet, const Urteil& sonst) {
     if (!ohneGrenze.kopfFertig) return sonst;
     size_t platz = kapazitaet - 1;
     const std::string& roh = ohneGrenze.roh;
-    if (roh.size() < platz || (roh.size() == platz && ohneGrenze.standVorEnde == http::LESER_FERTIG &&
-                               ohneGrenze.leser.art == http::KOERPER_LAENGE))
-        return sonst;
+    if (roh.size() <= platz) return sonst;
     std::string zeilen = ganze_zeilen(roh.substr(0, platz));
     return zeilen.empty() ? keine() : Urteil{1, ohneGrenze.leser.status, zeilen};
 }

@@ -48,6 +48,7 @@ std::string klein(std::string s) {
 }
 
 int beginnt_http(const std::string& s) { return s.size() >= 7 && klein(s.substr(0, 7)) == "http://"; }
+int beginnt_https(const std::string& s) { return s.size() >= 8 && klein(s.substr(0, 8)) == "https://"; }
 
 // ---------------------------------------------------------------- eigene Fassungen
 
@@ -97,7 +98,7 @@ void gleich(const Stelle& soll, const http::Stelle& ist) {
 }
 
 // Der Eintrag für http: der erste "http=…"; ohne ihn der erste ohne "=".
-Stelle proxy(const std::string& angabe) {
+Stelle proxy(const std::string& angabe, const std::string& schema) {
     std::vector<std::string> eintraege;
     std::string e;
     for (char c : angabe) {
@@ -115,7 +116,7 @@ Stelle proxy(const std::string& angabe) {
         size_t gl = x.find('=');
         if (gl == std::string::npos) {
             if (!wahl) wahl = &x;
-        } else if (klein(x.substr(0, gl)) == "http") {
+        } else if (klein(x.substr(0, gl)) == schema) {
             wert = x.substr(gl + 1);
             wahl = &wert;
             break;
@@ -180,9 +181,9 @@ int umgehen(const std::string& host, int v6, const std::string& liste) {
     return treffer || (mitLoopback && loopback(host, v6));
 }
 
-std::string stelle_text(const http::Stelle& s) {
+std::string stelle_text(const http::Stelle& s, unsigned standard = 80) {
     std::string t = s.v6 ? "[" + std::string(s.host) + "]" : std::string(s.host);
-    if (s.port != 80) t += ":" + std::to_string(s.port);
+    if (s.port != standard) t += ":" + std::to_string(s.port);
     return t;
 }
 
@@ -229,14 +230,19 @@ void url_pruefen(const std::string& url) {
         int gut = http::url_zerlegen(u.c_str(), &z);
         Stelle soll = {0, std::string(), 0, 0};
         size_t autoritaet = 0;
-        if (beginnt_http(u)) {
-            autoritaet = strcspn(u.c_str() + 7, "/?#");
-            soll = stelle(u.substr(7, autoritaet), 80);
+        // "http://" mit Port 80, "https://" mit 443.
+        const int tls = beginnt_https(u);
+        const size_t vorne = tls ? 8 : 7;
+        const unsigned standard = tls ? 443 : 80;
+        if (beginnt_http(u) || tls) {
+            autoritaet = strcspn(u.c_str() + vorne, "/?#");
+            soll = stelle(u.substr(vorne, autoritaet), standard);
         }
         pruefen(gut == soll.gut);
         if (!gut) continue;
         gleich(soll, z.stelle);
-        pruefen(z.ziel == u.c_str() + 7 + autoritaet);
+        pruefen(z.tls == tls);
+        pruefen(z.ziel == u.c_str() + vorne + autoritaet);
         pruefen(z.zielLaenge == strcspn(z.ziel, "#"));
         std::string ziel(z.ziel, z.zielLaenge);
         if (roh) continue;
@@ -244,20 +250,21 @@ void url_pruefen(const std::string& url) {
         // Wieder gebaut, zerlegt sie sich gleich.
         char s[300];
         size_t n = 0;
-        pruefen(http::stelle_anhaengen(s, sizeof(s), &n, &z.stelle));
-        pruefen(std::string(s, n) == stelle_text(z.stelle) && s[n] == 0);
-        std::string neu = "http://" + std::string(s) + ziel;
+        pruefen(http::stelle_anhaengen(s, sizeof(s), &n, &z.stelle, (uint16_t)standard));
+        pruefen(std::string(s, n) == stelle_text(z.stelle, standard) && s[n] == 0);
+        std::string neu = (tls ? "https://" : "http://") + std::string(s) + ziel;
         http::Url z2;
         pruefen(http::url_zerlegen(neu.c_str(), &z2));
         pruefen(strcmp(z2.stelle.host, z.stelle.host) == 0 && z2.stelle.v6 == z.stelle.v6 &&
-                z2.stelle.port == z.stelle.port && std::string(z2.ziel, z2.zielLaenge) == ziel);
+                z2.stelle.port == z.stelle.port && z2.tls == tls && std::string(z2.ziel, z2.zielLaenge) == ziel);
 
         // Die Anfrage, wie sie sein soll, genau passend oder gar nicht.
-        for (int absolut = 0; absolut < 2; ++absolut) {
+        // Über https geht die Anfrage nie in Absolutform (ein Proxy tunnelt nur).
+        for (int absolut = 0; absolut < (tls ? 1 : 2); ++absolut) {
             for (int ohneCache = 0; ohneCache < 2; ++ohneCache) {
                 std::string pfad = (ziel.empty() || ziel[0] != '/') ? "/" + ziel : ziel;
                 std::string soll = "GET " + (absolut ? "http://" + stelle_text(z.stelle) : std::string()) + pfad +
-                                   " HTTP/1.0\r\nHost: " + stelle_text(z.stelle) +
+                                   " HTTP/1.0\r\nHost: " + stelle_text(z.stelle, standard) +
                                    "\r\nUser-Agent: " PLATTFORM_AGENT_TEXT "\r\n" +
                                    (ohneCache ? "Pragma: no-cache\r\n" : "") + "Connection: close\r\n\r\n";
                 // Das Ziel der Anfragezeile ohne Leerraum, die Zeilen ohne einzelne CR oder LF.
@@ -305,9 +312,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     // Proxy-Angabe.
     http::Stelle p;
     int gilt = http::proxy_waehlen(angabe.c_str(), &p);
-    Stelle pSoll = proxy(angabe);
+    Stelle pSoll = proxy(angabe, "http");
     pruefen(gilt == pSoll.gut);
     if (gilt) gleich(pSoll, p);
+    http::Stelle pTls;
+    Stelle pTlsSoll = proxy(angabe, "https");
+    int giltTls = http::proxy_waehlen(angabe.c_str(), &pTls, "https");
+    pruefen(giltTls == pTlsSoll.gut);
+    if (giltTls) gleich(pTlsSoll, pTls);
 
     // Ausnahmen für das Ziel der URL (oder, ohne brauchbare URL, den Proxy).
     http::Url z;

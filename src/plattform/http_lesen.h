@@ -433,6 +433,41 @@ inline size_t ganze_zeilen(const char* koerper, size_t n) {
     return n;
 }
 
+// Die Aufnahme einer Textantwort: der Körper kommt an seinen Platz im selben
+// Puffer (memmove: er liegt nie hinter dem, was noch zu lesen ist), bis zur
+// Grenze kapazitaet − 1. Kommt danach noch ein Byte des Körpers, ist er
+// abgeschnitten, und sein Rest bleibt ungelesen.
+struct Aufnahme {
+    char* puffer;
+    size_t belegt;
+    size_t grenze;
+    int abgeschnitten;
+};
+
+// Nimmt n Bytes des Körpers (n = 0: der Kopf ist da). 1 weiter, 0 abgeschnitten.
+inline int aufnahme_nehmen(Aufnahme* a, const char* daten, size_t n) {
+    size_t platz = a->grenze - a->belegt;
+    size_t nimm = n < platz ? n : platz;
+    if (nimm) memmove(a->puffer + a->belegt, daten, nimm);
+    a->belegt += nimm;
+    if (nimm < n) {
+        a->abgeschnitten = 1;
+        return 0;
+    }
+    return 1;
+}
+
+// Wie viel der Aufnahme zählt, nachdem der Leser l aufhörte: alles, wenn das
+// Ende bewiesen ist (Länge erreicht oder das letzte Stück) und nichts
+// abgeschnitten wurde; sonst nur die ganzen Zeilen. −1: keine Antwort (keine
+// ganze Zeile). Auch eine Content-Length, die in einem Schritt ganz
+// verbraucht wurde, beweist nichts über einen Körper, den die Aufnahme kürzte.
+inline long aufnahme_gilt(const Aufnahme* a, const Leser* l) {
+    if (l->stand == LESER_FERTIG && l->art != KOERPER_BIS_ENDE && !a->abgeschnitten) return (long)a->belegt;
+    size_t n = ganze_zeilen(a->puffer, a->belegt);
+    return n ? (long)n : -1;
+}
+
 // Die Verbindung endete ordentlich (FIN). 1, wenn die Antwort damit vollständig
 // ist: schon fertig, oder ein Körper ohne Länge, der mit dem Schließen endet.
 inline int leser_ende(Leser* l) {

@@ -37,12 +37,6 @@ struct Ausgang {
     std::string roh;      // der Körper in der Aufnahme, vor ganze_zeilen
     size_t empfangen;     // Bytes, die recv lieferte
     size_t angeboten;     // Bytes des Körpers, die der Leser herausgab
-    // Die Aufnahme schnitt den Körper ab, und doch ist der Leser fertig (er
-    // verbrauchte die ganze Content-Length in einem Schritt): dann nimmt
-    // plattform_http_text heute den abgeschnittenen Körper als bewiesen, ohne
-    // ihn auf ganze Zeilen zu kürzen. Ein Fehler von win32_netz.cpp; das Urteil
-    // hängt so von der Stückelung ab.
-    int abgeschnittenFertig;
     const char* fehler;   // die erste gebrochene Zusage; null, wenn keine
 };
 
@@ -52,22 +46,19 @@ struct Senke {
     char* puffer;  // hierhin empfängt recv, ab puffer + belegt
     size_t groesse;
     size_t belegt;
-    size_t grenze;  // kapazitaet − 1
+    http::Aufnahme aufnahme;  // über demselben Puffer, wie in text_nehmen
 };
 
-// text_nehmen: der Körper an seinen Platz im selben Puffer, bis zur Grenze.
+// text_nehmen: der Körper in die Aufnahme (http::aufnahme_nehmen).
 inline int nehmen(Senke* s, const char* daten, size_t n, Ausgang* a) {
-    size_t platz = s->grenze - s->belegt;
-    size_t nimm = n < platz ? n : platz;
     a->angeboten += n;
-    if (nimm) {
-        // Das Ziel liegt nie hinter dem, was noch zu lesen ist (leser_schritt).
-        if (daten < s->puffer + s->belegt && !a->fehler) a->fehler = "Körper liegt vor der Schreibstelle";
-        memmove(s->puffer + s->belegt, daten, nimm);
-        a->roh.append(s->puffer + s->belegt, nimm);
-    }
-    s->belegt += nimm;
-    return s->belegt >= s->grenze ? 0 : 1;
+    // Das Ziel liegt nie hinter dem, was noch zu lesen ist (leser_schritt).
+    if (n && daten < s->puffer + s->belegt && !a->fehler) a->fehler = "Körper liegt vor der Schreibstelle";
+    size_t vorher = s->belegt;
+    int weiter = http::aufnahme_nehmen(&s->aufnahme, daten, n);
+    s->belegt = s->aufnahme.belegt;
+    a->roh.append(s->puffer + vorher, s->belegt - vorher);
+    return weiter;
 }
 
 inline int liest(const http::Leser* l) { return l->stand == http::LESER_KOPF || l->stand == http::LESER_KOERPER; }
@@ -166,23 +157,23 @@ inline Ausgang abrufen(const char* antwort, size_t n, int schliesst, StueckGroes
     a.kopfEnde = 0;
     a.empfangen = 0;
     a.angeboten = 0;
-    a.abgeschnittenFertig = 0;
     a.fehler = NULL;
     int direkt = (size_t)kapazitaet > ZWISCHEN_GROESSE;
     intern::Senke s;
     s.puffer = direkt ? puffer : zwischen;
     s.groesse = direkt ? (size_t)kapazitaet : ZWISCHEN_GROESSE;
     s.belegt = 0;
-    s.grenze = (size_t)kapazitaet - 1;
+    s.aufnahme.puffer = s.puffer;
+    s.aufnahme.belegt = 0;
+    s.aufnahme.grenze = (size_t)kapazitaet - 1;
+    s.aufnahme.abgeschnitten = 0;
     int vollstaendig = intern::empfangen(antwort, n, schliesst, stueck, zustand, &s, &a);
     if (!vollstaendig) return a;
-    a.abgeschnittenFertig = a.leser.stand == http::LESER_FERTIG && a.angeboten > s.belegt;
-    // Bewiesen ist das Ende nur durch die Länge oder das letzte Stück.
-    size_t laenge = s.belegt;
-    if (a.leser.stand != http::LESER_FERTIG || a.leser.art == http::KOERPER_BIS_ENDE) {
-        laenge = http::ganze_zeilen(s.puffer, laenge);
-        if (laenge == 0) return a;
-    }
+    // Bewiesen ist das Ende nur durch die Länge oder das letzte Stück, und nur
+    // für einen Körper, den die Aufnahme nicht kürzte.
+    long gilt = http::aufnahme_gilt(&s.aufnahme, &a.leser);
+    if (gilt < 0) return a;
+    size_t laenge = (size_t)gilt;
     if (!direkt) memcpy(puffer, zwischen, laenge);
     puffer[laenge] = 0;
     if (status) *status = a.leser.status;

@@ -8,6 +8,7 @@
 #include "plattform/sim/sim_steuerung.h"
 
 #include <curl/curl.h>
+#include <arpa/inet.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -203,12 +204,17 @@ int gesendet(CURL* e) {
 
 // Die Art von "nicht gesendet": ein Name ohne Adresse, ein Zertifikat, das nicht
 // gilt (der Grund aus dem Prüfergebnis von OpenSSL), sonst keine Verbindung.
-int32_t nicht_gesendet(CURL* e, CURLcode r) {
+int32_t nicht_gesendet(CURL* e, CURLcode r, const char* url) {
     if (r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY) return HTTP_NAME_UNBEKANNT;
     // Der Resolver von curl läuft auf seinem Faden und endet an der
     // Verbindungsfrist: dann ist die Zeit um, ohne dass eine Adresse versucht wurde.
+    http::Url u;
+    unsigned char adresse[16];
+    int name = http::url_zerlegen(url, &u) && inet_pton(AF_INET, u.stelle.host, adresse) != 1 &&
+               inet_pton(AF_INET6, u.stelle.host, adresse) != 1;
     char* ip = nullptr;
-    if (r == CURLE_OPERATION_TIMEDOUT && curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && (!ip || !ip[0]))
+    if (r == CURLE_OPERATION_TIMEDOUT && name && curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK &&
+        (!ip || !ip[0]))
         return HTTP_NAME_UNBEKANNT;
     if (r != CURLE_PEER_FAILED_VERIFICATION) return HTTP_NICHT_GESENDET;
     long pruefung = 0;
@@ -276,7 +282,7 @@ int32_t plattform_http_text(const char* url, char* puffer, int32_t kapazitaet, c
             if (status) *status = (int32_t)code;
             ergebnis = (int32_t)laenge;
         } else {
-            ergebnis = gesendet(e) ? HTTP_OHNE_ANTWORT : nicht_gesendet(e, r);
+            ergebnis = gesendet(e) ? HTTP_OHNE_ANTWORT : nicht_gesendet(e, r, ziel);
         }
     }
     curl_easy_cleanup(e);

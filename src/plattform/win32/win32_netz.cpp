@@ -627,18 +627,15 @@ int anfrage_senden(const char* url, const char* agent, int ohneCache, const Netz
 
 struct TextSenke {
     Senke senke;
-    size_t grenze;  // kapazitaet − 1
+    http::Aufnahme aufnahme;  // über demselben Puffer; belegt wie senke.belegt
 };
 
-// Schreibt den Körper an seinen Platz im selben Puffer zurück (memmove: er liegt
-// nie hinter dem, was noch zu lesen ist) und hört an der Grenze auf.
+// Der Körper in die Aufnahme (http::aufnahme_nehmen); abgeschnitten hört sie auf.
 int text_nehmen(Senke* senke, const http::Leser*, const char* daten, size_t n) {
     TextSenke* t = (TextSenke*)senke;
-    size_t platz = t->grenze - senke->belegt;
-    size_t nimm = n < platz ? n : platz;
-    if (nimm) memmove(senke->puffer + senke->belegt, daten, nimm);
-    senke->belegt += nimm;
-    return senke->belegt >= t->grenze ? 0 : 1;
+    int weiter = http::aufnahme_nehmen(&t->aufnahme, daten, n);
+    senke->belegt = t->aufnahme.belegt;
+    return weiter;
 }
 
 // ---------------------------------------------------------------- Dateiabruf
@@ -701,7 +698,10 @@ int32_t text_holen(const char* url, char* puffer, int32_t kapazitaet, const Netz
     t.senke.puffer = direkt ? puffer : zwischen;
     t.senke.groesse = direkt ? (size_t)kapazitaet : sizeof(zwischen);
     t.senke.belegt = 0;
-    t.grenze = (size_t)kapazitaet - 1;
+    t.aufnahme.puffer = t.senke.puffer;
+    t.aufnahme.belegt = 0;
+    t.aufnahme.grenze = (size_t)kapazitaet - 1;
+    t.aufnahme.abgeschnitten = 0;
     http::Leser l;
     int vollstaendig = empfangen(&leitung, &l, &t.senke);
     // Mit ungelesenem Rest sofort zu: nichts wird leergelesen. Offen bleibt er
@@ -715,11 +715,9 @@ int32_t text_holen(const char* url, char* puffer, int32_t kapazitaet, const Netz
     // Bewiesen ist das Ende nur durch die Länge oder das letzte Stück; endete der
     // Körper mit dem Schließen oder an der Aufnahme, zählen nur ganze Zeilen, und
     // ohne eine ist es keine Antwort.
-    size_t laenge = t.senke.belegt;
-    if (l.stand != http::LESER_FERTIG || l.art == http::KOERPER_BIS_ENDE) {
-        laenge = http::ganze_zeilen(direkt ? puffer : zwischen, laenge);
-        if (laenge == 0) return HTTP_OHNE_ANTWORT;
-    }
+    long gilt = http::aufnahme_gilt(&t.aufnahme, &l);
+    if (gilt < 0) return HTTP_OHNE_ANTWORT;
+    size_t laenge = (size_t)gilt;
     if (!direkt) memcpy(puffer, zwischen, laenge);
     puffer[laenge] = 0;
     if (status) *status = l.status;
