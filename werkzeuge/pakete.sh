@@ -3,7 +3,7 @@
 # fehlen. Läuft als root oder mit sudo.
 set -euo pipefail
 pakete=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-        libcurl4-openssl-dev python3 curl zip unzip
+        libcurl4-openssl-dev python3 curl zip unzip openssl
         g++-mingw-w64-x86-64 wine wine64 xvfb imagemagick clang libclang-rt-14-dev)
 fehlend=()
 for p in "${pakete[@]}"; do
