@@ -2,8 +2,10 @@
 abbrechen. Die Störungsarten brauchen diese Kontrolle, deshalb schreibt der
 Server nicht über http.server, sondern hier."""
 
+import os
 import select
 import socket
+import ssl
 import struct
 import threading
 import time
@@ -13,6 +15,7 @@ stopp = threading.Event()
 # Je Verbindung (jede hat ihren Faden): wem die gesendeten Bytes gemeldet werden.
 _zaehler = threading.local()
 STUECK = 65536
+TLS_STUECK = 16384
 
 KOPF_WARTEZEIT_S = 10.0
 
@@ -45,8 +48,11 @@ def senden(sock, daten):
     try:
         sock.settimeout(30.0)
         ansicht = memoryview(daten)
+        # Über TLS kehrt send erst zurück, wenn alles geschrieben ist: ein Satz
+        # (16 KiB) je Aufruf, damit die Zählung nicht hinter dem Client herhinkt.
+        stueck = TLS_STUECK if isinstance(sock, ssl.SSLSocket) else STUECK
         while len(ansicht):
-            n = sock.send(ansicht[:STUECK])
+            n = sock.send(ansicht[:stueck])
             if melden:
                 melden(n)
             ansicht = ansicht[n:]
@@ -62,7 +68,10 @@ def antwort_senden(sock, status, typ, koerper):
 
 def sauber_schliessen(sock):
     """FIN senden und kurz warten, bis der Client zumacht: so geht keine
-    gesendete Antwort durch ein RST verloren."""
+    gesendete Antwort durch ein RST verloren. Über TLS geht vorher
+    close_notify, wie von einem echten HTTPS-Server."""
+    if isinstance(sock, ssl.SSLSocket):
+        _tls_abmelden(sock)
     try:
         sock.shutdown(socket.SHUT_WR)
         sock.settimeout(0.5)
@@ -78,9 +87,44 @@ def sauber_schliessen(sock):
         pass
 
 
-def hart_schliessen(sock):
-    """Schließen mit SO_LINGER 0: der Kern schickt ein RST statt FIN."""
+def _tls_abmelden(sock):
+    """close_notify senden, ohne auf das des Clients zu warten: unwrap()
+    schickt es und versucht dann zu lesen; ohne Wartezeit endet das sofort.
+    Danach ist der Socket wieder roh (shutdown legt die TLS-Schicht ab)."""
     try:
+        if sock.fileno() < 0:
+            return
+        select.select([], [sock], [], 5.0)  # Platz für den Satz im Sendepuffer
+        sock.settimeout(0)
+        sock.unwrap()
+    except (OSError, ValueError):
+        pass
+
+
+def dringend_senden(sock, byte):
+    """Ein Byte als TCP-dringend (MSG_OOB). Über TLS geht es auf dem TCP
+    darunter, nicht im TLS-Strom: ein SSLSocket nimmt keine Flags, also über
+    eine Kopie des Deskriptors."""
+    try:
+        if isinstance(sock, ssl.SSLSocket):
+            roh = socket.socket(fileno=os.dup(sock.fileno()))
+            try:
+                roh.send(byte, socket.MSG_OOB)
+            finally:
+                roh.close()
+        else:
+            sock.send(byte, socket.MSG_OOB)
+    except OSError:
+        pass
+
+
+def hart_schliessen(sock):
+    """Schließen mit SO_LINGER 0: der Kern schickt ein RST statt FIN. Was
+    schon gesendet ist, geht vorher hinaus: TCP_NODELAY schiebt an, was Nagle
+    zurückhielte (etwa hinter den Sitzungskarten von TLS 1.3), denn das RST
+    verwirft jeden Rest im Sendepuffer."""
+    try:
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     except OSError:
         pass

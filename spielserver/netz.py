@@ -12,6 +12,7 @@ import hmac
 import select
 import socket
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -22,6 +23,7 @@ import leitung
 import protokoll
 import steuerung
 import stoerungen
+import tls
 from anfrage import anfrage_bauen, parameter_zerlegen
 
 kartenbild = b""
@@ -70,6 +72,8 @@ class Bearbeiter(BaseHTTPRequestHandler):
             super().handle()
         except ConnectionError:
             pass  # Gegenseite weg, bevor der Kopf ganz da war: still schließen
+        except ssl.SSLError as fehler:
+            self.tls_fehler = fehler  # ein Alarm des Clients statt einer Anfrage
 
     def parse_request(self):
         roh = self.raw_requestline
@@ -121,13 +125,24 @@ class Bearbeiter(BaseHTTPRequestHandler):
     def bedienen(self):
         self.close_connection = True
         anfrage = anfrage_bauen(self.methode, self.ziel, self.headers)
-        if steuerung_an and anfrage["pfad_bytes"].startswith(b"/steuerung/"):
+        steuerung_pfad = anfrage["pfad_bytes"].startswith(b"/steuerung/")
+        klartext_auf_tls = tls.kontext is not None and not isinstance(self.connection, ssl.SSLSocket)
+        if steuerung_an and steuerung_pfad and (not klartext_auf_tls or tls.klartext_steuerung):
             self.steuerung_bedienen(anfrage)
             return
+        if klartext_auf_tls:
+            # wie ein echter HTTPS-Server; im Protokoll ohne TLS, damit ein
+            # Client auffällt, der auf HTTP ausweicht
+            if not steuerung_pfad:
+                protokoll.eintragen(anfrage, None)
+            leitung.antwort_senden(self._roh(), 400, antworten.TEXT,
+                                   "Dieser Server spricht nur HTTPS.\n".encode("utf-8"))
+            return
+        angaben = tls.angaben(self.connection)
         sock = self._roh()
         pfad_klar = anfrage["pfad_bytes"].decode("utf-8", "replace")
         stoerung = stoerungen.finden(pfad_klar)
-        protokoll.eintragen(anfrage, stoerung)
+        protokoll.eintragen(anfrage, stoerung, angaben)
         modus = stoerung["modus"] if stoerung else None
         if modus == "verweigern":
             leitung.hart_schliessen(sock)
@@ -196,6 +211,24 @@ class Spielserver(ThreadingHTTPServer):
         super().__init__((adresse, port), Bearbeiter)
         # Die Steuerung kennt den Server nur über diesen Haken, nicht über netz.
         steuerung.stau_ausloesen = self.stau
+
+    def finish_request(self, request, client_address):
+        # Mit TLS entscheidet erst das erste Byte, was die Verbindung ist; der
+        # Handschlag läuft im Faden der Verbindung, nie in der Annahme.
+        if tls.kontext is None:
+            super().finish_request(request, client_address)
+            return
+        sock, vermerk = tls.oeffnen(request)
+        if sock is None:
+            return
+        bearbeiter = None
+        try:
+            bearbeiter = self.RequestHandlerClass(sock, client_address, self)
+        finally:
+            tls.beenden(vermerk, bearbeiter, getattr(bearbeiter, "tls_fehler", None))
+            if sock is not request:
+                # der rohe Socket gehört jetzt dem SSLSocket; ist er schon zu, tut das nichts
+                leitung.sauber_schliessen(sock)
 
     def get_request(self):
         # Im Stau wartet die Annahme, und die Warteschlange bleibt voll.

@@ -15,7 +15,8 @@ letzte_nr = 0
 ausgeben = False
 
 
-def eintragen(anfrage, stoerung):
+def eintragen(anfrage, stoerung, tls=None):
+    """tls: was tls.angaben über die Verbindung sagt, None im Klartext."""
     global letzte_nr
     pfad = anfrage["pfad_roh"].decode("utf-8", "backslashreplace")
     eintrag = {
@@ -27,6 +28,7 @@ def eintragen(anfrage, stoerung):
         "parameter": [list(p) for p in parameter_zerlegen(anfrage["abfrage_bytes"])],
         "user_agent": anfrage["kopfzeilen"].get("user-agent", ""),
         "stoerung": stoerung["modus"] if stoerung else None,
+        "tls": tls,
         "gesendet": 0,
     }
     with schloss:

@@ -3,6 +3,7 @@
 
     python3 spielserver/pruefen.py http://HOST:PORT --code CODE [--kennung KENNUNG]
             [--aktionen [--nr N]] [--ohne-karte]
+    python3 spielserver/pruefen.py https://HOST[:PORT] [--ca DATEI] --code CODE …
 
 Jeder Endpunkt wird mit derselben Anfragezeile, denselben Kopfzeilen, derselben
 Kodierung und denselben Zeitgrenzen gefragt wie vom Plugin. Für jede Antwort
@@ -12,15 +13,22 @@ vermutlich meint. Ohne --aktionen bleibt der Server unverändert (nur lesende
 Endpunkte); --aktionen lagert wirklich ein, holt raus und löscht: nur mit einem
 Test-Code.
 
-Rückgabewert: 0 ohne Befund, 1 mit Befunden, 2 Server nicht erreichbar oder
-falscher Aufruf. Nur Standardbibliothek; die Grenzen unten sind die des
+Mit https:// prüft er wie das Plugin TLS ab 1.2 und das Zertifikat gegen den
+Vertrauensspeicher dieser Maschine (mit --ca nur gegen diese Datei) und den
+Namen; ein abgelehntes Zertifikat ist ein Befund mit seinem Grund, und nichts
+geht im Klartext hinaus.
+
+Rückgabewert: 0 ohne Befund, 1 mit Befunden (auch ein abgelehntes Zertifikat),
+2 Server nicht erreichbar oder falscher Aufruf. Nur Standardbibliothek; die Grenzen unten sind die des
 Plugins (ein Test vergleicht sie mit src/).
 """
 
 import argparse
+import ipaddress
 import math
 import select
 import socket
+import ssl
 import struct
 import sys
 import time
@@ -92,6 +100,145 @@ def sekunden(ms):
     return f"{ms / 1000:g} s".replace(".", ",")
 
 
+# ---------------------------------------------------------------- TLS wie das Plugin
+
+# So viele Tage vor dem Ende eines Zertifikats ist das ein Befund.
+ABLAUF_WARNUNG_TAGE = 14
+TLS_NAMEN = {"TLSv1.2": "TLS 1.2", "TLSv1.3": "TLS 1.3"}
+
+
+def tls_kontext(ca=None, hoechstens=None):
+    """TLS ab 1.2, Zertifikat gegen den Vertrauensspeicher (mit ca nur gegen
+    diese Datei) und gegen den Namen des Servers. Wirft OSError/ssl.SSLError,
+    wenn ca nicht lesbar ist."""
+    k = ssl.create_default_context(cafile=ca)
+    k.minimum_version = ssl.TLSVersion.TLSv1_2
+    if hoechstens is not None:
+        k.maximum_version = hoechstens
+    return k
+
+
+def ist_ip(wirt):
+    try:
+        ipaddress.ip_address(wirt)
+        return True
+    except ValueError:
+        return False
+
+
+def zertifikat_grund(fehler, wirt, ca):
+    """Warum das Zertifikat nicht gilt, in Worten (nach dem Prüfcode von OpenSSL)."""
+    code = fehler.verify_code
+    if code == 10:
+        return "abgelaufen: das Ende seiner Gültigkeit ist vorbei"
+    if code == 9:
+        return ("noch nicht gültig: sein Beginn liegt in der Zukunft (stimmt die Uhr des Servers "
+                "oder dieser Maschine?)")
+    if code == 62:
+        return f"falscher Name: das Zertifikat nennt „{wirt}“ nicht"
+    if code == 64:
+        return (f"falscher Name: die IP-Adresse {wirt} steht nicht im Zertifikat (das Plugin "
+                f"braucht ohnehin einen DNS-Namen)")
+    if code == 18:
+        return ("selbst unterschrieben: das Zertifikat bürgt nur für sich selbst, keine vertraute "
+                "Stelle hat es ausgestellt")
+    wem = f"der Datei {ca}" if ca else "dem Vertrauensspeicher dieser Maschine"
+    if code == 19:
+        return (f"unbekannter Aussteller: die Kette endet in einer selbst unterschriebenen Wurzel, "
+                f"die nicht in {wem} steht")
+    if code in (2, 20, 21):
+        return (f"unbekannter Aussteller: keine Stelle aus {wem} hat es unterschrieben (fehlt in "
+                f"der Kette des Servers ein Zwischenzertifikat?)")
+    return f"{fehler.verify_message} (Prüfcode {code} von OpenSSL)"
+
+
+def tls_grund(fehler):
+    """Warum ein Handschlag ohne Zertifikatsfehler scheiterte, in Worten."""
+    grund = getattr(fehler, "reason", None) or ""
+    if grund in ("WRONG_VERSION_NUMBER", "RECORD_LAYER_FAILURE", "PACKET_LENGTH_TOO_LONG",
+                 "HTTP_REQUEST", "UNKNOWN_PROTOCOL"):
+        return ("kein TLS: an diesem Port antwortet der Server nicht mit TLS (spricht er nur HTTP? "
+                "Dann ist seine Adresse http://…)")
+    if grund in ("UNSUPPORTED_PROTOCOL", "TLSV1_ALERT_PROTOCOL_VERSION", "NO_PROTOCOLS_AVAILABLE"):
+        return "der Server bietet weder TLS 1.2 noch eine neuere Version an"
+    if grund == "SSLV3_ALERT_HANDSHAKE_FAILURE":
+        return "keine gemeinsame Verschlüsselung: der Server lehnt den Handschlag ab"
+    if isinstance(fehler, (ssl.SSLEOFError, ConnectionError)) or grund == "UNEXPECTED_EOF_WHILE_READING":
+        return "der Server brach die Verbindung mitten im TLS-Handschlag ab"
+    return f"TLS-Handschlag gescheitert ({grund or fehler})"
+
+
+def handschlag(sock, kontext, wirt, stillstand_ms, ca=None):
+    """(TLS-Socket, "ok", "") oder (None, Ausgang, Grund) mit Ausgang
+    "zertifikat", "tls" oder "still". Jedes Warten höchstens stillstand_ms."""
+    sock.settimeout(stillstand_ms / 1000)
+    try:
+        return kontext.wrap_socket(sock, server_hostname=wirt), "ok", ""
+    except ssl.SSLCertVerificationError as fehler:
+        sock.close()
+        return None, "zertifikat", "Zertifikat abgelehnt – " + zertifikat_grund(fehler, wirt, ca)
+    except socket.timeout:
+        sock.close()
+        return None, "still", f"TLS-Handschlag: {sekunden(stillstand_ms)} lang kein Byte (Stillstand)"
+    except (ssl.SSLError, OSError) as fehler:
+        sock.close()
+        return None, "tls", tls_grund(fehler)
+
+
+def tls_pruefen(wirt, port, kontext, ca):
+    """Der Bericht über TLS und Zertifikat, und ob es weitergeht: True, False
+    (abgelehnt: ein Befund sagt warum) oder None (nicht erreichbar)."""
+    b = Bericht("TLS (Zertifikat und Verschlüsselung)")
+    wem = f"die Datei {ca}" if ca else "den Vertrauensspeicher dieser Maschine"
+    b.anfrage = f"TLS-Handschlag mit {wirt}:{port}, Zertifikat geprüft gegen {wem} und den Namen „{wirt}“"
+    aufbau, still, _ = GRENZEN["abfrage"]
+    try:
+        sock = socket.create_connection((wirt, port), timeout=aufbau / 1000)
+    except OSError as fehler:
+        b.befund(f"nicht erreichbar: {'kein Verbindungsaufbau' if isinstance(fehler, socket.timeout) else fehler.strerror or fehler}")
+        return b, None
+    t, ausgang, grund = handschlag(sock, kontext, wirt, still, ca)
+    if ausgang == "still":
+        b.befund(grund)
+        return b, None
+    if ausgang != "ok":
+        folge = ("Das Plugin lehnt ein solches Zertifikat ebenso ab" if ausgang == "zertifikat" else
+                 "Das Plugin spricht mit einem https-Server nur TLS ab 1.2 und weicht nie auf HTTP aus")
+        b.befund(f"{grund}. {folge}: kein Endpunkt ist erreichbar, nichts weiter geprüft")
+        return b, False
+    version, chiffre, zert = t.version(), t.cipher(), t.getpeercert()
+    t.close()
+    b.liest(f"{TLS_NAMEN.get(version, version)} ({chiffre[0] if chiffre else '?'})")
+    namen = [wert for _, wert in zert.get("subjectAltName", ())]
+    aussteller = dict(teil[0] for teil in zert.get("issuer", ()))
+    ende = ssl.cert_time_to_seconds(zert["notAfter"])
+    b.liest(f"Zertifikat für {', '.join(namen) or '(keine Namen)'}, ausgestellt von "
+            f"„{aussteller.get('commonName') or aussteller.get('organizationName') or '?'}“, gültig bis "
+            f"{time.strftime('%d.%m.%Y', time.gmtime(ende))}")
+    tage = (ende - time.time()) / 86400
+    if tage < ABLAUF_WARNUNG_TAGE:
+        b.befund(f"das Zertifikat läuft in {max(0, int(tage))} Tag(en) ab: danach lehnt das Plugin "
+                 f"jede Verbindung ab")
+    if version != "TLSv1.2":
+        try:
+            sock = socket.create_connection((wirt, port), timeout=aufbau / 1000)
+            t, ausgang, grund = handschlag(sock, tls_kontext(ca, ssl.TLSVersion.TLSv1_2), wirt, still, ca)
+        except OSError as fehler:
+            t, ausgang, grund = None, "nicht_erreichbar", fehler.strerror or str(fehler)
+        if t is not None:
+            t.close()
+            b.liest("TLS 1.2 geht auch")
+        else:
+            # abgelehnt heißt hier: nur TLS 1.3; anderes (etwa Stillstand) steht dabei
+            warum = "" if ausgang == "tls" else f" ({grund})"
+            b.befund(f"mit TLS 1.2 geht es nicht{warum}: Schannel unter Windows 10 und unter Wine "
+                     f"kennt kein TLS 1.3, solche Spieler erreichen den Server nicht")
+    if ist_ip(wirt):
+        b.befund("die Adresse ist eine IP-Adresse: das Plugin prüft den Namen im Zertifikat, und eine "
+                 "IP-Adresse darin passte unter Wine nicht; gebt dem Server einen DNS-Namen")
+    return b, True
+
+
 # ---------------------------------------------------------------- HTTP wie das Plugin
 
 class Abruf:
@@ -130,16 +277,17 @@ def _chunks(roh):
         i = ende + 2 + groesse + 2
 
 
-def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False):
+def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, tls=None, ca=None):
     """GET ziel (Bytes) wie das Plugin. kapazitaet: Textanfrage, ein längerer
     Körper wird auf kapazitaet - 1 Bytes gekürzt und gilt als vollständig.
-    hoechstens: Dateiabruf, mehr gilt als Fehlschlag."""
+    hoechstens: Dateiabruf, mehr gilt als Fehlschlag. tls: ein Kontext von
+    tls_kontext; ohne Handschlag geht nichts hinaus (ausgang nicht_gesendet)."""
     aufbau, stillstand, gesamt = GRENZEN[art]
     a = Abruf()
     beginn = time.monotonic()
     frist = beginn + gesamt / 1000
     kopfzeilen = [b"GET " + ziel + b" HTTP/1.0", b"Host: " + wirt.encode("idna") +
-                  (b":%d" % port if port != 80 else b""),
+                  (b":%d" % port if port != (443 if tls else 80) else b""),
                   b"User-Agent: " + (AGENT_KARTE if karte else AGENT_TEXT).encode()]
     if not karte:
         kopfzeilen.append(b"Pragma: no-cache")
@@ -154,6 +302,12 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False):
         a.ausgang, a.grund = "nicht_gesendet", f"Verbindung nicht möglich ({fehler.strerror or fehler})"
         a.ms = int((time.monotonic() - beginn) * 1000)
         return a
+    if tls is not None:
+        sock, ausgang, grund = handschlag(sock, tls, wirt, min(stillstand, gesamt), ca)
+        if sock is None:
+            a.ausgang, a.grund = "nicht_gesendet", grund
+            a.ms = int((time.monotonic() - beginn) * 1000)
+            return a
     roh, kopf_ende, fertig = b"", -1, False
     try:
         sock.sendall(b"\r\n".join(kopfzeilen) + b"\r\n\r\n")
@@ -163,7 +317,9 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False):
                 a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
                 break
             warte = min(rest, stillstand / 1000)
-            if not select.select([sock], [], [], warte)[0]:
+            # was TLS schon entschlüsselt hat, sieht select nicht
+            vorrat = tls is not None and sock.pending()
+            if not vorrat and not select.select([sock], [], [], warte)[0]:
                 if warte < stillstand / 1000:
                     a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
                 else:
@@ -196,6 +352,10 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False):
                 break
     except ConnectionResetError:
         a.grund = "Verbindung vom Server zurückgesetzt (RST)"
+    except socket.timeout:
+        a.grund = f"{sekunden(stillstand)} lang kein Byte (Stillstand)"
+    except ssl.SSLError as fehler:
+        a.grund = f"TLS-Fehler mitten in der Antwort ({fehler.reason or fehler})"
     except OSError as fehler:
         a.grund = f"Verbindung abgerissen ({fehler.strerror or fehler})"
     finally:
@@ -1034,21 +1194,38 @@ def karte_pruefen(abruf, b):
 
 # ---------------------------------------------------------------- Ablauf
 
-def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True):
+def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
     """Alle Berichte in Reihenfolge; wirft ValueError bei falscher Adresse."""
     teile = urlsplit(basis)
-    if teile.scheme != "http" or not teile.hostname:
-        raise ValueError("Adresse muss http://HOST[:PORT] sein (ohne TLS, wie das Plugin)")
+    if teile.scheme not in ("http", "https") or not teile.hostname:
+        raise ValueError("Adresse muss http://HOST[:PORT] oder https://HOST[:PORT] sein")
     if teile.path not in ("", "/") or teile.query:
-        raise ValueError("Adresse ohne Pfad und Abfrage: http://HOST[:PORT]")
-    wirt, port = teile.hostname, teile.port or 80
+        raise ValueError(f"Adresse ohne Pfad und Abfrage: {teile.scheme}://HOST[:PORT]")
+    try:
+        port = teile.port
+    except ValueError:
+        raise ValueError("der Port muss eine Zahl von 0 bis 65535 sein") from None
+    if ca is not None and teile.scheme != "https":
+        raise ValueError("--ca gilt nur mit https://")
+    tls = None
+    if teile.scheme == "https":
+        try:
+            tls = tls_kontext(ca)
+        except (OSError, ssl.SSLError) as fehler:
+            raise ValueError(f"--ca {ca}: keine lesbare PEM-Datei ({fehler})") from None
+    wirt, port = teile.hostname, port or (443 if tls else 80)
     c = kodieren(code)
     berichte = []
+    if tls is not None:
+        b, weiter = tls_pruefen(wirt, port, tls, ca)
+        berichte.append(b)
+        if not weiter:
+            return berichte, weiter is not None
 
     def text(titel, pfad, zusatz, art, kapazitaet, pruefer, *extra):
         ziel = (kodieren(pfad.encode("utf-8")).replace("%2F", "/") + "?code=" + c + zusatz).encode("ascii")
         b = Bericht(titel)
-        a = holen(wirt, port, ziel, art, kapazitaet=kapazitaet)
+        a = holen(wirt, port, ziel, art, kapazitaet=kapazitaet, tls=tls, ca=ca)
         _anfrage_zeile(b, ziel, a, art)
         _nach_statuswort(b, a, STATUSWOERTER.get(pfad, ()))
         ergebnis = pruefer(a, b, *extra)
@@ -1072,7 +1249,7 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True):
     if karte:
         b = Bericht("Kartenbild (bei jedem Start)")
         ziel = b"/download/gateway-map.bmp"
-        a = holen(wirt, port, ziel, "karte", hoechstens=BMP_DATEI_MAX, karte=True)
+        a = holen(wirt, port, ziel, "karte", hoechstens=BMP_DATEI_MAX, karte=True, tls=tls, ca=ca)
         _anfrage_zeile(b, ziel, a, "karte")
         karte_pruefen(a, b)
         berichte.append(b)
@@ -1089,13 +1266,16 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True):
 def main(argv=None):
     leser = argparse.ArgumentParser(
         description="Prüft einen Spielserver so, wie das Plugin Farnek-Voice ihn fragt.")
-    leser.add_argument("adresse", help="http://HOST:PORT des Spielservers")
+    leser.add_argument("adresse", help="http://HOST:PORT oder https://HOST[:PORT] des Spielservers")
     leser.add_argument("--code", required=True, help="ein Zugangscode (von /voicechat/)")
     leser.add_argument("--kennung", default="", help="die TeamSpeak-Kennung zum Code (Vorgabe leer)")
     leser.add_argument("--aktionen", action="store_true",
                        help="auch einlagern, rausholen, löschen und Hilfe – verändert das Lager, nur mit Test-Code")
     leser.add_argument("--nr", type=int, default=1, choices=(1, 2, 3), help="Platz für rausholen und löschen")
     leser.add_argument("--ohne-karte", action="store_true", help="das Kartenbild nicht holen")
+    leser.add_argument("--ca", metavar="DATEI",
+                       help="mit https: nur den Wurzeln in dieser PEM-Datei vertrauen (etwa einer Test-CA) "
+                            "statt dem Vertrauensspeicher dieser Maschine")
     try:
         arg = leser.parse_args(argv)
     except SystemExit as ende:
@@ -1103,7 +1283,7 @@ def main(argv=None):
     aus = sys.stdout
     try:
         berichte, erreicht = pruefen(arg.adresse, arg.code, arg.kennung, arg.aktionen, arg.nr,
-                                     not arg.ohne_karte)
+                                     not arg.ohne_karte, arg.ca)
     except ValueError as fehler:
         print(f"Falscher Aufruf: {fehler}", file=sys.stderr)
         return 2

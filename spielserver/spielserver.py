@@ -2,6 +2,7 @@
 
 Start: python3 spielserver/spielserver.py --port PORT --welt WELTDATEI
         [--adresse ADRESSE] [--steuerung [--steuerung-token TOKEN]]
+        [--tls ZERT SCHLUESSEL [--tls-hoechstens 1.2]]
 Port 0 wählt einen freien Port. Die erste Zeile auf stdout nennt die Adresse;
 der Server läuft bis SIGINT oder SIGTERM.
 """
@@ -10,6 +11,7 @@ import argparse
 import ipaddress
 import os
 import signal
+import ssl
 import sys
 import threading
 
@@ -17,6 +19,7 @@ import karte
 import leitung
 import netz
 import protokoll
+import tls
 import welt
 
 
@@ -31,6 +34,10 @@ def argumente_lesen():
                        help="schaltet die Steuerung ein; jede Anfrage braucht die Kopfzeile "
                             "Steuerung-Token: TOKEN")
     leser.add_argument("--welt", required=True, help="Weltdatei (JSON)")
+    leser.add_argument("--tls", nargs=2, metavar=("ZERT", "SCHLUESSEL"),
+                       help="HTTPS statt HTTP: Zertifikat (mit Kette) und Schlüssel als PEM")
+    leser.add_argument("--tls-hoechstens", choices=sorted(tls.VERSIONEN),
+                       help="höchste TLS-Version (Vorgabe 1.3; die niedrigste ist immer 1.2)")
     leser.add_argument("--protokoll", action="store_true",
                        help="jede Spiel-Anfrage zusätzlich auf stderr ausgeben")
     return leser.parse_args()
@@ -51,6 +58,19 @@ def main():
         print("--steuerung auf einer Adresse außer der Rückschleife nur mit --steuerung-token",
               file=sys.stderr)
         return 2
+    if argumente.tls_hoechstens and not argumente.tls:
+        print("--tls-hoechstens nur mit --tls", file=sys.stderr)
+        return 2
+    if argumente.tls:
+        tls.hoechstens = argumente.tls_hoechstens or "1.3"
+        try:
+            tls.kontext = tls.kontext_bauen(*argumente.tls, tls.hoechstens)
+        except (OSError, ssl.SSLError) as fehler:
+            print(f"--tls: Zertifikat oder Schlüssel nicht nutzbar: {fehler}", file=sys.stderr)
+            return 2
+        # im Klartext nur die Steuerung und nur von der eigenen Maschine: ein Token
+        # ginge sonst unverschlüsselt durchs Netz
+        tls.klartext_steuerung = rueckschleife
     netz.steuerung_an = argumente.steuerung or argumente.steuerung_token is not None
     netz.steuerung_token = argumente.steuerung_token
     fehler = welt.laden(argumente.welt)
@@ -82,12 +102,14 @@ def main():
 
     # Bytes statt Text, damit das "ä" auch unter einer C-Locale UTF-8 bleibt
     wirt = f"[{argumente.adresse}]" if ":" in argumente.adresse else argumente.adresse
-    sys.stdout.buffer.write(f"Spielserver läuft auf http://{wirt}:{port}\n".encode("utf-8"))
+    schema = "https" if tls.kontext else "http"
+    sys.stdout.buffer.write(f"Spielserver läuft auf {schema}://{wirt}:{port}\n".encode("utf-8"))
     sys.stdout.buffer.flush()
     steuerung = ("aus" if not netz.steuerung_an else
                  "an, mit Token" if netz.steuerung_token else "an")
     print(f"Welt {os.path.basename(argumente.welt)}: {len(welt.spieler)} Spieler, "
-          f"Bots {'pausiert' if welt.bots_pausiert else 'laufen'}, Steuerung {steuerung}; "
+          f"Bots {'pausiert' if welt.bots_pausiert else 'laufen'}, Steuerung {steuerung}"
+          + (f", TLS 1.2 bis {tls.hoechstens}" if tls.kontext else "") + "; "
           f"aller Zustand liegt im Speicher und geht beim Ende verloren",
           file=sys.stderr, flush=True)
     while not ende.wait(0.5):

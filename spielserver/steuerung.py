@@ -9,6 +9,7 @@ import json
 
 import protokoll
 import stoerungen
+import tls
 import welt
 from anfrage import parameter_zerlegen
 
@@ -63,6 +64,7 @@ def zuruecksetzen(daten):
         return _fehler(fehler, 500)
     if daten.get("protokoll", True):
         protokoll.leeren()
+        tls.leeren()
     if daten.get("stoerungen", True):
         stoerungen.leeren()
     return 200, {"ok": True}
@@ -184,10 +186,14 @@ def protokoll_lesen(daten):
 
 def protokoll_leeren(daten):
     protokoll.leeren()
+    tls.leeren()
     return 200, {"ok": True}
 
 
 def stoerung(daten):
+    if isinstance(daten.get("modus"), str) and daten["modus"] in stoerungen.HANDSCHLAG_MODI \
+            and tls.kontext is None:
+        return _fehler("Handschlag-Störungen nur mit --tls")
     s, fehler = stoerungen.setzen(daten)
     if fehler:
         return _fehler(fehler)
@@ -211,6 +217,28 @@ def stau(daten):
     if stau_ausloesen is None or not stau_ausloesen(ms):
         return _fehler("schon im Stau")
     return 200, {"ok": True, "ms": ms}
+
+
+def tls_lesen(daten):
+    """Jede TLS-Verbindung mit Nummer > ab: Name (SNI), Version, wie sie endete."""
+    ab = daten.get("ab", 0)
+    if not isinstance(ab, int):
+        return _fehler("ab muss eine ganze Zahl sein")
+    return 200, {"ok": True, "tls": tls.kontext is not None, "hoechstens": tls.hoechstens,
+                 "verbindungen": tls.verbindungen(ab)}
+
+
+def tls_zertifikat(daten):
+    """Ab der nächsten Verbindung ein anderes Zertifikat (Pfade zu PEM-Dateien)."""
+    if tls.kontext is None:
+        return _fehler("nur mit --tls")
+    zert, schluessel = daten.get("zert"), daten.get("schluessel")
+    if not isinstance(zert, str) or not isinstance(schluessel, str):
+        return _fehler("zert und schluessel: Pfade zu PEM-Dateien")
+    fehler = tls.tauschen(zert, schluessel)
+    if fehler:
+        return _fehler(fehler)
+    return 200, {"ok": True, "zert": zert}
 
 
 def hilfe_erledigen(daten):
@@ -241,6 +269,8 @@ BEFEHLE = {
     "/steuerung/stoerungen/leeren": stoerungen_leeren,
     "/steuerung/hilfe/erledigen": hilfe_erledigen,
     "/steuerung/stau": stau,
+    "/steuerung/tls": tls_lesen,
+    "/steuerung/tls/zertifikat": tls_zertifikat,
 }
 
 

@@ -4,9 +4,11 @@ Eine Störung gilt für alle Pfade, die mit `pfad` beginnen (oder genau `pfad`
 sind, wenn `genau` gesetzt ist), und für `anzahl` Anfragen (-1 = alle).
 Die erste passende Störung mit Restanzahl wird angewendet. Die Steuerung
 unter /steuerung/ ist nie betroffen.
+
+Die Handschlag-Störungen (tls_*) wirken vor jeder Anfrage, also vor dem Pfad:
+sie gelten für die nächsten `anzahl` TLS-Verbindungen, ihr Pfad ist immer "/".
 """
 
-import socket
 import threading
 
 import leitung
@@ -17,7 +19,8 @@ naechste_nr = 1
 
 MODI = ("verweigern", "schweigen", "kopf_dann_stillstand", "teilkoerper",
         "verzoegert", "status", "riesig", "ungueltiges_utf8", "lange_zeilen", "tropfen",
-        "abriss_ohne_laenge", "dringendes_byte")
+        "abriss_ohne_laenge", "dringendes_byte", "tls_schweigen", "tls_teil")
+HANDSCHLAG_MODI = ("tls_schweigen", "tls_teil")
 
 UNGUELTIG = b"\xc3\x28\xff\xfe\xed\xa0\x80"
 
@@ -27,8 +30,8 @@ def setzen(daten):
     global naechste_nr
     if not isinstance(daten, dict):
         return None, "Objekt erwartet"
-    pfad = daten.get("pfad", "")
     modus = daten.get("modus")
+    pfad = daten.get("pfad", "/" if modus in HANDSCHLAG_MODI else "")
     anzahl = daten.get("anzahl", -1)
     parameter = daten.get("parameter", {}) or {}
     if not isinstance(pfad, str) or not pfad.startswith("/"):
@@ -37,6 +40,8 @@ def setzen(daten):
         return None, "die Steuerung kann nicht gestört werden"
     if modus not in MODI:
         return None, "modus muss einer von " + ", ".join(MODI) + " sein"
+    if modus in HANDSCHLAG_MODI and (pfad != "/" or daten.get("genau")):
+        return None, "eine Handschlag-Störung gilt für jede Verbindung: pfad ist /, nicht genau"
     if not isinstance(anzahl, int) or isinstance(anzahl, bool) or (anzahl < 1 and anzahl != -1):
         return None, "anzahl muss -1 oder eine ganze Zahl ab 1 sein"
     if not isinstance(parameter, dict):
@@ -55,6 +60,7 @@ def setzen(daten):
 def _parameter_pruefen(modus, p):
     ganze = {"verzoegert": ("ms",), "schweigen": ("ms",), "kopf_dann_stillstand": ("ms",),
              "teilkoerper": ("bytes",), "abriss_ohne_laenge": ("bytes",), "dringendes_byte": ("ms",),
+             "tls_schweigen": ("ms",), "tls_teil": ("bytes", "ms"),
              "status": ("code",),
              "riesig": ("bytes",),
              "lange_zeilen": ("laenge",), "tropfen": ("bytes", "ms")}
@@ -80,10 +86,23 @@ def finden(pfad):
     Zählt die Anwendung gleich mit."""
     with schloss:
         for s in liste:
-            if s["anzahl"] == 0:
+            if s["anzahl"] == 0 or s["modus"] in HANDSCHLAG_MODI:
                 continue
             passt = pfad == s["pfad"] if s["genau"] else pfad.startswith(s["pfad"])
             if not passt:
+                continue
+            if s["anzahl"] > 0:
+                s["anzahl"] -= 1
+            s["angewendet"] += 1
+            return dict(s)
+    return None
+
+
+def handschlag_finden():
+    """Die Handschlag-Störung für diese TLS-Verbindung (als Kopie), oder None."""
+    with schloss:
+        for s in liste:
+            if s["anzahl"] == 0 or s["modus"] not in HANDSCHLAG_MODI:
                 continue
             if s["anzahl"] > 0:
                 s["anzahl"] -= 1
@@ -179,10 +198,7 @@ def ausfuehren(sock, s, status, typ, koerper):
         # wartet, darf die Antwort deshalb nicht verwerfen.
         kopf = leitung.kopf_bauen(status, typ, len(koerper))
         if leitung.senden(sock, kopf):
-            try:
-                sock.send(b"!", socket.MSG_OOB)
-            except OSError:
-                pass
+            leitung.dringend_senden(sock, b"!")
             if leitung.warten(p.get("ms", 300)):
                 leitung.senden(sock, koerper)
         leitung.sauber_schliessen(sock)

@@ -15,6 +15,7 @@
 #                       ihres Schlüssels unter …\SystemCertificates\Root\Certificates
 #   server.pem .key     gut: alle NAMEN, von der Test-Wurzel
 #   abgelaufen.pem .key dieselben Namen, von der Test-Wurzel, seit gestern abgelaufen
+#   bald.pem .key       dieselben Namen, von der Test-Wurzel, gültig noch sieben Tage
 #   falscher_name.pem .key  nur falsch.test, von der Test-Wurzel
 #   fremde_ca.pem .key  eine zweite Wurzel „Fremde Test-CA“, der niemand vertraut
 #   fremd.pem .key      alle NAMEN, von der fremden Wurzel
@@ -58,6 +59,7 @@ zeit() { date -u -d "$1" +%Y%m%d%H%M%SZ; }
 VOR_SIEBEN=$(zeit "7 days ago")
 VOR_SECHS=$(zeit "6 days ago")
 GESTERN=$(zeit "1 day ago")
+IN_SIEBEN=$(zeit "7 days")
 IN_JAHR=$(zeit "365 days")
 IN_ZEHN=$(zeit "3650 days")
 
@@ -154,6 +156,9 @@ erzeugen() {
   schluessel "$ziel/abgelaufen.key"
   unterschreiben "$arbeit/ca" blatt "$VOR_SECHS" "$GESTERN" "${namen[0]}" "$san" \
       "$ziel/abgelaufen.key" "$ziel/abgelaufen.pem" "${wurzel[@]}"
+  schluessel "$ziel/bald.key"
+  unterschreiben "$arbeit/ca" blatt "$GESTERN" "$IN_SIEBEN" "${namen[0]}" "$san" \
+      "$ziel/bald.key" "$ziel/bald.pem" "${wurzel[@]}"
   schluessel "$ziel/falscher_name.key"
   unterschreiben "$arbeit/ca" blatt "$GESTERN" "$IN_JAHR" "falsch.test" "DNS:falsch.test" \
       "$ziel/falscher_name.key" "$ziel/falscher_name.pem" "${wurzel[@]}"

@@ -1,26 +1,133 @@
 """Gemeinsames für die Tests: den Server als Unterprozess starten und mit ihm
 rohes HTTP sprechen (eigener kleiner Client, damit auch rohe UTF-8-Pfade und
-gestörte Antworten genau so ankommen, wie der Server sie schickt)."""
+gestörte Antworten genau so ankommen, wie der Server sie schickt), auf Wunsch
+über TLS mit der Test-CA."""
 
+import atexit
 import json
 import os
 import re
+import shutil
 import socket
+import ssl
 import subprocess
 import sys
+import tempfile
 
 ORDNER = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMM = os.path.join(ORDNER, "spielserver.py")
 TESTWELT = os.path.join(ORDNER, "welten", "test.json")
 DEMOWELT = os.path.join(ORDNER, "welten", "demo.json")
+TEST_CA = os.path.join(os.path.dirname(ORDNER), "werkzeuge", "test_ca.sh")
 
-ERSTE_ZEILE = re.compile(r"^Spielserver läuft auf http://[0-9.]+:(\d+)\n$")
+ERSTE_ZEILE = re.compile(r"^Spielserver läuft auf (https?)://[0-9.]+:(\d+)\n$")
+# der Name im Zertifikat, mit dem die Tests den Server über TLS ansprechen
+TLS_NAME = "farnek.test"
+
+_zertifikate = None
+
+
+def zertifikate():
+    """Der Ordner mit der Test-CA dieses Laufs (werkzeuge/test_ca.sh), einmal
+    erzeugt und am Ende gelöscht."""
+    global _zertifikate
+    if _zertifikate is None:
+        ordner = tempfile.mkdtemp(prefix="farnek_tls_")
+        atexit.register(shutil.rmtree, ordner, True)
+        lauf = subprocess.run([TEST_CA, ordner], capture_output=True)
+        if lauf.returncode != 0:
+            raise RuntimeError("Test-CA nicht erzeugt (openssl fehlt? werkzeuge/pakete.sh): "
+                               + lauf.stderr.decode("utf-8", "replace"))
+        _zertifikate = ordner
+    return _zertifikate
+
+
+def zert(name):
+    """(PEM-Zertifikat, Schlüssel) eines Zertifikats der Test-CA, etwa "server"."""
+    ordner = zertifikate()
+    return os.path.join(ordner, name + ".pem"), os.path.join(ordner, name + ".key")
+
+
+def client_kontext(hoechstens=None):
+    """Ein Client, der nur der Test-CA traut, wie das Plugin mit Namensprüfung."""
+    k = ssl.create_default_context(cafile=os.path.join(zertifikate(), "ca.pem"))
+    k.minimum_version = ssl.TLSVersion.TLSv1_2
+    if hoechstens is not None:
+        k.maximum_version = hoechstens
+    return k
+
+
+class TlsVerbindung:
+    """Ein TLS-Client über einem eigenen Socket (ssl.MemoryBIO), der zeigt, wie
+    die Verbindung endet: ein RST als ConnectionResetError (ssl.SSLSocket macht
+    daraus unter OpenSSL 3 ein EOF), ein Ende ohne close_notify als
+    ssl.SSLEOFError, close_notify als b"". Sonst wie ein Socket: sendall, recv,
+    settimeout, close; dazu version() und cipher()."""
+
+    def __init__(self, sock, kontext, name):
+        self.sock = sock
+        self.eingang, self.ausgang = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.objekt = kontext.wrap_bio(self.eingang, self.ausgang, server_hostname=name)
+        while True:
+            try:
+                self.objekt.do_handshake()
+                break
+            except ssl.SSLWantReadError:
+                self._hinaus()
+                self._herein()
+            except ssl.SSLError:
+                self._hinaus()  # der Alarm, mit dem ein Client ablehnt, geht noch hinaus
+                raise
+        self._hinaus()
+
+    def _hinaus(self):
+        daten = self.ausgang.read()
+        if daten:
+            self.sock.sendall(daten)
+
+    def _herein(self):
+        daten = self.sock.recv(65536)
+        if daten:
+            self.eingang.write(daten)
+        else:
+            self.eingang.write_eof()
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.objekt.read(n)
+            except ssl.SSLWantReadError:
+                self._hinaus()
+                self._herein()
+            except ssl.SSLZeroReturnError:
+                return b""
+
+    def sendall(self, daten):
+        self.objekt.write(daten)
+        self._hinaus()
+
+    def settimeout(self, sekunden):
+        self.sock.settimeout(sekunden)
+
+    def close(self):
+        self.sock.close()
+
+    def version(self):
+        return self.objekt.version()
+
+    def cipher(self):
+        return self.objekt.cipher()
 
 
 class Server:
-    """Ein laufender Spielserver auf einem freien Port."""
+    """Ein laufender Spielserver auf einem freien Port. tls: der Name eines
+    Zertifikats der Test-CA ("server"); dann spricht der Server HTTPS, und
+    alle Anfragen dieses Objekts gehen über TLS mit dem Namen TLS_NAME."""
 
-    def __init__(self, welt=TESTWELT, zusatz=("--steuerung",)):
+    def __init__(self, welt=TESTWELT, zusatz=("--steuerung",), tls=None):
+        self.tls = tls
+        if tls is not None:
+            zusatz = (*zusatz, "--tls", *zert(tls))
         self.prozess = subprocess.Popen(
             [sys.executable, PROGRAMM, "--port", "0", "--welt", welt, *zusatz],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -30,7 +137,8 @@ class Server:
             self.prozess.kill()
             fehler = self.prozess.stderr.read().decode("utf-8", "replace")
             raise RuntimeError(f"Server startet nicht: {self.erste_zeile!r} {fehler}")
-        self.port = int(treffer.group(1))
+        self.schema = treffer.group(1)
+        self.port = int(treffer.group(2))
 
     def beenden(self):
         if self.prozess.poll() is None:
@@ -41,15 +149,32 @@ class Server:
 
     # ------------------------------------------------------------ Anfragen
 
-    def verbinden(self, zeitlimit=5.0):
+    def verbinden(self, zeitlimit=5.0, kontext=None):
+        """Eine Verbindung; zum TLS-Server nach dem Handschlag (kontext: ein
+        anderer Client als client_kontext())."""
         sock = socket.create_connection(("127.0.0.1", self.port), timeout=zeitlimit)
-        return sock
+        if self.tls is None:
+            return sock
+        try:
+            return TlsVerbindung(sock, kontext or client_kontext(), TLS_NAME)
+        except BaseException:
+            sock.close()
+            raise
+
+    def klartext_verbinden(self, zeitlimit=5.0):
+        return socket.create_connection(("127.0.0.1", self.port), timeout=zeitlimit)
 
     def anfrage_senden(self, ziel, methode="GET", koerper=b"", zeitlimit=5.0):
         """Öffnet eine Verbindung und schickt die Anfrage; gibt den Socket zurück."""
+        return self._senden(self.verbinden(zeitlimit), ziel, methode, koerper)
+
+    def klartext_senden(self, ziel, methode="GET", koerper=b"", zeitlimit=5.0):
+        """Wie anfrage_senden, auch beim TLS-Server ohne TLS."""
+        return self._senden(self.klartext_verbinden(zeitlimit), ziel, methode, koerper)
+
+    def _senden(self, sock, ziel, methode, koerper):
         if isinstance(ziel, str):
             ziel = ziel.encode("utf-8")
-        sock = self.verbinden(zeitlimit)
         kopf = (methode.encode("ascii") + b" " + ziel + b" HTTP/1.1\r\n"
                 b"Host: 127.0.0.1\r\nUser-Agent: FarnekVoice/1.25-test\r\n")
         if koerper:
@@ -73,8 +198,14 @@ class Server:
 
     def steuern(self, befehl, **daten):
         """POST an /steuerung/<befehl> mit JSON; gibt das JSON-Objekt zurück."""
-        sock = self.anfrage_senden("/steuerung/" + befehl, "POST",
-                                   json.dumps(daten).encode("utf-8"))
+        return self._steuern(self.anfrage_senden, befehl, daten)
+
+    def steuern_klartext(self, befehl, **daten):
+        """Wie steuern, auch beim TLS-Server ohne TLS (geht auf der Rückschleife)."""
+        return self._steuern(self.klartext_senden, befehl, daten)
+
+    def _steuern(self, senden, befehl, daten):
+        sock = senden("/steuerung/" + befehl, "POST", json.dumps(daten).encode("utf-8"))
         status, _, koerper = antwort_zerlegen(alles_lesen(sock))
         sock.close()
         antwort = json.loads(koerper.decode("utf-8"))
@@ -85,9 +216,30 @@ class Server:
 def alles_lesen(sock):
     daten = b""
     while True:
-        stueck = sock.recv(65536)
+        try:
+            stueck = sock.recv(65536)
+        except ssl.SSLEOFError:
+            return daten  # TLS ohne close_notify: hier gleich, tls_lesen unterscheidet es
         if not stueck:
             return daten
+        daten += stueck
+
+
+def tls_lesen(sock):
+    """(Bytes, Ende) von einer TlsVerbindung bis zum Ende:
+    "close_notify" (sauber), "ohne_close_notify" (nur FIN), "rst", "zeitlimit"."""
+    daten = b""
+    while True:
+        try:
+            stueck = sock.recv(65536)
+        except ssl.SSLEOFError:
+            return daten, "ohne_close_notify"
+        except ConnectionResetError:
+            return daten, "rst"
+        except socket.timeout:
+            return daten, "zeitlimit"
+        if not stueck:
+            return daten, "close_notify"
         daten += stueck
 
 

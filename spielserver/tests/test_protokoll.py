@@ -31,13 +31,18 @@ def passt(erwartet, zeilen):
 
 class Beispiele(unittest.TestCase):
     def test_jedes_beispiel_stimmt(self):
+        self.alle_beispiele(Server())
+
+    def test_jedes_beispiel_stimmt_auch_ueber_tls(self):
+        self.alle_beispiele(Server(tls="server"))
+
+    def alle_beispiele(self, server):
         bloecke = beispiele()
         # jeder Endpunkt außer der Karte hat mindestens ein Beispiel
         pfade = {a.split()[1].split("?")[0] for anfragen, _ in bloecke for a in anfragen}
         self.assertEqual(pfade, {"/ts/umgebung", "/ts/beute", "/ts/lager", "/ts/punkte",
                                  "/ts/lager/ereignisse", "/ts/lager/einlagern", "/ts/lager/ausparken",
                                  "/ts/lager/l%C3%B6schen", "/ts/lager/hilfe"})
-        server = Server()
         try:
             for anfragen, erwartet in bloecke:
                 with self.subTest(anfrage=anfragen[-1]):

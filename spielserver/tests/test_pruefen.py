@@ -4,6 +4,7 @@ jede handgemachte falsche Antwort gefunden, Grenzen wie im Plugin."""
 import os
 import re
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -161,8 +162,10 @@ class Attrappe:
     """Ein kleiner Server, der je Pfad (und für die Ereignisse je "seit") genau
     die gegebenen Bytes schickt und schließt."""
 
-    def __init__(self):
+    def __init__(self, kontext=None):
+        """kontext: ein ssl.SSLContext des Servers, dann über TLS."""
         self.antworten = {}
+        self.kontext = kontext
         self.sock = socket.create_server(("127.0.0.1", 0))
         self.port = self.sock.getsockname()[1]
         threading.Thread(target=self._laufen, daemon=True).start()
@@ -173,12 +176,25 @@ class Attrappe:
                 verbindung, _ = self.sock.accept()
             except OSError:
                 return
+            if self.kontext is not None:
+                try:
+                    verbindung.settimeout(5)
+                    verbindung = self.kontext.wrap_socket(verbindung, server_side=True)
+                except (OSError, ssl.SSLError):
+                    verbindung.close()
+                    continue
             daten = b""
-            while b"\r\n\r\n" not in daten:
-                stueck = verbindung.recv(4096)
-                if not stueck:
-                    break
-                daten += stueck
+            try:
+                while b"\r\n\r\n" not in daten:
+                    stueck = verbindung.recv(4096)
+                    if not stueck:
+                        break
+                    daten += stueck
+            except OSError:
+                pass
+            if not daten:  # etwa nur ein TLS-Handschlag
+                verbindung.close()
+                continue
             ziel = daten.split(b" ")[1] if daten.count(b" ") else b"/"
             teile = urlsplit(ziel.decode("ascii"))
             pfad = unquote_to_bytes(teile.path).decode("utf-8")
@@ -341,7 +357,10 @@ class Aufruf(unittest.TestCase):
         frei.close()  # ein geschlossener Port: Verbindung abgelehnt
         for argumente, text in (
                 ((f"http://127.0.0.1:{port}", "--code", "x"), "Server nicht erreichbar"),
-                (("https://127.0.0.1:1", "--code", "x"), "Falscher Aufruf"),
+                (("ftp://127.0.0.1:1", "--code", "x"), "Falscher Aufruf"),
+                ((f"https://127.0.0.1:{port}", "--code", "x"), "Server nicht erreichbar"),
+                ((f"http://127.0.0.1:{port}", "--ca", PROGRAMM, "--code", "x"), "--ca gilt nur mit https://"),
+                ((f"https://localhost:{port}", "--ca", PROGRAMM, "--code", "x"), "keine lesbare PEM-Datei"),
                 (("http://127.0.0.1:1/ts/umgebung", "--code", "x"), "Falscher Aufruf"),
                 (("http://127.0.0.1:1",), "--code")):
             with self.subTest(argumente=argumente):

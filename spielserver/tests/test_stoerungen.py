@@ -62,6 +62,10 @@ class Verbindung(unittest.TestCase):
     def test_haengende_anfrage_haelt_andere_nicht_auf(self):
         stoeren("/ts/punkte", "schweigen", anzahl=2)
         haengend = [server.anfrage_senden(PUNKTE) for _ in range(2)]
+        # erst wenn beide die Störung verbraucht haben, ist die dritte ungestört
+        ende = time.monotonic() + 10
+        while len(server.steuern("protokoll")["anfragen"]) < 2 and time.monotonic() < ende:
+            time.sleep(0.02)
         self.assertEqual(server.holen(PUNKTE)[2], NORMAL)
         self.assertEqual(server.holen("/ts/lager/hilfe?code=test-wasser&nr=0")[0], 200)
         for sock in haengend:
