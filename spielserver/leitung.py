@@ -34,8 +34,9 @@ def kopf_bauen(status, typ, laenge):
 
 def zaehler_setzen(melden):
     """Ab jetzt meldet senden() auf diesem Faden jede Zahl angenommener Bytes an
-    melden(n): so sieht das Protokoll, wie viel einer Antwort hinausging, auch
-    wenn der Client mittendrin geht."""
+    melden(n, vor_ns): so sieht das Protokoll, wie viel einer Antwort hinausging,
+    auch wenn der Client mittendrin geht. vor_ns ist die monotone Uhr gleich vor
+    dem send, das die Bytes annahm."""
     _zaehler.melden = melden
 
 
@@ -46,9 +47,10 @@ def senden(sock, daten):
         sock.settimeout(30.0)
         ansicht = memoryview(daten)
         while len(ansicht):
+            vor = time.monotonic_ns()
             n = sock.send(ansicht[:STUECK])
             if melden:
-                melden(n)
+                melden(n, vor)
             ansicht = ansicht[n:]
         return True
     except OSError:

@@ -6,6 +6,7 @@ pos=[1,2,3] eine Liste), sonst als Text. Ausgabe: immer JSON mit "ok".
 """
 
 import json
+import time
 
 import protokoll
 import stoerungen
@@ -213,6 +214,13 @@ def stau(daten):
     return 200, {"ok": True, "ms": ms}
 
 
+def uhr(daten):
+    """Die monotone Uhr des Servers (wie angekommen_ns im Protokoll): wer sie
+    zwischen zwei eigenen Lesungen derselben Uhr abfragt, sieht, ob beide Seiten
+    wirklich eine Uhr haben."""
+    return 200, {"ok": True, "monotonic_ns": time.monotonic_ns()}
+
+
 def hilfe_erledigen(daten):
     nr = daten.get("nr")
     with welt.schloss:
@@ -241,6 +249,7 @@ BEFEHLE = {
     "/steuerung/stoerungen/leeren": stoerungen_leeren,
     "/steuerung/hilfe/erledigen": hilfe_erledigen,
     "/steuerung/stau": stau,
+    "/steuerung/uhr": uhr,
 }
 
 
