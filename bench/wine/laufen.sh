@@ -125,7 +125,12 @@ windows_pfad() { printf 'Z:%s' "$(realpath "$1")" | tr '/' '\\'; }
 mkdir -p "$arbeit/appdata"
 echo "Datum: $(date '+%Y-%m-%d %H:%M'), Kerne (nproc): $kerne von $(nproc --all), Last (uptime): $(uptime | sed 's/.*load average: //')"
 echo "$(wine --version), Xvfb $anzeige, Referenzserver 127.0.0.1:$port, Welt spielserver/welten/messung.json"
-echo "DLL aus $(realpath "$quellen") (Commit $(git -C "$quellen" rev-parse --short HEAD 2>/dev/null || echo unbekannt)$(git -C "$quellen" diff --quiet HEAD 2>/dev/null || echo ', mit Änderungen')), wineserver ${wineserver_kennung:-?}, Xvfb ${xvfb_kennung:-?}"
+stand="kein git-Stand"
+if commit=$(git -C "$quellen" rev-parse --short HEAD 2>/dev/null); then
+    stand="Commit $commit"
+    git -C "$quellen" diff --quiet HEAD -- 2>/dev/null || stand="$stand, mit Änderungen"
+fi
+echo "DLL aus $(realpath "$quellen") ($stand), wineserver ${wineserver_kennung:-?}, Xvfb ${xvfb_kennung:-?}"
 wine "$bau/bench/wine/farnek_messen_wine.exe" "$(windows_pfad "$dll")" \
     --server "127.0.0.1:$port" --welt "$(windows_pfad spielserver/welten/messung.json)" \
     --appdata "$(windows_pfad "$arbeit/appdata")" \

@@ -543,11 +543,16 @@ int kerne_gebunden() {
     return kerne;
 }
 
+std::string kerne_text() {
+    int k = kerne_gebunden();
+    return std::to_string(k) + (k == 1 ? " Kern" : " Kernen");
+}
+
 vergleich::Ergebnis vergleich_laufen(const Optionen& o) {
     printf("(8) ganze Prozesse: je %d Fenster zu %.0f s, im Wechsel %s, %s, %s ...\n", o.vergleichN, o.vergleichS,
            vergleich::name(vergleich::PLUGIN), vergleich::name(vergleich::GET), vergleich::name(vergleich::GET_FENSTER));
-    printf("    auf %d Kernen (Bindung des Prozesses; die Kosten im wineserver hängen daran, siehe README)\n",
-           kerne_gebunden());
+    printf("    auf %s (Bindung des Prozesses; die Kosten im wineserver hängen daran, siehe README)\n",
+           kerne_text().c_str());
     if (o.wineserver <= 0) printf("    ohne --wineserver: nur der Wine-Prozess\n");
     haken::cpu_messen(false);
     haken::kernel_messen(false);
@@ -632,9 +637,9 @@ void vergleich_drucken(const Optionen& o, const vergleich::Ergebnis& v) {
         printf("  Vergleich ganzer Prozesse: %s\n", v.fehler.c_str());
         return;
     }
-    printf("  Vergleich ganzer Prozesse auf %d Kernen: CPU-Zeit je s des Wine-Prozesses (clock_gettime "
+    printf("  Vergleich ganzer Prozesse auf %s: CPU-Zeit je s des Wine-Prozesses (clock_gettime "
            "CLOCK_PROCESS_CPUTIME_ID, alle Fäden) und des wineservers %ld (%s), je Fenster:\n",
-           kerne_gebunden(), o.wineserver, v.wineserverGrob ? "aus /proc/<pid>/stat, 10 ms" : "seine Prozess-Uhr, ns");
+           kerne_text().c_str(), o.wineserver, v.wineserverGrob ? "aus /proc/<pid>/stat, 10 ms" : "seine Prozess-Uhr, ns");
     for (const Fenster& f : v.fenster)
         printf("    %-42s %d: %5.1f s, Prozess %6.0f + wineserver %6.0f = %6.0f µs/s (übrige Wine-Prozesse %s in %d%s; "
                "Xvfb %s), %d Proben, %d beim Server gefunden\n",
@@ -709,8 +714,8 @@ int main(int argc, char** argv) {
     if (o.nur == "vergleich") {
         vergleich::Ergebnis v = vergleich_laufen(o);
         FreeLibrary(plugin.modul);
-        printf("\n==================== Farnek-Voice unter Wine: ganze Prozesse, %d Kerne ====================\n",
-               kerne_gebunden());
+        printf("\n==================== Farnek-Voice unter Wine: ganze Prozesse auf %s ====================\n",
+               kerne_text().c_str());
         printf("min / Median / max über die Fenster (CPU) oder Proben (Zeiten); Verhältnis = Median / Median.\n\n");
         vergleich_zeilen(v);
         tafel_drucken();
