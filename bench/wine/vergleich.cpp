@@ -154,7 +154,10 @@ struct Stand {
     int64_t cpu[ANDERE_MAX];
 };
 
-Stand stand(const Einstellung& e, bool* grob) {
+// Am Anfang eines Fensters: erst die übrigen Prozesse suchen (das kostet selbst
+// etwas), dann alle Uhren; am Ende erst die Uhren derselben Prozesse, dann suchen,
+// wer dazukam. So liegt keine Suche im Fenster.
+Stand stand_anfang(const Einstellung& e, bool* grob) {
     Stand s;
     s.andere = uhr::andere_wine_prozesse(e.praefix.c_str(), e.wineserver, s.kennung, ANDERE_MAX);
     s.mono = uhr::mono_ns();
@@ -165,19 +168,37 @@ Stand stand(const Einstellung& e, bool* grob) {
     return s;
 }
 
-// CPU-Zeit der übrigen Prozesse, die an beiden Rändern lebten; die anderen zählen nur als Zahl.
-void andere_zaehlen(const Stand& a, const Stand& b, Fenster* f) {
+Stand stand_ende(const Einstellung& e, const Stand& anfang, bool* grob, int* neu) {
+    Stand s;
+    s.andere = anfang.andere;
+    for (int i = 0; i < s.andere; ++i) s.kennung[i] = anfang.kennung[i];
+    s.mono = uhr::mono_ns();
+    s.prozess = uhr::prozess_cpu_ns();
+    s.wineserver = uhr::prozess_cpu_ns_von(e.wineserver, grob);
+    s.xvfb = uhr::prozess_cpu_ns_von(e.xvfb);
+    for (int i = 0; i < s.andere; ++i) s.cpu[i] = uhr::prozess_cpu_ns_von(s.kennung[i]);
+    long jetzt[ANDERE_MAX];
+    int n = uhr::andere_wine_prozesse(e.praefix.c_str(), e.wineserver, jetzt, ANDERE_MAX);
+    *neu = 0;
+    for (int j = 0; j < n; ++j) {
+        bool bekannt = false;
+        for (int i = 0; i < anfang.andere && !bekannt; ++i) bekannt = anfang.kennung[i] == jetzt[j];
+        if (!bekannt) ++*neu;
+    }
+    return s;
+}
+
+// CPU-Zeit der übrigen Prozesse, die das ganze Fenster lebten; wer ging oder kam, zählt nur als Zahl.
+void andere_zaehlen(const Stand& a, const Stand& b, int neu, Fenster* f) {
     int64_t summe = 0;
     int beide = 0;
     for (int i = 0; i < a.andere; ++i) {
-        for (int j = 0; j < b.andere; ++j) {
-            if (a.kennung[i] != b.kennung[j] || a.cpu[i] < 0 || b.cpu[j] < 0) continue;
-            summe += b.cpu[j] - a.cpu[i];
-            ++beide;
-        }
+        if (a.cpu[i] < 0 || b.cpu[i] < 0) continue;
+        summe += b.cpu[i] - a.cpu[i];
+        ++beide;
     }
     f->andere = beide;
-    f->andereNeu = a.andere + b.andere - 2 * beide;
+    f->andereNeu = (a.andere - beide) + neu;
     f->andereJeS = f->sekunden > 0 ? double(summe) / 1000.0 / f->sekunden : -1;
 }
 
@@ -237,9 +258,10 @@ Ergebnis messen(const Einstellung& e) {
                 Sleep(EINSCHWINGEN_GET_MS);
             }
             int r0 = tafel::runden_anzahl();
-            Stand s0 = stand(e, &grob);
+            Stand s0 = stand_anfang(e, &grob);
             Sleep(DWORD(e.sekunden * 1000.0));
-            Stand s1 = stand(e, &grob);
+            int neu = 0;
+            Stand s1 = stand_ende(e, s0, &grob, &neu);
             int r1 = tafel::runden_anzahl();
             if (takt) takt->beenden();
             if (grob) r.wineserverGrob = true;
@@ -251,7 +273,7 @@ Ergebnis messen(const Einstellung& e) {
             f.prozessJeS = je_s(s0.prozess, s1.prozess, f.sekunden);
             f.wineserverJeS = je_s(s0.wineserver, s1.wineserver, f.sekunden);
             f.xvfbJeS = je_s(s0.xvfb, s1.xvfb, f.sekunden);
-            if (!e.praefix.empty()) andere_zaehlen(s0, s1, &f);
+            if (!e.praefix.empty()) andere_zaehlen(s0, s1, neu, &f);
 
             std::vector<Eintrag> l = protokoll_holen(&ab);
             std::vector<char> benutzt(l.size(), 0);
