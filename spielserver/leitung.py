@@ -37,8 +37,9 @@ def kopf_bauen(status, typ, laenge):
 
 def zaehler_setzen(melden):
     """Ab jetzt meldet senden() auf diesem Faden jede Zahl angenommener Bytes an
-    melden(n): so sieht das Protokoll, wie viel einer Antwort hinausging, auch
-    wenn der Client mittendrin geht."""
+    melden(n, vor_ns): so sieht das Protokoll, wie viel einer Antwort hinausging,
+    auch wenn der Client mittendrin geht. vor_ns ist die monotone Uhr gleich vor
+    dem send, das die Bytes annahm."""
     _zaehler.melden = melden
 
 
@@ -52,9 +53,10 @@ def senden(sock, daten):
         # (16 KiB) je Aufruf, damit die Zählung nicht hinter dem Client herhinkt.
         stueck = TLS_STUECK if isinstance(sock, ssl.SSLSocket) else STUECK
         while len(ansicht):
+            vor = time.monotonic_ns()
             n = sock.send(ansicht[:stueck])
             if melden:
-                melden(n)
+                melden(n, vor)
             ansicht = ansicht[n:]
         return True
     except OSError:

@@ -6,6 +6,7 @@ pos=[1,2,3] eine Liste), sonst als Text. Ausgabe: immer JSON mit "ok".
 """
 
 import json
+import time
 
 import protokoll
 import stoerungen
@@ -241,6 +242,13 @@ def tls_zertifikat(daten):
     return 200, {"ok": True, "zert": zert}
 
 
+def uhr(daten):
+    """Die monotone Uhr des Servers (wie angekommen_ns im Protokoll): wer sie
+    zwischen zwei eigenen Lesungen derselben Uhr abfragt, sieht, ob beide Seiten
+    wirklich eine Uhr haben."""
+    return 200, {"ok": True, "monotonic_ns": time.monotonic_ns()}
+
+
 def hilfe_erledigen(daten):
     nr = daten.get("nr")
     with welt.schloss:
@@ -271,6 +279,7 @@ BEFEHLE = {
     "/steuerung/stau": stau,
     "/steuerung/tls": tls_lesen,
     "/steuerung/tls/zertifikat": tls_zertifikat,
+    "/steuerung/uhr": uhr,
 }
 
 

@@ -186,6 +186,15 @@ decltype(&connect) o_connect;
 decltype(&select) o_select;
 decltype(&send) o_send;
 decltype(&recv) o_recv;
+decltype(&WSASend) o_WSASend;
+decltype(&WSARecv) o_WSARecv;
+decltype(&WSAEventSelect) o_WSAEventSelect;
+decltype(&WSAEnumNetworkEvents) o_WSAEnumNetworkEvents;
+decltype(&WSACreateEvent) o_WSACreateEvent;
+decltype(&WSACloseEvent) o_WSACloseEvent;
+decltype(&WSAResetEvent) o_WSAResetEvent;
+decltype(&WSAWaitForMultipleEvents) o_WSAWaitForMultipleEvents;
+decltype(&WSAPoll) o_WSAPoll;
 decltype(&closesocket) o_closesocket;
 decltype(&getsockopt) o_getsockopt;
 decltype(&getaddrinfo) o_getaddrinfo;
@@ -464,25 +473,31 @@ int WSAAPI h_select(int n, fd_set* r, fd_set* s, fd_set* e, PTIMEVAL t) {
 }
 // Die Anfrage an /ts/umgebung, Byte für Byte, und wohin sie ging: daraus baut
 // das bloße GET dieselbe Anfrage.
-int WSAAPI h_send(SOCKET s, const char* p, int n, int f) {
+void anfrage_merken(SOCKET s, const char* p, int n) {
     sendenTsc.store(uhr::tsc());
     zSendungen.fetch_add(1);
-    if (p && n > 4 && n < int(sizeof zielWert.anfrage) && strncmp(p, "GET ", 4) == 0) {
-        // Der Puffer endet nicht mit einer 0: gesucht wird nur in der ersten Zeile.
-        const char* zeilenEnde = static_cast<const char*>(memchr(p, '\n', size_t(n)));
-        static const char PFAD[] = "/ts/umgebung";
-        const char* treffer = zeilenEnde ? std::search(p, zeilenEnde, PFAD, PFAD + sizeof PFAD - 1) : nullptr;
-        if (zeilenEnde && treffer != zeilenEnde) {
-            AcquireSRWLockExclusive(&zielSperre);
-            memcpy(zielWert.anfrage, p, size_t(n));
-            zielWert.anfrage[n] = 0;
-            zielWert.laenge = n;
-            zielWert.adressLaenge = sizeof zielWert.adresse;
-            if (getpeername(s, reinterpret_cast<sockaddr*>(&zielWert.adresse), &zielWert.adressLaenge) == 0)
-                zielWert.bekannt = true;
-            ReleaseSRWLockExclusive(&zielSperre);
-        }
-    }
+    if (!p || n <= 4 || n >= int(sizeof zielWert.anfrage) || strncmp(p, "GET ", 4) != 0) return;
+    // Der Puffer endet nicht mit einer 0: gesucht wird nur in der ersten Zeile.
+    const char* zeilenEnde = static_cast<const char*>(memchr(p, '\n', size_t(n)));
+    static const char PFAD[] = "/ts/umgebung";
+    const char* treffer = zeilenEnde ? std::search(p, zeilenEnde, PFAD, PFAD + sizeof PFAD - 1) : nullptr;
+    if (!zeilenEnde || treffer == zeilenEnde) return;
+    AcquireSRWLockExclusive(&zielSperre);
+    memcpy(zielWert.anfrage, p, size_t(n));
+    zielWert.anfrage[n] = 0;
+    zielWert.laenge = n;
+    zielWert.adressLaenge = sizeof zielWert.adresse;
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&zielWert.adresse), &zielWert.adressLaenge) == 0)
+        zielWert.bekannt = true;
+    ReleaseSRWLockExclusive(&zielSperre);
+}
+void gelesen_merken(long n) {
+    if (n <= 0) return;
+    lesenTsc.store(uhr::tsc());
+    zGelesen.fetch_add(n);
+}
+int WSAAPI h_send(SOCKET s, const char* p, int n, int f) {
+    anfrage_merken(s, p, n);
     ImNetz w;
     return o_send(s, p, n, f);
 }
@@ -492,11 +507,57 @@ int WSAAPI h_recv(SOCKET s, char* p, int n, int f) {
         ImNetz w;
         r = o_recv(s, p, n, f);
     }
-    if (r > 0) {
-        lesenTsc.store(uhr::tsc());
-        zGelesen.fetch_add(r);
-    }
+    gelesen_merken(r);
     return r;
+}
+// Dasselbe über WSASend und WSARecv (nur synchron: ohne Überlappung kommt das
+// Ergebnis mit der Rückkehr); die Anfrage steht dann im ersten Puffer.
+int WSAAPI h_WSASend(SOCKET s, LPWSABUF b, DWORD n, LPDWORD gesendet, DWORD f, LPWSAOVERLAPPED o,
+                     LPWSAOVERLAPPED_COMPLETION_ROUTINE r) {
+    if (b && n > 0) anfrage_merken(s, b[0].buf, int(b[0].len));
+    ImNetz w;
+    return o_WSASend(s, b, n, gesendet, f, o, r);
+}
+int WSAAPI h_WSARecv(SOCKET s, LPWSABUF b, DWORD n, LPDWORD gelesen, LPDWORD f, LPWSAOVERLAPPED o,
+                     LPWSAOVERLAPPED_COMPLETION_ROUTINE r) {
+    int e;
+    {
+        ImNetz w;
+        e = o_WSARecv(s, b, n, gelesen, f, o, r);
+    }
+    if (e == 0 && !o && gelesen) gelesen_merken(long(*gelesen));
+    return e;
+}
+// Warten auf Sockel ohne select: Ereignisse an Sockeln und WSAPoll. Ein Ereignis
+// von WSACreateEvent ist ein Kernobjekt wie eines von CreateEvent.
+int WSAAPI h_WSAEventSelect(SOCKET s, WSAEVENT e, long m) {
+    ImNetz w;
+    return o_WSAEventSelect(s, e, m);
+}
+int WSAAPI h_WSAEnumNetworkEvents(SOCKET s, WSAEVENT e, LPWSANETWORKEVENTS n) {
+    ImNetz w;
+    return o_WSAEnumNetworkEvents(s, e, n);
+}
+WSAEVENT WSAAPI h_WSACreateEvent() {
+    zObjekte.fetch_add(1, std::memory_order_relaxed);
+    ImNetz w;
+    return o_WSACreateEvent();
+}
+BOOL WSAAPI h_WSACloseEvent(WSAEVENT e) {
+    ImNetz w;
+    return o_WSACloseEvent(e);
+}
+BOOL WSAAPI h_WSAResetEvent(WSAEVENT e) {
+    ImNetz w;
+    return o_WSAResetEvent(e);
+}
+DWORD WSAAPI h_WSAWaitForMultipleEvents(DWORD n, const WSAEVENT* e, BOOL alle, DWORD ms, BOOL wach) {
+    ImNetz w;
+    return o_WSAWaitForMultipleEvents(n, e, alle, ms, wach);
+}
+int WSAAPI h_WSAPoll(LPWSAPOLLFD f, ULONG n, INT ms) {
+    ImNetz w;
+    return o_WSAPoll(f, n, ms);
 }
 int WSAAPI h_closesocket(SOCKET s) {
     ImNetz w;
@@ -591,6 +652,15 @@ const Haken HAKEN[] = {
     H("ws2_32.dll", "select", h_select, o_select),
     H("ws2_32.dll", "send", h_send, o_send),
     H("ws2_32.dll", "recv", h_recv, o_recv),
+    H("ws2_32.dll", "WSASend", h_WSASend, o_WSASend),
+    H("ws2_32.dll", "WSARecv", h_WSARecv, o_WSARecv),
+    H("ws2_32.dll", "WSAEventSelect", h_WSAEventSelect, o_WSAEventSelect),
+    H("ws2_32.dll", "WSAEnumNetworkEvents", h_WSAEnumNetworkEvents, o_WSAEnumNetworkEvents),
+    H("ws2_32.dll", "WSACreateEvent", h_WSACreateEvent, o_WSACreateEvent),
+    H("ws2_32.dll", "WSACloseEvent", h_WSACloseEvent, o_WSACloseEvent),
+    H("ws2_32.dll", "WSAResetEvent", h_WSAResetEvent, o_WSAResetEvent),
+    H("ws2_32.dll", "WSAWaitForMultipleEvents", h_WSAWaitForMultipleEvents, o_WSAWaitForMultipleEvents),
+    H("ws2_32.dll", "WSAPoll", h_WSAPoll, o_WSAPoll),
     H("ws2_32.dll", "closesocket", h_closesocket, o_closesocket),
     H("ws2_32.dll", "getsockopt", h_getsockopt, o_getsockopt),
     H("ws2_32.dll", "getaddrinfo", h_getaddrinfo, o_getaddrinfo),
@@ -643,8 +713,8 @@ bool einhaengen(HMODULE dll, std::string* bericht) {
     if (bericht)
         *bericht = "eingehängt: " + gefunden + "\nWinsock und Registrierung ohne Haken (ihre CPU-Zeit zählte zum Plugin): " +
                    (ohne.empty() ? "keine" : ohne);
-    // Ohne malloc, free, recv und send wäre die Messung blind.
-    return o_malloc && o_free && o_recv && o_send && o_Sleep && o_GetTickCount;
+    // Ohne malloc, free, ein Lesen und ein Senden am Sockel wäre die Messung blind.
+    return o_malloc && o_free && (o_recv || o_WSARecv) && (o_send || o_WSASend) && o_Sleep && o_GetTickCount;
 }
 
 void uhr_setzen(Uhrart art) {

@@ -59,11 +59,11 @@ struct Zaehler {
     int64_t heap = 0;      // malloc, calloc, realloc, _strdup, HeapAlloc, HeapReAlloc, LocalAlloc, GlobalAlloc
     int64_t frei = 0;      // free, HeapFree, LocalFree, GlobalFree
     int64_t faeden = 0;    // CreateThread, _beginthreadex
-    int64_t objekte = 0;   // CreateEvent*, CreateSemaphore*, CreateMutex*, DuplicateHandle
+    int64_t objekte = 0;   // CreateEvent*, CreateSemaphore*, CreateMutex*, DuplicateHandle, WSACreateEvent
     int64_t pausen = 0;    // Taktpausen des Arbeiters (Schlaf oder Warten mit 25 ms)
     int64_t warten = 0;    // alle Schlaf- und Wartefunktionen auf dem Arbeiter
-    int64_t gelesen = 0;   // Bytes aus recv
-    int64_t sendungen = 0; // send
+    int64_t gelesen = 0;   // Bytes aus recv und WSARecv
+    int64_t sendungen = 0; // send und WSASend
     int64_t sockel = 0;    // WSASocketW, socket
 };
 Zaehler zaehler();

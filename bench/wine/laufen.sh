@@ -4,8 +4,13 @@
 # Bedarf Xvfb, den Referenzserver mit der Messwelt und das Messprogramm unter
 # Wine in einem frischen Präfix. Die Tafel am Ende gibt das Programm aus.
 # Aufruf: bench/laufen.sh wine [weitere Schalter für farnek_messen_wine.exe]
+#         (--nur vergleich: nur der Vergleich ganzer Prozesse, --vergleich-s 30, --vergleich-n 3)
 # Umgebung: FARNEK_MESS_BAU (build/messen-win), FARNEK_MESS_PORT (47997),
-#           FARNEK_MESS_ANZEIGE (:97; ein anderer Bildschirm als der des Wine-Tests).
+#           FARNEK_MESS_ANZEIGE (:97; ein anderer Bildschirm als der des Wine-Tests),
+#           FARNEK_MESS_QUELLEN (Quellbaum der gemessenen DLL, Vorgabe dieser;
+#           so misst dasselbe Messprogramm die DLL eines anderen Stands).
+# Die Kerne sind die, auf die der Aufruf gebunden ist (taskset -c 4-7 bench/laufen.sh wine):
+# Xvfb, Server, Bau und Wine erben sie.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,6 +18,7 @@ bau=${FARNEK_MESS_BAU:-build/messen-win}
 port=${FARNEK_MESS_PORT:-47997}
 anzeige=${FARNEK_MESS_ANZEIGE:-:97}
 kerne=$(nproc)
+quellen=${FARNEK_MESS_QUELLEN:-.}
 for werkzeug in wine wineboot wineserver Xvfb python3 x86_64-w64-mingw32-g++-posix; do
     command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (werkzeuge/pakete.sh)" >&2; exit 1; }
 done
@@ -26,10 +32,23 @@ if ! cmake --build "$bau" --target farnek_voice farnek_messen_wine -j"$kerne" >>
     echo "farnek_messen_wine.exe ließ sich nicht bauen" >&2
     exit 1
 fi
+dll="$bau/farnek_voice_win64.dll"
+if [ "$(realpath "$quellen")" != "$(realpath .)" ]; then
+    # Die DLL aus dem anderen Baum, mit derselben Adresse, in einem Unterordner dieses Baus.
+    cmake -S "$quellen" -B "$bau/fremd" -DCMAKE_TOOLCHAIN_FILE="$(realpath "$quellen")/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" >"$bau/fremd-bau.log" 2>&1
+    if ! cmake --build "$bau/fremd" --target farnek_voice -j"$kerne" >>"$bau/fremd-bau.log" 2>&1; then
+        tail -n 30 "$bau/fremd-bau.log" >&2
+        echo "die DLL aus $quellen ließ sich nicht bauen" >&2
+        exit 1
+    fi
+    dll="$bau/fremd/farnek_voice_win64.dll"
+fi
 
 arbeit=$(mktemp -d /tmp/farnek-messen-wine-XXXXXX)
 server_pid=""
 xvfb_pid=""
+xvfb_kennung=""
 export WINEPREFIX="$arbeit/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 aufraeumen() {
@@ -44,11 +63,13 @@ trap aufraeumen EXIT
 nummer=${anzeige#:}
 if [ -e "/tmp/.X$nummer-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$nummer-lock")" 2>/dev/null; then
     echo "Xvfb läuft schon auf $anzeige"
+    xvfb_kennung=$(tr -d ' ' <"/tmp/.X$nummer-lock")
 else
     Xvfb "$anzeige" -screen 0 1920x1080x24 -nolisten tcp >"$arbeit/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$nummer" ] && break; sleep 0.05; done
     [ -e "/tmp/.X11-unix/X$nummer" ] || { echo "Xvfb startet nicht auf $anzeige:" >&2; cat "$arbeit/xvfb.log" >&2; exit 1; }
+    xvfb_kennung=$xvfb_pid
 fi
 export DISPLAY="$anzeige"
 
@@ -65,13 +86,54 @@ if ! grep -q "^Spielserver läuft auf" "$arbeit/server.out"; then
     exit 1
 fi
 
+# Ein wineserver für das Präfix, der bis zum Ende lebt (-p): der Vergleich misst
+# seine CPU-Zeit, und ohne -p endete er, sobald kein Wine-Prozess mehr läuft, und
+# das Messprogramm bekäme einen neuen. Er arbeitet in .../server-<Gerät>-<Knoten>
+# des Präfixordners (hexadezimal): daran findet ihn /proc, ohne einen fremden
+# wineserver zu berühren.
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1
+wineserver_finden() {
+    local endung p
+    endung=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+    for p in /proc/[0-9]*; do
+        case "$(readlink "$p/exe" 2>/dev/null)" in */wineserver*) ;; *) continue ;; esac
+        case "$(readlink "$p/cwd" 2>/dev/null)" in */"$endung") echo "${p#/proc/}"; return ;; esac
+    done
+}
+
 wineboot -i >"$arbeit/wineboot.log" 2>&1 || { tail "$arbeit/wineboot.log" >&2; exit 1; }
+# Der HID-Bus fragt über SDL alle 10 ms nach Spielgeräten: sein winedevice.exe
+# rechnete hier ständig (gemessen 16 bis 22 ms CPU je s), Rauschen im Vergleich
+# ganzer Prozesse, das mit dem Plugin nichts zu tun hat. Ohne SDL wartet er still;
+# der Neustart lädt ihn so (nur die Prozesse dieses Präfixes).
+wine reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' /t REG_DWORD /d 0 /f \
+    >>"$arbeit/wineboot.log" 2>&1 || { tail "$arbeit/wineboot.log" >&2; exit 1; }
+wineserver -k
+# -k kehrt zurück, bevor der alte Server weg ist; ein neuer stieße sonst auf seine Sperre.
+for _ in $(seq 200); do [ -z "$(wineserver_finden)" ] && break; sleep 0.05; done
+wineserver -p >/dev/null 2>&1
+wineserver_kennung=""
+for _ in $(seq 100); do
+    wineserver_kennung=$(wineserver_finden)
+    [ -n "$wineserver_kennung" ] && break
+    sleep 0.05
+done
+[ -n "$wineserver_kennung" ] || echo "wineserver des Präfixes nicht gefunden: der Vergleich zählt nur den Wine-Prozess" >&2
 
 windows_pfad() { printf 'Z:%s' "$(realpath "$1")" | tr '/' '\\'; }
 mkdir -p "$arbeit/appdata"
-echo "Datum: $(date '+%Y-%m-%d %H:%M'), Kerne (nproc): $kerne, Last (uptime): $(uptime | sed 's/.*load average: //')"
+echo "Datum: $(date '+%Y-%m-%d %H:%M'), Kerne (nproc): $kerne von $(nproc --all), Last (uptime): $(uptime | sed 's/.*load average: //')"
 echo "$(wine --version), Xvfb $anzeige, Referenzserver 127.0.0.1:$port, Welt spielserver/welten/messung.json"
-wine "$bau/bench/wine/farnek_messen_wine.exe" "$(windows_pfad "$bau/farnek_voice_win64.dll")" \
+stand="kein git-Stand"
+if commit=$(git -C "$quellen" rev-parse --short HEAD 2>/dev/null); then
+    stand="Commit $commit"
+    git -C "$quellen" diff --quiet HEAD -- 2>/dev/null || stand="$stand, mit Änderungen"
+fi
+echo "DLL aus $(realpath "$quellen") ($stand), wineserver ${wineserver_kennung:-?}, Xvfb ${xvfb_kennung:-?}"
+wine "$bau/bench/wine/farnek_messen_wine.exe" "$(windows_pfad "$dll")" \
     --server "127.0.0.1:$port" --welt "$(windows_pfad spielserver/welten/messung.json)" \
-    --appdata "$(windows_pfad "$arbeit/appdata")" "$@"
+    --appdata "$(windows_pfad "$arbeit/appdata")" \
+    ${wineserver_kennung:+--wineserver "$wineserver_kennung"} ${xvfb_kennung:+--xvfb "$xvfb_kennung"} \
+    --praefix-linux "$WINEPREFIX" "$@"
 echo "Last danach (uptime): $(uptime | sed 's/.*load average: //')"

@@ -18,7 +18,13 @@
 //   (6) Zeichnen: CPU des Arbeiters je Sekunde im echten Takt mit gezeigter,
 //       bewegter Karte (Referenzbild und ein großes Rauschbild), Plakette, Menü und
 //       Streifen, neben dem Leerlauf im Takt (alles verborgen); Kosten jeder
-//       Zeichnung je Fensterart und der längste Takt.
+//       Zeichnung je Fensterart und der längste Takt;
+//   (7) Taste → Wirkung;
+//   (8) ganze Prozesse (vergleich.h): CPU des Wine-Prozesses und des wineservers
+//       je s mit dem Plugin im Takt neben zwei bloßen GET-Schleifen im Takt, im
+//       Wechsel; Wandzeit der Runde daneben und die Zeiten ab der Leitung
+//       (letztes Byte beim Server gesendet → letzter 3D-Aufruf).
+// Mit --nur vergleich nur (8).
 //
 // Eigene CPU-Zeit einer Runde: CPU-Zeit des Arbeiters vom ersten bis zum letzten
 // Aufruf des Hosts, dazu die ganze CPU-Zeit jedes Fadens, den das Plugin in der
@@ -41,6 +47,7 @@
 #include "steuerung.h"
 #include "tafel.h"
 #include "uhren.h"
+#include "vergleich.h"
 
 namespace {
 
@@ -56,6 +63,12 @@ struct Optionen {
     bool einzeln = false;  // jede Runde mit ihrer Aufschlüsselung ausgeben
     double szeneS = 4.0;   // Dauer einer Szene des Zeichnens
     int grossesBild = 4096;  // Kantenlänge des großen Kartenbilds
+    double vergleichS = 30;  // ein Fenster des Vergleichs ganzer Prozesse
+    int vergleichN = 3;      // Fenster je Art (0: kein Vergleich)
+    long wineserver = 0;     // Linux-Kennung des wineservers des Präfixes
+    long xvfb = 0;
+    std::string praefixLinux;  // WINEPREFIX, wie Linux ihn sieht
+    std::string nur;         // "vergleich": nur (8)
 };
 
 const char* const CODE = "messung";
@@ -248,6 +261,9 @@ double stoppen() {
     plugin.laeuft = false;
     return (t1 - t0) / 1000.0;
 }
+
+void stoppen_still() { stoppen(); }
+bool laeuft() { return plugin.laeuft; }
 
 // Fäden des Plugins, die noch laufen (ihre Linux-Uhr lässt sich noch lesen).
 int lebende_faeden() {
@@ -499,11 +515,161 @@ bool optionen_lesen(int argc, char** argv, Optionen* o) {
         if (wert("--fenster", &w)) { o->fenster = atoi(w.c_str()); continue; }
         if (wert("--szene-s", &w)) { o->szeneS = atof(w.c_str()); continue; }
         if (wert("--grosses-bild", &w)) { o->grossesBild = atoi(w.c_str()); continue; }
+        if (wert("--vergleich-s", &w)) { o->vergleichS = atof(w.c_str()); continue; }
+        if (wert("--vergleich-n", &w)) { o->vergleichN = atoi(w.c_str()); continue; }
+        if (wert("--wineserver", &w)) { o->wineserver = atol(w.c_str()); continue; }
+        if (wert("--xvfb", &w)) { o->xvfb = atol(w.c_str()); continue; }
+        if (wert("--praefix-linux", &o->praefixLinux)) continue;
+        if (wert("--nur", &w)) {
+            o->nur = w;
+            if (w != "vergleich") return false;
+            continue;
+        }
         if (a == "--einzeln") { o->einzeln = true; continue; }
         if (a.rfind("--", 0) == 0) return false;
         o->dll = a;
     }
     return !o->dll.empty() && !o->server.empty() && !o->welt.empty() && !o->appdata.empty();
+}
+
+// ---------------------------------------------------------------- (8) ganze Prozesse
+
+// Auf so viele Kerne ist der Prozess gebunden (Wine reicht die Bindung von Linux durch).
+int kerne_gebunden() {
+    DWORD_PTR maske = 0, system = 0;
+    int kerne = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &maske, &system))
+        for (; maske; maske >>= 1) kerne += int(maske & 1);
+    return kerne;
+}
+
+std::string kerne_text() {
+    int k = kerne_gebunden();
+    return std::to_string(k) + (k == 1 ? " Kern" : " Kernen");
+}
+
+vergleich::Ergebnis vergleich_laufen(const Optionen& o) {
+    printf("(8) ganze Prozesse: je %d Fenster zu %.0f s, im Wechsel %s, %s, %s ...\n", o.vergleichN, o.vergleichS,
+           vergleich::name(vergleich::PLUGIN), vergleich::name(vergleich::GET), vergleich::name(vergleich::GET_FENSTER));
+    printf("    auf %s (Bindung des Prozesses; die Kosten im wineserver hängen daran, siehe README)\n",
+           kerne_text().c_str());
+    if (o.wineserver <= 0) printf("    ohne --wineserver: nur der Wine-Prozess\n");
+    haken::cpu_messen(false);
+    haken::kernel_messen(false);
+    haken::uhr_setzen(haken::Uhrart::echt);
+    riesig_setzen();
+    vergleich::Einstellung e;
+    e.sekunden = o.vergleichS;
+    e.n = o.vergleichN;
+    e.wineserver = o.wineserver;
+    e.xvfb = o.xvfb;
+    e.praefix = o.praefixLinux;
+    e.starten = starten;
+    e.stoppen = stoppen_still;
+    e.laeuft = laeuft;
+    vergleich::Ergebnis v = vergleich::messen(e);
+    if (!v.gut) printf("    Vergleich ging nicht: %s\n", v.fehler.c_str());
+    return v;
+}
+
+Reihe reihe_aus(const std::vector<double>& w) {
+    Reihe r;
+    r.w = w;
+    return r;
+}
+
+void vergleich_zeilen(const vergleich::Ergebnis& v) {
+    if (!v.gut) return;
+    using namespace vergleich;
+    Reihe summe[ARTEN], prozess[ARTEN], server[ARTEN], andere[ARTEN];
+    for (const Fenster& f : v.fenster) {
+        if (f.andereJeS >= 0) andere[f.art].dazu(f.andereJeS);
+        if (f.prozessJeS >= 0) prozess[f.art].dazu(f.prozessJeS);
+        if (f.wineserverJeS >= 0) server[f.art].dazu(f.wineserverJeS);
+        if (f.prozessJeS >= 0 && f.wineserverJeS >= 0) summe[f.art].dazu(f.prozessJeS + f.wineserverJeS);
+    }
+    auto med = [](const Reihe& r, int stellen) { return r.leer() ? std::string("—") : zahl(r.median(), stellen); };
+    auto verh = [](const Reihe& a, const Reihe& b) {
+        return a.leer() || b.leer() || b.median() <= 0 ? -1.0 : a.median() / b.median();
+    };
+    auto gegen = [&](const Reihe* r, int stellen, const char* einheit) {
+        return "(b) " + med(r[GET], stellen) + " " + einheit + "; (c) " + med(r[GET_FENSTER], stellen) + " " + einheit;
+    };
+    auto verhText = [&](const Reihe* r) {
+        double c = verh(r[PLUGIN], r[GET_FENSTER]), b = verh(r[PLUGIN], r[GET]);
+        return c < 0 ? std::string("—") : zahl(c, 2) + " × (c), " + (b < 0 ? std::string("—") : zahl(b, 2)) + " × (b)";
+    };
+    double vs = verh(summe[PLUGIN], summe[GET_FENSTER]);
+    zeile("Wine-Prozess + wineserver: CPU je s, (a) Plugin im Takt", "µs/s", summe[PLUGIN], 0, gegen(summe, 0, "µs/s"),
+          verhText(summe), "≤ 1,1 × (c)", vs < 0 ? -1 : vs <= 1.1);
+    zeile("  davon der Wine-Prozess (alle Fäden)", "µs/s", prozess[PLUGIN], 0, gegen(prozess, 0, "µs/s"),
+          verhText(prozess), "", -1);
+    zeile("  davon der wineserver", "µs/s", server[PLUGIN], 0, gegen(server, 0, "µs/s"), verhText(server), "", -1);
+    if (!andere[PLUGIN].leer())
+        zeile("  nicht darin: übrige Wine-Prozesse des Präfixes", "µs/s", andere[PLUGIN], 0, gegen(andere, 0, "µs/s"),
+              verhText(andere), "", -1);
+
+    Reihe wand[ARTEN], zurueck[ARTEN], hin[ARTEN];
+    for (int a = 0; a < ARTEN; ++a) {
+        wand[a] = reihe_aus(v.zeiten[a].wand);
+        zurueck[a] = reihe_aus(v.zeiten[a].zurueck);
+        hin[a] = reihe_aus(v.zeiten[a].hin);
+    }
+    Reihe offen = reihe_aus(v.zeiten[GET].wandOffen);
+    double vw = verh(wand[PLUGIN], wand[GET]);
+    zeile("Wandzeit Runde (1. bis letzter Host-Aufruf) in (a)", "µs", wand[PLUGIN], 0,
+          "(b) " + med(wand[GET], 0) + " µs, ohne Schließen " + med(offen, 0) + " µs; (c) " + med(wand[GET_FENSTER], 0) +
+              " µs",
+          vw < 0 ? "—" : zahl(vw, 2) + " × (b)", "≤ 1,1 × (b)", vw < 0 ? -1 : vw <= 1.1);
+    double vz = verh(zurueck[PLUGIN], zurueck[GET]);
+    zeile("Antwort gesendet (Server, vor dem letzten send) → letzter 3D-Aufruf, (a)", "µs", zurueck[PLUGIN], 1,
+          "bis zum letzten recv des GET: (b) " + med(zurueck[GET], 1) + " µs; (c) " + med(zurueck[GET_FENSTER], 1) + " µs",
+          vz < 0 ? "—" : zahl(vz, 2) + " × (b)", "", -1);
+    double vh = verh(hin[PLUGIN], hin[GET]);
+    zeile("Beginn der Runde → Anfrage beim Server gelesen, (a)", "µs", hin[PLUGIN], 1,
+          "ab socket des GET: (b) " + med(hin[GET], 1) + " µs; (c) " + med(hin[GET_FENSTER], 1) + " µs",
+          vh < 0 ? "—" : zahl(vh, 2) + " × (b)", "", -1);
+}
+
+void vergleich_drucken(const Optionen& o, const vergleich::Ergebnis& v) {
+    using namespace vergleich;
+    if (!v.gut) {
+        printf("  Vergleich ganzer Prozesse: %s\n", v.fehler.c_str());
+        return;
+    }
+    printf("  Vergleich ganzer Prozesse auf %s: CPU-Zeit je s des Wine-Prozesses (clock_gettime "
+           "CLOCK_PROCESS_CPUTIME_ID, alle Fäden) und des wineservers %ld (%s), je Fenster:\n",
+           kerne_text().c_str(), o.wineserver, v.wineserverGrob ? "aus /proc/<pid>/stat, 10 ms" : "seine Prozess-Uhr, ns");
+    for (const Fenster& f : v.fenster)
+        printf("    %-42s %d: %5.1f s, Prozess %6.0f + wineserver %6.0f = %6.0f µs/s (übrige Wine-Prozesse %s in %d%s; "
+               "Xvfb %s), %d Proben, %d beim Server gefunden\n",
+               name(f.art), f.nummer, f.sekunden, f.prozessJeS, f.wineserverJeS,
+               f.prozessJeS >= 0 && f.wineserverJeS >= 0 ? f.prozessJeS + f.wineserverJeS : -1.0,
+               f.andereJeS < 0 ? "—" : zahl(f.andereJeS, 0).c_str(), f.andere,
+               f.andereNeu ? (", " + std::to_string(f.andereNeu) + " kamen oder gingen").c_str() : "",
+               f.xvfbJeS < 0 ? "—" : zahl(f.xvfbJeS, 0).c_str(), f.proben, f.zugeordnet);
+    for (int a = 0; a < ARTEN; ++a) {
+        const Zeiten& z = v.zeiten[a];
+        Reihe zr = reihe_aus(z.zurueck), hr = reihe_aus(z.hin), wr = reihe_aus(z.wand);
+        Reihe nr = reihe_aus(z.zurueckNach), sr = reihe_aus(z.serverSenden);
+        auto mmm = [](const Reihe& r, int st) {
+            return r.leer() ? std::string("—")
+                            : zahl(r.median(), st) + " (" + zahl(r.min(), st) + "–" + zahl(r.max(), st) + ")";
+        };
+        printf("    %-42s Wand %s µs; Beginn → beim Server %s µs; gesendet → Ende %s µs (ab der Uhr nach dem send %s "
+               "µs, ohne %d, deren Ende vor ihr lag); send beim Server %s µs; %d ohne Eintrag beim Server\n",
+               name(a), mmm(wr, 0).c_str(), mmm(hr, 1).c_str(), mmm(zr, 1).c_str(), mmm(nr, 1).c_str(), z.vorDerUhr,
+               mmm(sr, 1).c_str(), z.ohneEintrag);
+    }
+    Reihe rl = reihe_aus(v.uhr.rundlaufUs);
+    printf("  gemeinsame Uhr: CLOCK_MONOTONIC hier (roher Systemaufruf) und time.monotonic_ns() im Server; "
+           "%d von %d Zeiten des Servers lagen zwischen zwei eigenen Lesungen (schlimmste Abweichung %.1f µs), "
+           "Rundlauf min %s µs, Median %s µs\n",
+           v.uhr.dazwischen, v.uhr.proben, double(v.uhr.schlimmsteNs) / 1000.0, rl.leer() ? "—" : zahl(rl.min(), 0).c_str(),
+           rl.leer() ? "—" : zahl(rl.median(), 0).c_str());
+    printf("  QueryPerformanceCounter − CLOCK_MONOTONIC: %.1f µs am Anfang, %.1f µs nach %.0f s; "
+           "− CLOCK_MONOTONIC_RAW: %.1f µs, %.1f µs\n",
+           v.uhr.qpcMonoAnfangUs, v.uhr.qpcMonoEndeUs, v.uhr.spanneS, v.uhr.qpcRohAnfangUs, v.uhr.qpcRohEndeUs);
 }
 
 }  // namespace
@@ -516,7 +682,8 @@ int main(int argc, char** argv) {
                 "Aufruf: farnek_messen_wine.exe <farnek_voice_win64.dll> --server 127.0.0.1:PORT --welt "
                 "<messung.json> --appdata <ordner>\n"
                 "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n"
-                "        [--szene-s 4] [--grosses-bild 4096]\n");
+                "        [--szene-s 4] [--grosses-bild 4096] [--vergleich-s 30] [--vergleich-n 3]\n"
+                "        [--wineserver PID] [--xvfb PID] [--praefix-linux PFAD] [--nur vergleich]\n");
         return 2;
     }
     uhr::einrichten();
@@ -543,6 +710,19 @@ int main(int argc, char** argv) {
     printf("Messung: %s gegen %s, Uhr: %s (eine Lesung %.0f ns)\n", o.dll.c_str(), o.server.c_str(),
            uhr::unter_wine() ? "Linux-Faden-Uhr (clock_gettime, ns)" : "GetThreadTimes (grob!)", uhr::lesung_ns());
     printf("%s\n", bericht.c_str());
+
+    if (o.nur == "vergleich") {
+        vergleich::Ergebnis v = vergleich_laufen(o);
+        FreeLibrary(plugin.modul);
+        printf("\n==================== Farnek-Voice unter Wine: ganze Prozesse auf %s ====================\n",
+               kerne_text().c_str());
+        printf("min / Median / max über die Fenster (CPU) oder Proben (Zeiten); Verhältnis = Median / Median.\n\n");
+        vergleich_zeilen(v);
+        tafel_drucken();
+        printf("\n");
+        vergleich_drucken(o, v);
+        return v.gut ? 0 : 1;
+    }
 
     // ---- (1) kalt und im Takt
     printf("(1) kalt und im 300-ms-Takt: %d Runden ...\n", 5 + o.taktRunden);
@@ -863,6 +1043,10 @@ int main(int argc, char** argv) {
     riesig_setzen();
     steuerung::senden("spieler", std::string("{\"code\": \"") + CODE + "\", \"karte\": null}");
 
+    // ---- (8) ganze Prozesse
+    vergleich::Ergebnis vergleichErgebnis;
+    if (o.vergleichN > 0) vergleichErgebnis = vergleich_laufen(o);
+
     // ---- Schluss
     int64_t hostNs[101];
     for (int64_t& h : hostNs) h = tafel::host_allein_ns();
@@ -935,7 +1119,7 @@ int main(int argc, char** argv) {
           "keiner verpasst, ≤ 1,5 × gesund",
           verpasstLangsam == 0 && !tasteGesund.leer() && !tasteLangsam.leer() &&
               tasteLangsam.median() <= 1.5 * tasteGesund.median());
-    zeile("Antwort da → letzter 3D-Aufruf", "µs", latenz, 1, "", "", "max < 100",
+    zeile("Antwort da (Rückkehr des letzten recv) → letzter 3D-Aufruf", "µs", latenz, 1, "", "", "max < 100",
           latenz.leer() ? -1 : latenz.max() < 100);
     if (szenen.size() == 8) {
         const Szene& leer = szenen[0];
@@ -958,6 +1142,7 @@ int main(int argc, char** argv) {
         zeile("Zeichnen: längste Zeichnung je Szene (BeginPaint bis EndPaint)", "ms", laengste, 2, "", "", "max ≤ 5",
               laengste.max() <= 5.0);
     }
+    vergleich_zeilen(vergleichErgebnis);
     tafel_drucken();
 
     printf("\nAufschlüsselung und Gegenproben:\n");
@@ -1007,5 +1192,6 @@ int main(int argc, char** argv) {
     for (const Szene& z : szenen) szene_drucken(z);
     printf("    großes Bild (%d × %d × 24, Rauschen) %sgeschrieben und aus dem Zwischenspeicher geladen (Abruf: 404)\n",
            o.grossesBild, o.grossesBild, grossGut ? "" : "NICHT ");
+    if (o.vergleichN > 0) vergleich_drucken(o, vergleichErgebnis);
     return 0;
 }

@@ -15,6 +15,7 @@ namespace nackt {
 Get holen(const haken::Ziel& z) {
     Get g;
     static char puffer[16384 + 4096];
+    uint64_t t0 = uhr::tsc(), tLesen = 0;
     int64_t c0 = uhr::cpu_ns();
     double w0 = uhr::qpc_us();
     SOCKET s = socket(z.adresse.ss_family, SOCK_STREAM, IPPROTO_TCP);
@@ -27,6 +28,7 @@ Get holen(const haken::Ziel& z) {
             int r = recv(s, puffer + bytes, int(sizeof puffer - 1 - bytes), 0);
             if (r < 0) g.gut = false;
             if (r <= 0) break;
+            tLesen = uhr::tsc();
             bytes += r;
         }
     }
@@ -34,6 +36,9 @@ Get holen(const haken::Ziel& z) {
     if (s != INVALID_SOCKET) closesocket(s);
     g.wandUs = uhr::qpc_us() - w0;
     g.cpuNs = uhr::cpu_ns() - c0 - int64_t(uhr::lesung_ns());
+    uhr::Paar p = uhr::paar();
+    g.anfangMono = uhr::mono_bei(t0, p);
+    g.letztesLesenMono = uhr::mono_bei(tLesen, p);
     puffer[bytes] = 0;
     // Nur der Körper zählt wie beim GET über WinINet.
     const char* koerper = strstr(puffer, "\r\n\r\n");
@@ -140,6 +145,58 @@ void Schleife::starten() {
 }
 
 void Schleife::beenden() {
+    ende.store(1);
+    WaitForSingleObject(griff, INFINITE);
+    CloseHandle(griff);
+}
+
+// ---------------------------------------------------------------- Takt
+
+unsigned long __stdcall Takt::lauf(void* p) {
+    Takt* t = static_cast<Takt*>(p);
+    HWND fenster[4] = {};
+    if (t->fenster) fenster_anlegen(fenster);
+    t->liste.reserve(4096);
+    static const int TASTEN[8] = {VK_F1, VK_F2, VK_F3, VK_F4, VK_NUMPAD0, VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3};
+    volatile SHORT summe = 0;
+    const double TAKT_US = 300000.0;
+    double faellig = uhr::qpc_us();
+    t->bereit.store(1);
+    while (!t->ende.load()) {
+        double jetzt = uhr::qpc_us();
+        if (jetzt >= faellig) {
+            Get g = holen(t->ziel);
+            if (t->liste.size() < t->liste.capacity()) t->liste.push_back(g);
+            faellig += TAKT_US;
+            if (faellig < jetzt) faellig = jetzt + TAKT_US;
+            continue;
+        }
+        if (!t->fenster) {
+            Sleep(DWORD((faellig - jetzt) / 1000.0) + 1);
+            continue;
+        }
+        Sleep(25);
+        for (int k : TASTEN) summe = SHORT(summe + GetAsyncKeyState(k));
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+    for (HWND f : fenster)
+        if (f) DestroyWindow(f);
+    return 0;
+}
+
+void Takt::starten() {
+    ende.store(0);
+    bereit.store(0);
+    liste.clear();
+    griff = CreateThread(nullptr, 0, lauf, this, 0, nullptr);
+    while (!bereit.load()) Sleep(5);
+}
+
+void Takt::beenden() {
     ende.store(1);
     WaitForSingleObject(griff, INFINITE);
     CloseHandle(griff);

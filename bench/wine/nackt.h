@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <vector>
 
 #include "haken.h"
 
@@ -18,6 +19,10 @@ struct Get {
     int64_t cpuNs = 0;  // dieses Fadens, eine Lesung der Uhr abgezogen
     int bytes = 0;
     bool mitPosition = false;  // der Körper beginnt mit "selbst "
+    // Auf der Uhr des Servers (CLOCK_MONOTONIC, ns; -1 ohne): Beginn (vor socket)
+    // und Rückkehr des letzten recv mit Bytes, umgerechnet über ein Paar nach dem Ende.
+    int64_t anfangMono = -1;
+    int64_t letztesLesenMono = -1;
 };
 // socket, connect, send der Bytes, die die DLL zuletzt an /ts/umgebung schickte,
 // an dieselbe Adresse, recv bis zum Schließen, closesocket: blockierend, ohne
@@ -47,6 +52,29 @@ private:
     std::atomic<int> ende{0};
     std::atomic<long> tid{0};
     std::atomic<int64_t> anzahl{0};
+    void* griff = nullptr;
+};
+
+// Das bloße Gegenstück der Runde im Takt, für die CPU des ganzen Prozesses: ein
+// eigener Faden holt alle 300 ms (von Beginn zu Beginn) das GET der Runde
+// (holen, blockierend) und schläft dazwischen. Mit fenster legt er vorher die
+// vier verborgenen Fenster an und läuft dazwischen wie die Schleife oben
+// (Sleep(25), acht Tasten, PeekMessage): so viel muss der Arbeiter im Leerlauf
+// ohnehin tun. Die Proben liest man nach beenden.
+class Takt {
+public:
+    Takt(const haken::Ziel& z, bool mitFenster) : ziel(z), fenster(mitFenster) {}
+    void starten();
+    void beenden();
+    const std::vector<Get>& proben() const { return liste; }
+
+private:
+    static unsigned long __stdcall lauf(void* p);
+    haken::Ziel ziel;
+    bool fenster;
+    std::atomic<int> ende{0};
+    std::atomic<int> bereit{0};
+    std::vector<Get> liste;
     void* griff = nullptr;
 };
 

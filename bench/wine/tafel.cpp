@@ -57,6 +57,7 @@ Runde* offene() { return aktuelle >= 0 && !trocken.load(std::memory_order_relaxe
 void runde_beenden(Runde* r) {
     haken::aufnehmen(&r->ende, false);
     r->letztesLesen = haken::letztes_lesen();
+    r->endePaar = uhr::paar();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "haken.h"
+#include "uhren.h"
 
 namespace tafel {
 
@@ -30,6 +31,9 @@ struct Runde {
     int dreiD = 0;              // channelset3DAttributes
     int nah = 0;                // davon nicht an den weiten Platz
     bool fertig = false;        // die Kanalliste kam zurück
+    // Gleich nach dem Ende (außerhalb aller Fenster der CPU): tsc und
+    // CLOCK_MONOTONIC, damit die tsc-Werte der Runde auf die Uhr des Servers kommen.
+    uhr::Paar endePaar;
 };
 // Runden seit dem Laden; nur fertige sind vollständig.
 int runden_anzahl();

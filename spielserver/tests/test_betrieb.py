@@ -8,6 +8,7 @@ import unittest
 import json
 import subprocess
 import sys
+import time
 
 from tests.hilfen import (DEMOWELT, PROGRAMM, TESTWELT, Server, alles_lesen, antwort_zerlegen,
                           umgebung_ziel)
@@ -192,6 +193,71 @@ class Protokoll(unittest.TestCase):
                           ["anfragen"]], [anfragen[2]["nr"]])
         server.steuern("protokoll/leeren")
         self.assertEqual(server.steuern("protokoll")["anfragen"], [])
+
+    def test_zeitstempel_auf_der_monotonen_uhr_dieses_rechners(self):
+        # Der Server schreibt angekommen_ns und zuletzt_ns auf derselben Uhr, die
+        # dieser Prozess liest: beide liegen zwischen Senden und Ende der Antwort,
+        # und zuletzt_ns ist das letzte Byte, nicht der Kopf (tropfen: vor jedem
+        # Stück des Körpers 100 ms) und nicht die Ankunft (verzögert: 300 ms).
+        ziel = "/ts/punkte?code=test-wasser"
+        koerper = server.text(ziel).encode("utf-8")
+        schritt = max(1, len(koerper) // 5)
+        stuecke = -(-len(koerper) // schritt)
+        faelle = (  # (Störung, mindestens so viele ms zwischen angekommen und zuletzt)
+            (None, 0),
+            ({"modus": "verzoegert", "parameter": {"ms": 300}}, 300),
+            ({"modus": "tropfen", "parameter": {"bytes": schritt, "ms": 100}}, 100 * stuecke),
+        )
+        for stoerung, mindestens_ms in faelle:
+            with self.subTest(stoerung=stoerung):
+                server.steuern("zuruecksetzen")
+                if stoerung:
+                    server.steuern("stoerung", pfad="/ts/punkte", anzahl=1, **stoerung)
+                vorher = time.monotonic_ns()
+                sock = server.anfrage_senden(ziel)
+                daten = b""
+                erstes = None
+                while True:
+                    stueck = sock.recv(65536)
+                    if not stueck:
+                        break
+                    if erstes is None:
+                        erstes = time.monotonic_ns()
+                    daten += stueck
+                    letztes = time.monotonic_ns()
+                sock.close()
+                self.assertEqual(antwort_zerlegen(daten)[2], koerper)
+                eintrag = server.steuern("protokoll")["anfragen"][-1]
+                self.assertLessEqual(vorher, eintrag["angekommen_ns"])
+                self.assertLess(eintrag["angekommen_ns"], erstes)
+                # vor dem send des letzten Bytes, danach; beide nach der Pause davor
+                self.assertLessEqual(eintrag["zuletzt_vor_ns"], eintrag["zuletzt_ns"])
+                self.assertGreaterEqual(eintrag["zuletzt_vor_ns"] - eintrag["angekommen_ns"],
+                                        mindestens_ms * 1_000_000)
+                # Das letzte Byte ist beim Client, kurz nachdem der Server es los ist.
+                self.assertLess(abs(letztes - eintrag["zuletzt_ns"]), 50_000_000)
+
+    def test_ohne_gesendetes_byte_kein_zuletzt(self):
+        server.steuern("stoerung", pfad="/ts/punkte", modus="verweigern", anzahl=1)
+        sock = server.anfrage_senden("/ts/punkte?code=test-wasser")
+        try:
+            alles_lesen(sock)
+        except ConnectionResetError:
+            pass
+        sock.close()
+        eintrag = server.steuern("protokoll")["anfragen"][-1]
+        self.assertEqual(eintrag["stoerung"], "verweigern")
+        self.assertIsNone(eintrag["zuletzt_ns"])
+        self.assertIsNone(eintrag["zuletzt_vor_ns"])
+        self.assertIsInstance(eintrag["angekommen_ns"], int)
+
+    def test_uhr_der_steuerung_liegt_zwischen_zwei_eigenen_lesungen(self):
+        for _ in range(5):
+            vorher = time.monotonic_ns()
+            jetzt = server.steuern("uhr")["monotonic_ns"]
+            nachher = time.monotonic_ns()
+            self.assertLessEqual(vorher, jetzt)
+            self.assertLessEqual(jetzt, nachher)
 
 
 class Steuerung(unittest.TestCase):
