@@ -66,9 +66,23 @@ class Lauf:
         with open(os.path.join(self.ordner, "wineboot.log"), "wb") as log:
             rc = subprocess.call(["wineboot", "-i"], env=self.umgebung, stdout=log, stderr=log,
                                  preexec_fn=elternlos_sterben, timeout=120)
-        if rc != 0:
+        if rc != 0 and not self.praefix_fertig(rc):
             raise Abbruch(f"wineboot -i endet mit {rc} (siehe wineboot.log)")
         print(f"Wine-Präfix in {time.monotonic() - anfang:.1f} s angelegt", flush=True)
+
+    def praefix_fertig(self, rc):
+        """Endete wineboot mit 127, weil ld.so beim Beenden des Prozesses an einer
+        Assertion scheiterte (dl-fini.c, gesehen unter Wine 8 auf Debian 12), nachdem
+        Wine das Präfix fertig gemeldet hatte, ist das Präfix trotzdem ganz: dann gilt
+        es, und die Ausgabe sagt es. Jeder andere Fehlschlag bleibt einer."""
+        with open(os.path.join(self.ordner, "wineboot.log"), encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        praefix = self.umgebung["WINEPREFIX"]
+        ganz = (rc == 127 and "Inconsistency detected by ld.so: dl-fini.c" in log and "has been updated" in log
+                and all(os.path.isfile(os.path.join(praefix, n)) for n in ("system.reg", "user.reg")))
+        if ganz:
+            print("wineboot -i endet mit 127 (ld.so-Assertion beim Beenden), das Präfix ist fertig", flush=True)
+        return ganz
 
     def abbauen(self):
         """Jedes Stück für sich: scheitert eines, kommen die anderen trotzdem dran."""
