@@ -186,6 +186,13 @@ class Host:
     def taste(self, name, ms=150):
         return self.rufen(f"taste {name} {ms}")
 
+    def druecken(self, name):
+        """Die Taste nur drücken; sie bleibt unten bis loslassen()."""
+        return self.rufen(f"taste {name} runter")
+
+    def loslassen(self, name):
+        return self.rufen(f"taste {name} hoch")
+
     def fenster(self, klasse):
         return self.rufen(f"fenster {klasse}")
 
