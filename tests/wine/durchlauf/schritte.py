@@ -246,6 +246,11 @@ def schritt_plakette(l):
         l.warten_auf_anfrage(f"{name}_modus_beim_server",
                              lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/umgebung"
                              and f"&modus={wort}" in e["abfrage"])
+        # Losgelassen wurde F1, während der Arbeiter an der Logzeile stand; die
+        # Runde mit dem neuen Modus geht noch im selben Takt hinaus. Drückte der
+        # Test gleich danach wieder, sähe der Arbeiter im nächsten Takt F1 wieder
+        # unten und nie oben: für ihn ein einziges Halten, kein neuer Druck.
+        l.takte_abwarten(f"{name}_losgelassen_gesehen")
     # Zwei Sekunden nach dem letzten Zeigen verbirgt der Arbeiter sie wieder.
     l.warten_auf_fenster("plakette_verborgen", KLASSEN[0], False)
     nebeneinander = os.path.join(l.ordner, "plakette_alle.png")
