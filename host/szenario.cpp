@@ -509,10 +509,16 @@ Objekt klick(const std::string& arg) {
     ein.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + hoehe - 1) / hoehe);
     ein.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     if (SendInput(1, &ein, sizeof ein) != 1) return schlecht("SendInput: Fehler " + std::to_string(GetLastError()));
-    // Landet der Zeiger woanders, träfe der Klick ein anderes Ziel.
-    POINT ist;
-    if (!GetCursorPos(&ist) || ist.x != x || ist.y != y)
-        return schlecht("Zeiger bei " + std::to_string(ist.x) + " " + std::to_string(ist.y));
+    // Landet der Zeiger woanders, träfe der Klick ein anderes Ziel. Unter Last
+    // meldete GetCursorPos unter Wine gleich nach der Bewegung einmal noch den
+    // alten Platz: darum bis 2 s auf den Zeiger warten (nicht noch einmal bewegen).
+    POINT ist = {-1, -1};
+    DWORD anfang = GetTickCount();
+    while (!GetCursorPos(&ist) || ist.x != x || ist.y != y) {
+        if (GetTickCount() - anfang > 2000)
+            return schlecht("Zeiger bei " + std::to_string(ist.x) + " " + std::to_string(ist.y));
+        Sleep(10);
+    }
     ein.mi.dx = ein.mi.dy = 0;
     ein.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     UINT runter = SendInput(1, &ein, sizeof ein);
