@@ -34,6 +34,7 @@
 //                         zuvor frei (Antwort "geloest")
 //   bilanz                Aufrufe nach dem Stopp, offene Blöcke, Speicherfehler
 //   taste NAME [MS]       F1..F4 oder NUM0..NUM9 über SendInput, MS gehalten
+//   taste NAME runter|hoch  nur drücken bzw. nur loslassen
 //   klick X Y             Mauszeiger über SendInput auf den Bildschirmpunkt (X, Y),
 //                         dann linke Taste runter und wieder hoch
 //   fenster KLASSE        oberste Fenster dieser Klasse: Zahl, Lage, Stil
@@ -443,11 +444,14 @@ BOOL CALLBACK fenster_pruefen(HWND h, LPARAM p) {
 #endif
 
 // Wine sieht Tasten aus SendInput im selben Prozess in GetAsyncKeyState; der
-// Arbeiter tastet alle 25 ms ab, gehalten wird darum deutlich länger.
+// Arbeiter tastet alle 25 ms ab, gehalten wird darum deutlich länger. Mit
+// "runter" bleibt die Taste unten bis "hoch": so hält der Test sie, bis ihre
+// Wirkung zu sehen ist (ein Arbeiter, den die Last länger als das Halten nicht
+// laufen lässt, sähe einen Druck fester Dauer nie).
 Objekt taste(const std::string& arg) {
 #ifdef _WIN32
     std::string name = arg.substr(0, arg.find(' '));
-    int ms = arg.find(' ') == std::string::npos ? 150 : std::atoi(arg.c_str() + arg.find(' ') + 1);
+    std::string rest = arg.find(' ') == std::string::npos ? "" : arg.substr(arg.find(' ') + 1);
     int vk = taste_vk(name);
     if (!vk) return schlecht("unbekannte Taste " + name);
     INPUT ein;
@@ -455,6 +459,26 @@ Objekt taste(const std::string& arg) {
     ein.type = INPUT_KEYBOARD;
     ein.ki.wVk = static_cast<WORD>(vk);
     ein.ki.wScan = static_cast<WORD>(MapVirtualKeyA(static_cast<UINT>(vk), MAPVK_VK_TO_VSC));
+    // "vorher_unten": ob der Tastenzustand die Taste vor dem Loslassen noch unten
+    // zeigte (sonst hat Wine sie schon selbst losgelassen, etwa weil ein Fenster
+    // unter dem Zeiger erschien und X11 die Tasten abglich). Wine antwortet je
+    // Faden bis zu 50 ms aus einem Speicher, der "oben" sagen kann; darum zählt
+    // "oben" erst nach 60 ms ein zweites Mal. Nur bei F-Tasten: jede Abfrage
+    // löscht das Tipp-Bit, an dem der Arbeiter einen Ziffernblock-Tipp erkennt.
+    const bool fTaste = vk >= VK_F1 && vk <= VK_F9;
+    if (rest == "runter" || rest == "hoch") {
+        bool unten = fTaste && (GetAsyncKeyState(vk) & 0x8000) != 0;
+        if (fTaste && !unten && rest == "hoch") {
+            Sleep(60);
+            unten = (GetAsyncKeyState(vk) & 0x8000) != 0;
+        }
+        if (rest == "hoch") ein.ki.dwFlags = KEYEVENTF_KEYUP;
+        if (SendInput(1, &ein, sizeof ein) != 1) return schlecht("SendInput: Fehler " + std::to_string(GetLastError()));
+        Objekt o = gut().feld("taste", json_text(rest));
+        if (fTaste) o.feld("vorher_unten", unten ? "true" : "false");
+        return o;
+    }
+    int ms = rest.empty() ? 150 : std::atoi(rest.c_str());
     UINT runter = SendInput(1, &ein, sizeof ein);
     Sleep(static_cast<DWORD>(ms < 0 ? 0 : ms));
     ein.ki.dwFlags = KEYEVENTF_KEYUP;
@@ -485,10 +509,16 @@ Objekt klick(const std::string& arg) {
     ein.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + hoehe - 1) / hoehe);
     ein.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     if (SendInput(1, &ein, sizeof ein) != 1) return schlecht("SendInput: Fehler " + std::to_string(GetLastError()));
-    // Landet der Zeiger woanders, träfe der Klick ein anderes Ziel.
-    POINT ist;
-    if (!GetCursorPos(&ist) || ist.x != x || ist.y != y)
-        return schlecht("Zeiger bei " + std::to_string(ist.x) + " " + std::to_string(ist.y));
+    // Landet der Zeiger woanders, träfe der Klick ein anderes Ziel. Unter Last
+    // meldete GetCursorPos unter Wine gleich nach der Bewegung einmal noch den
+    // alten Platz: darum bis 2 s auf den Zeiger warten (nicht noch einmal bewegen).
+    POINT ist = {-1, -1};
+    DWORD anfang = GetTickCount();
+    while (!GetCursorPos(&ist) || ist.x != x || ist.y != y) {
+        if (GetTickCount() - anfang > 2000)
+            return schlecht("Zeiger bei " + std::to_string(ist.x) + " " + std::to_string(ist.y));
+        Sleep(10);
+    }
     ein.mi.dx = ein.mi.dy = 0;
     ein.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     UINT runter = SendInput(1, &ein, sizeof ein);

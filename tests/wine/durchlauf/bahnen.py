@@ -197,8 +197,7 @@ def einlagern_beginnen(l, name, menu_offen=False):
     Zeit vor der Taste zurück (Uhr des Protokolls)."""
     if not menu_offen:
         nr = l.letzte_anfrage()
-        l.host.taste("F4")
-        l.warten_auf_fenster(f"{name}_menu_offen", KLASSEN[3], True)
+        l.taste_bis("F4", lambda: l.warten_auf_fenster(f"{name}_menu_offen", KLASSEN[3], True))
         # Die Menüdaten von jetzt: der Spieler kann einlagern.
         geholt = l.warten_auf_anfrage(f"{name}_menu_geholt", lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/lager")
         if geholt:
@@ -312,8 +311,7 @@ def schritt_bahn_stopp_riesig(l):
     l.laden_und_starten()
     l.host.rufen("verbinden")
     l.runden_abwarten("bahn_riesig_arbeiter_laeuft", 0, anzahl=1)
-    l.host.taste("F4")
-    l.warten_auf_fenster("bahn_riesig_menu_offen", KLASSEN[3], True)
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("bahn_riesig_menu_offen", KLASSEN[3], True))
     l.warten_auf_anfrage("bahn_riesig_anfrage", lambda e: e["pfad_klar"] == "/ts/lager" and e["stoerung"] == "riesig")
     l.stoppen_und_pruefen("bahn_riesig", grenze_ms=300)
     nicht_gelesen(l, "bahn_riesig", [e for e in l.anfragen_nach(0) if e["stoerung"] == "riesig"])
@@ -335,8 +333,7 @@ def schritt_bahn_hilfe(l):
                      parameter={"code": 200, "koerper_hex": HILFE_ROH.hex()})
     nr = l.letzte_anfrage()
     l.host.rufen("zeilen")
-    l.host.taste("F4")
-    l.warten_auf_fenster("bahn_hilfe_menu_offen", KLASSEN[3], True)
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("bahn_hilfe_menu_offen", KLASSEN[3], True))
     # Die Menüdaten stecken jetzt 3 s in der Abfragebahn.
     links, oben, rechts, unten = MENU_HILFE
     geklickt = time.monotonic()

@@ -117,9 +117,10 @@ def streifen_einblenden(l, name, angehalten=False):
             f = l.host.fenster(KLASSEN[2])
         # Wine setzt beim Zeigen erst den Sichtbar-Stil, dann den Platz; ein
         # anderer Faden kann dazwischen noch (0, 0) lesen. Der Platz zählt, wenn
-        # er steht.
-        time.sleep(0.1)
-        f = l.host.fenster(KLASSEN[2])
+        # er steht (unter Last liegt zwischen beidem auch mehr als ein Takt).
+        while f.get("sichtbar") and (f.get("x"), f.get("y")) == (0, 0) and time.monotonic() < ende:
+            time.sleep(0.02)
+            f = l.host.fenster(KLASSEN[2])
     gezeigt = l.pruefen(f"{name}_streifen_gezeigt", f.get("sichtbar"), f"{f}")
     if gezeigt:
         l.gleich(f"{name}_streifen_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")],
@@ -138,6 +139,17 @@ def streifen_einblenden(l, name, angehalten=False):
     l.pruefen(f"{name}_streifen_blendet_ein", werte == sorted(werte), f"Deckkraft {werte}")
     l.gleich(f"{name}_streifen_eingeblendet", [f.get("sichtbar"), f.get("deckart"), f.get("alpha")],
              [True, LWA_ALPHA, 180])
+    return f
+
+
+def streifen_nach_dem_verbergen(l, name):
+    """Der Streifen, nachdem der Arbeiter den Takt zu Ende brachte, in dem er ihn
+    verbarg: erst verbirgt er ihn, dann setzt er die Deckkraft auf 0; ein Blick
+    von außen dazwischen sähe noch die alte. Nach einer weiteren Runde (sie kommt
+    im Takt nach den Tasten und dem Lagerschritt) ist beides geschehen."""
+    l.takte_abwarten(f"{name}_takt_nach_dem_verbergen", 1)
+    f = l.host.fenster(KLASSEN[2])
+    l.gleich(f"{name}_bleibt_verborgen", f.get("sichtbar"), False)
     return f
 
 
@@ -198,8 +210,7 @@ def schritt_lager_menu(l):
     """F4 öffnet das Menü nach der Regel für Lage und Größe, mit den Plätzen des Servers."""
     nr = l.letzte_anfrage()
     l.host.rufen("zeilen")
-    l.host.taste("F4")
-    f = l.warten_auf_fenster("lager_f4_menu_gezeigt", KLASSEN[3], True)
+    f = l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_f4_menu_gezeigt", KLASSEN[3], True))
     l.gleich("lager_menu_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(LAGER_MENU))
     l.gleich("lager_menu_deckkraft", [f.get("deckart"), f.get("alpha")], [LWA_ALPHA, 190])
     l.gleich("lager_streifen_bleibt_verborgen", l.host.fenster(KLASSEN[2]).get("sichtbar"), False)
@@ -257,17 +268,19 @@ def schritt_lager_ereignis(l):
               any(a["abfrage"] == f"code={CODE}&seit={startpunkt}" for a in l.anfragen_nach(erste["nr"])),
               f"keine Abfrage mit seit={startpunkt}")
     # Das erste Bild malt den vollen Balken; eine der Wiederholungen alle 200 ms
-    # soll ihn schon gekürzt haben.
+    # soll ihn schon gekürzt haben (unter Last: wenigstens ein Takt nach den 0,4 s).
     time.sleep(0.4)
+    l.takte_abwarten("lager_ereignis_balken_neu_gemalt")
     bild = l.foto("lager_ereignis")
     balken_pruefen(l, "lager_ereignis", bild, BALKEN_GELUNGEN)
     text_da(l, "lager_ereignis_text", bild, LAGER_STREIFEN[:2], STREIFEN_HAUPTTEXT, LAGER_HELL)
     l.gleich("lager_ereignis_nicht_im_chat", l.host.rufen("zeilen")["chat"], [])
     # Das Menü blieb offen; in der Anzeigezeit der Klick auf die Bitte ans Team.
     lager_hilfe_klicken(l)
-    f = l.warten_auf_fenster("lager_ereignis_verborgen", KLASSEN[2], False)
+    l.warten_auf_fenster("lager_ereignis_verborgen", KLASSEN[2], False)
     l.pruefen("lager_ereignis_8_s_gezeigt", time.monotonic() - gezeigt >= 7.5,
               f"nach {time.monotonic() - gezeigt:.1f} s verborgen")
+    f = streifen_nach_dem_verbergen(l, "lager_ereignis")
     l.gleich("lager_ereignis_deckkraft_danach", f.get("alpha"), 0)
 
 
@@ -297,13 +310,12 @@ def schritt_lager_einlagern(l):
     l.gleich("lager_menu_vor_num1_offen", l.host.fenster(KLASSEN[3]).get("sichtbar"), True)
     # Nach dem Klick (lager_hilfe_klicken) das Menü zu und wieder auf: jedes
     # Verbergen eines aktivierten Fensters hielte den Arbeiter unter Wine 2 s auf.
-    l.host.taste("F4")
-    l.warten_auf_fenster("lager_menu_nach_klick_zu", KLASSEN[3], False)
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_menu_nach_klick_zu", KLASSEN[3], False))
     # Erst wenn der Arbeiter F4 losgelassen sah, ist der zweite Druck ein neuer
-    # (unter Wine fragt er den Tastenzustand nur alle 50 bis 76 ms ab).
-    time.sleep(0.2)
-    l.host.taste("F4")
-    l.warten_auf_fenster("lager_menu_nach_klick_wieder_auf", KLASSEN[3], True)
+    # (unter Wine fragt er den Tastenzustand nur alle 50 bis 76 ms ab, unter Last
+    # auch seltener).
+    l.takte_abwarten("lager_f4_losgelassen")
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_menu_nach_klick_wieder_auf", KLASSEN[3], True))
     l.host.rufen("zeilen")
     nr = l.letzte_anfrage()
     l.host.rufen("anhalten printMessageToCurrentTab")
@@ -377,8 +389,7 @@ def schritt_lager_ausblenden_und_klick(l):
     verschwindet der Streifen. Dann ein Mausklick auf „Löschen [3]“ von Platz 2 und
     F4 als Abbruch: keine Anfrage."""
     nr = l.letzte_anfrage()
-    l.host.taste("F4")
-    l.warten_auf_fenster("lager_menu_nach_einlagern_gezeigt", KLASSEN[3], True)
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_menu_nach_einlagern_gezeigt", KLASSEN[3], True))
     # Der neue Stand kommt auf der Abfragebahn: erst ihn abwarten, dann das Foto.
     menu_daten_abwarten(l, nr)
     bild = l.foto("lager_menu_danach")
@@ -393,9 +404,10 @@ def schritt_lager_ausblenden_und_klick(l):
 
     f = l.host.fenster(KLASSEN[2])
     l.gleich("lager_ergebnis_steht_noch", [f.get("sichtbar"), f.get("alpha")], [True, 180])
-    f = l.warten_auf_fenster("lager_ergebnis_verborgen", KLASSEN[2], False)
+    l.warten_auf_fenster("lager_ergebnis_verborgen", KLASSEN[2], False)
     l.pruefen("lager_ergebnis_8_s_gezeigt", time.monotonic() - l.lager["ergebnis"] >= 7.5,
               f"nach {time.monotonic() - l.lager['ergebnis']:.1f} s verborgen")
+    f = streifen_nach_dem_verbergen(l, "lager_ergebnis")
     l.gleich("lager_ergebnis_deckkraft_danach", f.get("alpha"), 0)
     l.gleich("lager_menu_bleibt_offen", l.host.fenster(KLASSEN[3]).get("sichtbar"), True)
 
@@ -415,10 +427,10 @@ def schritt_lager_ausblenden_und_klick(l):
     l.gleich("lager_klick_balken", farben_an(bild, LAGER_STREIFEN[:2], [(2, 86), (2, 87), (2, 88)]),
              [BALKEN_COUNTDOWN] * 3)
 
-    l.host.taste("F4")
-    f = l.warten_auf_fenster("lager_abbruch_verborgen", KLASSEN[2], False)
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_abbruch_verborgen", KLASSEN[2], False))
     chat, _ = zeilen_sammeln(l, "lager_abbruch_chat", ABGEBROCHEN_TEXT)
     l.gleich("lager_abbruch_chat", chat, [ABGEBROCHEN_TEXT])
+    f = streifen_nach_dem_verbergen(l, "lager_abbruch")
     l.gleich("lager_abbruch_deckkraft", f.get("alpha"), 0)
     # F4 brach nur ab; das Menü bleibt zu.
     l.gleich("lager_abbruch_menu_zu", l.host.fenster(KLASSEN[3]).get("sichtbar"), False)
@@ -497,8 +509,7 @@ def schritt_lager_wahl_abgelehnt(l):
     l.server.steuern("spieler", code=CODE, im_spiel=True, art="Tyrannosaurus", wassertier=False, wachstum=50,
                      leben=80, punkte=10, rest_s=30, rang="Standard", respawn_schritte=0, plaetze=LAGER_PLAETZE)
     nr = l.letzte_anfrage()
-    l.host.taste("F4")
-    l.warten_auf_fenster("lager_wahl_menu_offen", KLASSEN[3], True)
+    l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_wahl_menu_offen", KLASSEN[3], True))
     menu_daten_abwarten(l, nr)
     ursprung = LAGER_MENU[:2]
     haupt = l.foto("lager_wahl_haupt")
@@ -508,7 +519,8 @@ def schritt_lager_wahl_abgelehnt(l):
                 rechtsbuendig=True)
     l.host.rufen("zeilen")
     l.host.taste("NUM2")
-    time.sleep(0.1)
+    # Das Foto erst, wenn der Arbeiter die Taste sicher abgetastet und neu gemalt hat.
+    l.takte_abwarten("lager_wahl_num2_abgetastet")
     wahl = l.foto("lager_wahl_platz")
     text_da(l, "lager_wahl_legende_orange", wahl, ursprung, MENU_LEGENDE, MENU_WAHL_ORANGE)
     l.pruefen("lager_wahl_ansicht_anders", menu_ansicht(wahl) != menu_ansicht(haupt),
@@ -517,7 +529,7 @@ def schritt_lager_wahl_abgelehnt(l):
     chat = chat_abwarten(l, "lager_wahl_abgelehnt_chat", RAUSHOLEN_ABGELEHNT)
     l.pruefen("lager_wahl_abgelehnt_chat", len(chat) == 1 and chat[0].startswith(RAUSHOLEN_ABGELEHNT)
               and len(chat[0]) > len(RAUSHOLEN_ABGELEHNT), f"{chat}")
-    time.sleep(0.1)
+    l.takte_abwarten("lager_wahl_abgelehnt_gemalt")
     danach = l.foto("lager_wahl_abgelehnt")
     gleich = [a == b for a, b in zip(menu_ansicht(danach), menu_ansicht(haupt))]
     l.gleich("lager_wahl_abgelehnt_hauptansicht", gleich, [True, True, True])
@@ -526,8 +538,7 @@ def schritt_lager_wahl_abgelehnt(l):
     l.host.taste("NUM1")
     chat, _ = zeilen_sammeln(l, "lager_wahl_dann_einlagern", EINLAGERN_TEXT)
     l.gleich("lager_wahl_dann_einlagern", chat, [EINLAGERN_TEXT])
-    l.host.taste("F4")
-    chat, _ = zeilen_sammeln(l, "lager_wahl_einlagern_abgebrochen", ABGEBROCHEN_TEXT)
+    chat, _ = l.taste_bis("F4", lambda: zeilen_sammeln(l, "lager_wahl_einlagern_abgebrochen", ABGEBROCHEN_TEXT))
     l.gleich("lager_wahl_einlagern_abgebrochen", chat, [ABGEBROCHEN_TEXT])
 
 
@@ -547,14 +558,13 @@ def schritt_lager_unerreichbar(l):
     und ein leeres Lager zu zeigen; Ziffernblock 1 sagt, dass das Lager unbekannt ist."""
     l.server.steuern("tier", code=CODE, im_spiel=False)
     l.warten_auf_status("lager_unerreichbar_erst_nicht_im_spiel", "keine Position — du bist nicht im Spiel")
-    l.host.taste("F2")
-    l.warten_auf_fenster("lager_unerreichbar_karte_offen", KLASSEN[1], True)
+    l.taste_bis("F2", lambda: l.warten_auf_fenster("lager_unerreichbar_karte_offen", KLASSEN[1], True))
     l.runden_abwarten("lager_unerreichbar_karte_gezeichnet", l.letzte_anfrage())
     keine_position = hinweis_punkte(l.foto("karte_keine_position"))
     l.server.steuern("stoerung", pfad="/ts", modus="verweigern", anzahl=-1)
     try:
         l.warten_auf_status("lager_unerreichbar_status", ANTWORTET_NICHT)
-        time.sleep(0.1)
+        l.takte_abwarten("lager_unerreichbar_karte_neu_gemalt")
         unerreichbar = hinweis_punkte(l.foto("karte_unerreichbar"))
         # Derselbe Ort, dieselbe Farbe, ein anderer (kürzerer) Text.
         breite = lambda punkte: max(x for x, _ in punkte) - min(x for x, _ in punkte) if punkte else 0
@@ -565,13 +575,11 @@ def schritt_lager_unerreichbar(l):
         l.pruefen("lager_unerreichbar_karte_anderer_text",
                   unerreichbar != keine_position and 0 < breite(unerreichbar) < 0.85 * breite(keine_position),
                   f"Hinweis {breite(unerreichbar)} px breit, KEINE POSITION {breite(keine_position)} px")
-        l.host.taste("F2")
-        l.warten_auf_fenster("lager_unerreichbar_karte_zu", KLASSEN[1], False)
+        l.taste_bis("F2", lambda: l.warten_auf_fenster("lager_unerreichbar_karte_zu", KLASSEN[1], False))
 
         nr = l.letzte_anfrage()
         l.host.rufen("zeilen")
-        l.host.taste("F4")
-        l.warten_auf_fenster("lager_unerreichbar_menu_offen", KLASSEN[3], True)
+        l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_unerreichbar_menu_offen", KLASSEN[3], True))
         l.warten_auf_anfrage("lager_unerreichbar_menu_fragte",
                              lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/lager")
         l.runden_abwarten("lager_unerreichbar_menu_gezeichnet", l.letzte_anfrage())
@@ -593,8 +601,7 @@ def schritt_lager_unerreichbar(l):
         l.host.taste("NUM1")
         chat, _ = zeilen_sammeln(l, "lager_unerreichbar_num1", UNBEKANNT_TEXT)
         l.gleich("lager_unerreichbar_num1", chat, [UNBEKANNT_TEXT])
-        l.host.taste("F4")
-        l.warten_auf_fenster("lager_unerreichbar_menu_zu", KLASSEN[3], False)
+        l.taste_bis("F4", lambda: l.warten_auf_fenster("lager_unerreichbar_menu_zu", KLASSEN[3], False))
     finally:
         l.server.steuern("stoerungen/leeren")
     l.warten_auf_status("lager_unerreichbar_erholt", "keine Position — du bist nicht im Spiel")

@@ -210,6 +210,29 @@ class Lauf:
                 return lage
             time.sleep(0.1)
 
+    def taste_bis(self, taste, warten):
+        """Drückt die Taste und hält sie, bis warten() zurückkehrt (das wartet mit
+        Grenze auf die Wirkung und meldet selbst, wenn sie ausbleibt), dann los;
+        gibt zurück, was warten() lieferte. Eine F-Taste zählt nur, wenn der
+        Arbeiter sie unten sieht: hält die Last ihn länger an als ein Druck fester
+        Dauer, ginge der Druck verloren, ohne dass das Plugin etwas falsch macht."""
+        self.host.druecken(taste)
+        try:
+            return warten()
+        finally:
+            los = self.host.loslassen(taste)
+            if not los.get("vorher_unten", True):
+                print(f"TASTE {taste}: vor dem Loslassen schon oben (nicht vom Test losgelassen)", flush=True)
+
+    def takte_abwarten(self, name, anzahl=2):
+        """Wartet, bis der Arbeiter anzahl weitere Runden begonnen hat (an ihrem
+        ersten Aufruf beim Host erkannt). Nach zweien hat er die Tasten wenigstens
+        einmal ganz nach jetzt abgetastet: erst dann ist ein neuer Druck derselben
+        F-Taste ein neuer und nicht dasselbe Halten."""
+        zaehler = lambda x: x["vomArbeiter"].get("getCurrentServerConnectionHandlerID", 0)
+        vorher = zaehler(self.lage())
+        return self.warten_bis(name, lambda x: zaehler(x) >= vorher + anzahl, f"{anzahl} weitere Runden")
+
     def warten_auf_status(self, name, status):
         lage = self.warten_bis(name, lambda l: l["status"] == status, f"Statuszeile {status!r}")
         if lage["status"] == status:

@@ -39,6 +39,9 @@ def netz_starten(l, name):
     l.host.rufen("befehl code " + CODE)
     l.host.rufen("verbinden")
     l.warten_bis(f"{name}_runde_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
+    # Jeder Start holt die Karte, auf ihrer eigenen Bahn: unter Last kann die Runde
+    # vor dem Abruf beim Server sein. Die Schritte zählen die Abrufe erst danach.
+    l.warten_auf_anfrage(f"{name}_kartenabruf_kam", lambda e: e["pfad_klar"] == KARTE_PFAD)
     # Der Arbeiter läuft und wird gezählt: so kann die Prüfung nach dem Stopp scheitern.
     faeden = l.host.rufen("faeden")["faeden"]
     l.pruefen(f"{name}_faeden_gezaehlt", faeden >= 1, f"{faeden} Fäden im Plugin")
@@ -184,14 +187,12 @@ def schritt_netz_kaputte_karte(l):
     l.gleich("karte_kaputt_abruf", [e["stoerung"] for e in l.anfragen_nach(0, KARTE_PFAD)], ["status"])
     l.karte_pruefen("karte_kaputt", gut, "das gute Bild")
     ohne_kartenwarnung(l, "karte_kaputt")
-    l.host.taste("F2")
-    l.warten_auf_fenster("karte_kaputt_gezeigt", KLASSEN[1], True)
+    l.taste_bis("F2", lambda: l.warten_auf_fenster("karte_kaputt_gezeigt", KLASSEN[1], True))
     l.runden_abwarten("karte_kaputt_gemalt", l.letzte_anfrage())
     bild = l.foto("karte_kaputt")
     farbe = bmp_lesen(gut)(0, 0)
     l.gleich("karte_kaputt_gutes_bild_gezeigt", farben_an(bild, KARTE[:2], KARTE_ECKEN), [farbe] * len(KARTE_ECKEN))
-    l.host.taste("F2")
-    l.warten_auf_fenster("karte_kaputt_verborgen", KLASSEN[1], False)
+    l.taste_bis("F2", lambda: l.warten_auf_fenster("karte_kaputt_verborgen", KLASSEN[1], False))
     l.stoppen_und_pruefen("karte_kaputt")
     l.server.steuern("stoerungen/leeren")
 
@@ -211,6 +212,9 @@ def schritt_netz_tropfende_karte(l):
     if runde:
         l.pruefen("karte_tropfen_runde_binnen_5_s", runde["zeit"] - anfang < 5.0,
                   f"{runde['zeit'] - anfang:.1f} s nach dem Start")
+    # Kartenabruf und Runde laufen auf zwei Bahnen: wer zuerst beim Server ist,
+    # entscheidet die Last. Erst auf den Abruf warten, dann zählen.
+    l.warten_auf_anfrage("karte_tropfen_abruf_kam", lambda e: e["pfad_klar"] == KARTE_PFAD)
     abruf = [e for e in l.anfragen_nach(0, KARTE_PFAD)]
     l.gleich("karte_tropfen_abruf", [e["stoerung"] for e in abruf], ["tropfen"])
     with open(l.karten_datei, "rb") as f:

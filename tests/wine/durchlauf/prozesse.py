@@ -148,11 +148,46 @@ class Host:
                 self.antworten.put(json.loads(zeile[3:]))
         self.antworten.put(None)
 
+    def linux_faeden(self):
+        """Die Fäden des Hosts und des wineserver dieses Präfixes, wie Linux sie
+        sieht (Zustand, Wartestelle im Kern, laufender Systemaufruf): das geht auch,
+        wenn winedbg nicht mehr weiterkommt, weil der wineserver selbst hängt."""
+        pids = [self.proc.pid]
+        praefix = ("WINEPREFIX=" + self.umgebung.get("WINEPREFIX", "")).encode()
+        for eintrag in os.listdir("/proc"):
+            if not eintrag.isdigit() or int(eintrag) == self.proc.pid:
+                continue
+            try:
+                with open(f"/proc/{eintrag}/comm", "rb") as f:
+                    name = f.read().strip()
+                with open(f"/proc/{eintrag}/environ", "rb") as f:
+                    umgebung = f.read().split(b"\0")
+            except OSError:
+                continue
+            if (name.startswith(b"wineserver") or name.endswith(b".exe")) and praefix in umgebung:
+                pids.append(int(eintrag))
+        zeilen = []
+        for pid in pids:
+            for tid in sorted(os.listdir(f"/proc/{pid}/task") if os.path.isdir(f"/proc/{pid}/task") else [], key=int):
+                teile = []
+                for datei in ("comm", "stat", "wchan", "syscall"):
+                    try:
+                        with open(f"/proc/{pid}/task/{tid}/{datei}", encoding="utf-8", errors="replace") as f:
+                            teile.append(f.read().strip())
+                    except OSError as fehler:
+                        teile.append(f"({fehler.strerror})")
+                zustand = teile[1].rsplit(")", 1)[-1].split()[0] if ")" in teile[1] else "?"
+                zeilen.append(f"{pid}/{tid} {teile[0]} Zustand {zustand} wartet in {teile[2]} Aufruf {teile[3]}")
+        return "\n".join(zeilen) + "\n"
+
     def stapel_sichern(self):
         """Hängt der Host, die Stapel aller Fäden aller Prozesse im Präfix (winedbg
-        "bt all"), bevor er beendet wird: woran er hing, steht sonst nirgends."""
+        "bt all"), bevor er beendet wird: woran er hing, steht sonst nirgends.
+        Davor die Fäden aus Sicht von Linux, falls winedbg selbst hängen bleibt."""
         try:
             with open(self.haenger, "w", encoding="utf-8", errors="replace") as aus:
+                aus.write("Fäden aus Sicht von Linux:\n" + self.linux_faeden() + "\n")
+                aus.flush()
                 liste = subprocess.run(["winedbg", "--command", "info proc"], env=self.umgebung, timeout=60,
                                        capture_output=True, text=True, errors="replace").stdout
                 aus.write(liste + "\n")
@@ -186,6 +221,13 @@ class Host:
     # Werkzeuge für die Schritte mit Tasten und Fenstern.
     def taste(self, name, ms=150):
         return self.rufen(f"taste {name} {ms}")
+
+    def druecken(self, name):
+        """Die Taste nur drücken; sie bleibt unten bis loslassen()."""
+        return self.rufen(f"taste {name} runter")
+
+    def loslassen(self, name):
+        return self.rufen(f"taste {name} hoch")
 
     def fenster(self, klasse):
         return self.rufen(f"fenster {klasse}")

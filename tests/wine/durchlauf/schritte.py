@@ -230,8 +230,8 @@ def schritt_plakette(l):
         nr = l.letzte_anfrage()
         l.host.rufen("zeilen")  # nur die Zeilen dieses Drucks zählen
         l.host.rufen("anhalten logMessage")
-        l.host.taste("F1")
-        l.warten_bis(f"{name}_gedrueckt", lambda x: x["wartend"] == ["logMessage"], "Arbeiter an der Logzeile")
+        l.taste_bis("F1", lambda: l.warten_bis(f"{name}_gedrueckt", lambda x: x["wartend"] == ["logMessage"],
+                                               "Arbeiter an der Logzeile"))
         f = l.host.fenster(KLASSEN[0])
         l.gleich(f"{name}_plakette_gezeigt", f.get("sichtbar"), True)
         l.gleich(f"{name}_plakette_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(PLAKETTE))
@@ -246,6 +246,11 @@ def schritt_plakette(l):
         l.warten_auf_anfrage(f"{name}_modus_beim_server",
                              lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/umgebung"
                              and f"&modus={wort}" in e["abfrage"])
+        # Losgelassen wurde F1, während der Arbeiter an der Logzeile stand; die
+        # Runde mit dem neuen Modus geht noch im selben Takt hinaus. Drückte der
+        # Test gleich danach wieder, sähe der Arbeiter im nächsten Takt F1 wieder
+        # unten und nie oben: für ihn ein einziges Halten, kein neuer Druck.
+        l.takte_abwarten(f"{name}_losgelassen_gesehen")
     # Zwei Sekunden nach dem letzten Zeigen verbirgt der Arbeiter sie wieder.
     l.warten_auf_fenster("plakette_verborgen", KLASSEN[0], False)
     nebeneinander = os.path.join(l.ordner, "plakette_alle.png")
@@ -283,8 +288,7 @@ def schritt_karte(l):
     (zahlen_b, punkt_b), (zahlen_a, punkt_a) = KARTE_B, KARTE_A
     l.server.steuern("spieler", code=CODE, karte=zahlen_b)
     l.runden_abwarten("karte_b_angekommen", l.letzte_anfrage())
-    l.host.taste("F2")
-    f = l.warten_auf_fenster("f2_karte_gezeigt", KLASSEN[1], True)
+    f = l.taste_bis("F2", lambda: l.warten_auf_fenster("f2_karte_gezeigt", KLASSEN[1], True))
     l.gleich("f2_karte_lage", [f.get("x"), f.get("y"), f.get("breite"), f.get("hoehe")], list(KARTE))
     l.runden_abwarten("f2_gemalt", l.letzte_anfrage())
     bild = l.foto("karte_b")
@@ -345,8 +349,8 @@ def schritt_beute(l):
 
     # Aus -> Fische: einmal holen, dann nur die Fische.
     nr = l.letzte_anfrage()
-    l.host.taste("F3")
-    abruf = l.warten_auf_anfrage("f3_beute_geholt", lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/beute")
+    abruf = l.taste_bis("F3", lambda: l.warten_auf_anfrage("f3_beute_geholt",
+                                                           lambda e: e["nr"] > nr and e["pfad_klar"] == "/ts/beute"))
     if abruf:
         l.gleich("f3_beute_abfrage", abruf["abfrage"], f"code={CODE}")
         l.runden_abwarten("f3_fische_gemalt", abruf["nr"])
@@ -367,8 +371,7 @@ def schritt_beute(l):
         l.gleich("f3_nur_ein_abruf", [e["nr"] for e in l.anfragen_nach(nr, "/ts/beute")], [abruf["nr"]])
 
     # F2 schließt sie; der Spieler bekommt seine Kartenzahlen aus der Position zurück.
-    l.host.taste("F2")
-    l.warten_auf_fenster("f2_karte_verborgen", KLASSEN[1], False)
+    l.taste_bis("F2", lambda: l.warten_auf_fenster("f2_karte_verborgen", KLASSEN[1], False))
     l.server.steuern("spieler", code=CODE, karte=None)
 
 
@@ -496,8 +499,7 @@ def schritt_karte_feines_bild(l):
     l.laden_und_starten()
     l.host.rufen("verbinden")
     l.warten_bis("fein_laeuft", lambda x: x["status"].startswith("läuft"), "eine Runde mit Antwort")
-    l.host.taste("F2")
-    l.warten_auf_fenster("fein_karte_gezeigt", KLASSEN[1], True)
+    l.taste_bis("F2", lambda: l.warten_auf_fenster("fein_karte_gezeigt", KLASSEN[1], True))
     l.runden_abwarten("fein_gemalt", l.letzte_anfrage())
     bild = l.foto("fein_b")
     eigener_punkt_pruefen(l, "fein_b", bild, punkt_b)
@@ -508,8 +510,7 @@ def schritt_karte_feines_bild(l):
     bild = l.foto("fein_a")
     eigener_punkt_pruefen(l, "fein_a", bild, punkt_a)
     flaeche_wie_vorlage(l, "fein_nach_schritt_wie_gestreckt", bild, vorlage, [punkt_a])
-    l.host.taste("F2")
-    l.warten_auf_fenster("fein_karte_verborgen", KLASSEN[1], False)
+    l.taste_bis("F2", lambda: l.warten_auf_fenster("fein_karte_verborgen", KLASSEN[1], False))
     l.server.steuern("spieler", code=CODE, karte=None)
     l.server.steuern("stoerungen/leeren")
     l.stoppen_und_pruefen("fein")
