@@ -37,6 +37,8 @@ TASTE_GRENZE_S = 0.2
 # gefragt (alle 50 bis 76 ms). 100 ms sieht er immer.
 TASTE_HALTEN_MS = 100
 BALKEN_FEHLER = (220, 100, 90)
+# So viele Bahnen hat das Plugin, jede mit höchstens einer Verbindung.
+BAHNEN = 6
 STAU_AKTION_MS = 4000  # länger als die 2 s, die ein Verbindungsaufbau einer Aktion darf
 # Die Bitte ans Team mit Steuerzeichen, innerem Zeilenumbruch und ungültigem UTF-8;
 # erwartet: Steuerzeichen und Umbruch als Leerzeichen, je ungültiges Byte ein "?",
@@ -56,16 +58,18 @@ def einlagern_antwort(platz):
 def runden_zaehlen(l, name, anfang, haengt=True):
     """Wartet, bis das Fenster ab anfang (Uhr des Protokolls) um ist, und prüft die
     Zahl der Anfragen an /ts/umgebung darin. Währenddessen (wenigstens 1,5 s)
-    zählt es die offenen Verbindungen zum Server: höchstens je eine des Arbeiters,
-    der beiden Bahnen und des Kartenabrufs, auch wenn eine Bahn an einem
-    langsamen Server hängt. Hängt eine Anfrage die ganze Zeit (haengt), muss
-    ihre Verbindung zu sehen sein: sonst zählte der Zähler nichts."""
+    zählt es die offenen Verbindungen zum Server: höchstens eine je Bahn (Position,
+    Beute, Kartenbild, Abfragen, Aktionen und Bitte des Lagers: sechs), auch wenn
+    eine Bahn an einem langsamen Server hängt; ein Stau nähme mehr. Hängt eine
+    Anfrage die ganze Zeit (haengt), muss ihre Verbindung zu sehen sein: sonst
+    zählte der Zähler nichts."""
     offen = []
     ende = max(anfang + RUNDEN_FENSTER_S + 0.3, time.time() + 1.5)
     while time.time() < ende:
         offen.append(l.offene_verbindungen())
         time.sleep(0.07)
-    l.pruefen(f"{name}_verbindungen_hoechstens_vier", max(offen) <= 4, f"offene Verbindungen: {offen}")
+    l.pruefen(f"{name}_verbindungen_hoechstens_eine_je_bahn", max(offen) <= BAHNEN,
+              f"offene Verbindungen: {offen}")
     if haengt:
         l.pruefen(f"{name}_haengende_verbindung_gesehen", max(offen) >= 1, f"offene Verbindungen: {offen}")
     zeiten = [e["zeit"] for e in l.server.protokoll() if e["pfad_klar"] == "/ts/umgebung"
