@@ -428,6 +428,17 @@ class StummerResolver:
         self.tcp.close()
 
 
+def namensraum_moeglich():
+    """Ob dieser Prozess einen eigenen Mount-Namensraum anlegen und darin binden
+    darf (root, oder ein Container mit CAP_SYS_ADMIN); sonst None, oder der Grund."""
+    try:
+        r = subprocess.run(["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                            "mount --bind /etc/hosts /etc/hosts"], capture_output=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as fehler:
+        return str(fehler)
+    return None if r.returncode == 0 else (r.stderr.decode("utf-8", "replace").strip() or f"Rückgabe {r.returncode}")
+
+
 def namensraum(l, hosts, resolver):
     """Ein Vorsatz, der den Host in einem eigenen Mount-Namensraum startet, mit
     eigenem /etc/hosts und /etc/resolv.conf: so sieht nur er diesen Resolver."""
@@ -449,10 +460,14 @@ def schritt_namen(l):
     Resolver, der nie antwortet: die Statuszeile sagt es, der Stopp wartet nicht
     auf ihn, kein Faden des Plugins lebt danach, und der Name kostet eine
     Auflösung, nicht eine je Runde."""
+    grund = namensraum_moeglich()
+    if grund:
+        print(f"namen: übersprungen, kein eigener Mount-Namensraum für den Host ({grund})", flush=True)
+        return
     try:
         resolver = StummerResolver()
     except OSError as fehler:
-        # Port 53 braucht root; unshare --mount ebenso.
+        # Port 53 braucht root.
         print(f"namen: übersprungen, kein stummer Resolver auf {STUMMER_RESOLVER}:53 ({fehler})", flush=True)
         return
     proxy = Proxy(l.port)

@@ -12,7 +12,7 @@ import time
 
 from .festwerte import CODE, KARTE_PFAD, KLASSEN
 from .lager import chat_abwarten, lager_spieler_setzen
-from .netz import STUMMER_RESOLVER, Proxy, namensraum, proxy_einstellen, proxy_lauf
+from .netz import STUMMER_RESOLVER, Proxy, namensraum, namensraum_moeglich, proxy_einstellen, proxy_lauf
 from .prozesse import windows_pfad
 
 
@@ -125,8 +125,9 @@ def schritt_tls(l):
     if not l.args.tls_adresse:
         print("tls: übersprungen, ohne --tls-adresse", flush=True)
         return
-    if os.geteuid() != 0:
-        print("tls: übersprungen, der eigene Namensraum des Hosts braucht root", flush=True)
+    grund = namensraum_moeglich()
+    if grund:
+        print(f"tls: übersprungen, kein eigener Mount-Namensraum für den Host ({grund})", flush=True)
         return
     name, port = l.args.tls_adresse.rsplit(":", 1)
     ordner = test_ca(l)
