@@ -21,7 +21,7 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
-#include "storage/lager_bahn.h"
+#include "storage/lager_zustand.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_menu.h"
 #include "storage/lager_streifen.h"
@@ -29,23 +29,8 @@
 
 namespace {
 
-struct LagerAnfrage {
-    const char* pfad;
-    const char* wort;   // "Einlagern", "Rausholen", "Löschen"
-    int32_t erfolg;     // Zustand bei "ok"
-    int32_t mitNr;
-};
-
-const LagerAnfrage ANFRAGEN[] = {
-    {PFAD_EINLAGERN, "Einlagern", STALL_EINGELAGERT, 0},
-    {PFAD_AUSPARKEN, "Rausholen", STALL_ERLEDIGT, 1},
-    {PFAD_LOESCHEN, "L\xC3\xB6schen", STALL_ERLEDIGT, 1},
-};
-
-// Die laufende Aktion: was gesendet wird oder wurde. Nur der Arbeiter.
-const LagerAnfrage* laufend = nullptr;
+// Was die laufende Aktion sendet und was zurückkam.
 char aktionUrl[URL_GROESSE];
-int32_t aktionWartet = 0;  // gebaut, die Bahn war noch belegt
 char antwort[KAPAZITAET_AKTION];
 
 void ohne_code_zeigen() {
@@ -70,13 +55,13 @@ void chat_und_log(const char* zeile) {
 }
 
 void senden() {
-    aktionWartet = 0;
+    lager.aktionWartet = 0;
     bahn_vorbereiten(lagerAktionsBahn, lager_aktion_uebernehmen, GRENZEN_AKTION);
     bahn_anfrage(lagerAktionsBahn, aktionUrl, antwort, sizeof antwort, WOERTER_OK_NEIN_AUS);
     bahn_senden(lagerAktionsBahn);
 }
 
-void beginnen(const LagerAnfrage& a, int32_t nr) {
+void beginnen(const LagerAktion& a, int32_t nr) {
     char zusatz[32] = "";
     if (a.mitNr) {
         snprintf(zusatz, sizeof zusatz, "&nr=%d", (int)nr);
@@ -86,11 +71,11 @@ void beginnen(const LagerAnfrage& a, int32_t nr) {
         ohne_code_zeigen();
         return;
     }
-    laufend = &a;
+    lager.laufend = &a;
     if (bahn_frei(lagerAktionsBahn))
         senden();
     else
-        aktionWartet = 1;
+        lager.aktionWartet = 1;
 }
 
 }  // namespace
@@ -102,17 +87,17 @@ void lager_ergebnis_zeigen(const char* text, int32_t erfolg) {
     lager_ergebnis_setzen(e.erfolg ? erfolg : STALL_FEHLER, 0, e.hatWerte ? &werte : nullptr, e.grund, 0);
 }
 
-void stall_einparken_versuchen() { beginnen(ANFRAGEN[0], 0); }
-void stall_rausholen_versuchen(int32_t nr) { beginnen(ANFRAGEN[1], nr); }
-void stall_loeschen_versuchen(int32_t nr) { beginnen(ANFRAGEN[2], nr); }
+void stall_einparken_versuchen() { beginnen(lager_aktion(AKTION_EINLAGERN), 0); }
+void stall_rausholen_versuchen(int32_t nr) { beginnen(lager_aktion(AKTION_RAUSHOLEN), nr); }
+void stall_loeschen_versuchen(int32_t nr) { beginnen(lager_aktion(AKTION_LOESCHEN), nr); }
 
 void lager_aktion_anstossen() {
-    if (aktionWartet && bahn_frei(lagerAktionsBahn)) senden();
+    if (lager.aktionWartet && bahn_frei(lagerAktionsBahn)) senden();
 }
 
 void lager_aktion_uebernehmen(const BahnErgebnis& e) {
-    const LagerAnfrage* a = laufend;
-    laufend = nullptr;
+    const LagerAktion* a = lager.laufend;
+    lager.laufend = nullptr;
     int32_t n = e.ergebnis[0];
     int32_t httpStatus = e.status[0];
     if (!a) return;
@@ -145,7 +130,7 @@ void lager_aktion_uebernehmen(const BahnErgebnis& e) {
         zeile[sizeof zeile - 1] = 0;
         chat_und_log(zeile);
         lager_ergebnis_setzen(STALL_FEHLER, 0, nullptr, grund, 1);
-        if (stallMenuOffen) stall_menu_aktualisieren();
+        if (lager.stallMenuOffen) stall_menu_aktualisieren();
         return;
     }
     zeilenende_entfernen(antwort);
@@ -156,10 +141,5 @@ void lager_aktion_uebernehmen(const BahnErgebnis& e) {
     zeile_bauen(zeile, sizeof zeile, a->wort, erste);
     chat_und_log(zeile);
     lager_ergebnis_zeigen(antwort, a->erfolg);
-    if (stallMenuOffen) stall_menu_aktualisieren();
-}
-
-void lager_aktionen_zuruecksetzen() {
-    laufend = nullptr;
-    aktionWartet = 0;
+    if (lager.stallMenuOffen) stall_menu_aktualisieren();
 }

@@ -27,5 +27,3 @@ void lager_aktion_uebernehmen(const BahnErgebnis& e);
 // Liest eine Antwort (NUL-terminiert) in das gezeigte Ergebnis: bei "ok" der
 // Erfolgszustand erfolg, sonst STALL_FEHLER mit dem Grund; 8000 ms Anzeige.
 void lager_ergebnis_zeigen(const char* antwort, int32_t erfolg);
-
-void lager_aktionen_zuruecksetzen();

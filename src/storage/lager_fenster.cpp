@@ -6,9 +6,6 @@
 #include "storage/lager_menu_klick.h"
 #include "storage/lager_streifen.h"
 
-FensterGriff stallFenster = nullptr;
-FensterGriff stallMenuFenster = nullptr;
-
 void lager_fenster_anlegen(ModulGriff modul) {
     if (plattform_klasse_anmelden(KLASSE_STALL, modul)) {
         stallFenster = plattform_fenster_anlegen(KLASSE_STALL, "Farnek-Voice Dino-Stall",

@@ -2,16 +2,7 @@
 // sind freiwillig; ohne sie läuft das Lager ohne Anzeige.
 #pragma once
 
-#include "farnek_konfiguration.h"
-#include "plattform/plattform.h"
-
-#define KLASSE_STALL "FarnekVoiceStall" FARNEK_KLASSEN_ZUSATZ
-#define KLASSE_STALL_MENU "FarnekVoiceStallMenu" FARNEK_KLASSEN_ZUSATZ
-
-// Hinweisstreifen (lässt die Maus durch) und Menü (nimmt Klicks); null, wenn sie
-// fehlen.
-extern FensterGriff stallFenster;
-extern FensterGriff stallMenuFenster;
+#include "storage/lager_zustand.h"
 
 // Streifen (900 × 96, Deckkraft 240) und Menü (900 × 332, Deckkraft 190)
 // verborgen anlegen. Fehlt der Streifen, steht die Warnung

@@ -10,18 +10,16 @@
 #include "kern/zugangscode.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
-#include "storage/lager_bahn.h"
+#include "storage/lager_zustand.h"
 
 namespace {
 
-int32_t hilfeWartet = 0;
-int32_t hilfeUnterwegs = 0;
 char hilfeUrl[URL_GROESSE];
 char hilfeAntwort[KAPAZITAET_AKTION];
 
 void hilfe_senden() {
-    hilfeWartet = 0;
-    hilfeUnterwegs = 1;
+    lager.hilfeWartet = 0;
+    lager.hilfeUnterwegs = 1;
     bahn_vorbereiten(lagerHilfeBahn, lager_hilfe_uebernehmen, GRENZEN_AKTION);
     bahn_anfrage(lagerHilfeBahn, hilfeUrl, hilfeAntwort, sizeof hilfeAntwort);
     bahn_senden(lagerHilfeBahn);
@@ -32,18 +30,18 @@ void hilfe_senden() {
 void lager_hilfe_bitten() {
     if (!code_vorhanden()) return;
     // Eine Bitte ist schon unterwegs oder vorgemerkt: eine zweite sagte nichts Neues.
-    if (hilfeWartet || hilfeUnterwegs) return;
+    if (lager.hilfeWartet || lager.hilfeUnterwegs) return;
     if (!anfrage_url(hilfeUrl, sizeof hilfeUrl, PFAD_HILFE, "&nr=0")) return;
-    hilfeWartet = 1;
+    lager.hilfeWartet = 1;
     lager_hilfe_anstossen();
 }
 
 void lager_hilfe_anstossen() {
-    if (hilfeWartet && bahn_frei(lagerHilfeBahn)) hilfe_senden();
+    if (lager.hilfeWartet && bahn_frei(lagerHilfeBahn)) hilfe_senden();
 }
 
 void lager_hilfe_uebernehmen(const BahnErgebnis& e) {
-    hilfeUnterwegs = 0;
+    lager.hilfeUnterwegs = 0;
     int32_t n = e.ergebnis[0];
     int32_t httpStatus = e.status[0];
     if (holen_nicht_gesendet(n)) {
@@ -75,10 +73,5 @@ void lager_hilfe_uebernehmen(const BahnErgebnis& e) {
     text_saeubern(hilfeAntwort, zeile + n0, sizeof zeile - n0);
     ts3_chat(zeile);
     ts3_log(zeile, LogLevel_INFO);
-}
-
-void lager_hilfe_zuruecksetzen() {
-    hilfeWartet = 0;
-    hilfeUnterwegs = 0;
 }
 

@@ -11,4 +11,3 @@ void lager_hilfe_anstossen();
 // Die Bahn ist mit der Bitte fertig: die Antwort (gesäubert) in Chat und Log,
 // oder dass der Server nicht erreichbar war oder nicht antwortete.
 void lager_hilfe_uebernehmen(const BahnErgebnis& e);
-void lager_hilfe_zuruecksetzen();

@@ -23,8 +23,6 @@ void lager_menu_uebernehmen(const BahnErgebnis& e);
 // bleibt es zu, mit dem Kein-Code-Text im Chat.
 void stall_menu_umschalten();
 
-void lager_menu_zuruecksetzen();
-
 // Warum das Menü keine Daten zeigt, als Satz ohne Punkt (strich trennt den Grund
 // vom "dein Lager ist unbekannt"): für Menü und Chat derselbe Grund. Nur für
 // Zustände außer LAGER_DATEN_UNBEKANNT und LAGER_DATEN_DA.

@@ -9,7 +9,7 @@
 
 #include "storage/lager_hilfe.h"
 #include "storage/lager_tasten.h"
-#include "storage/lager_knoepfe.h"
+#include "storage/lager_zustand.h"
 #include "storage/lager_zustand.h"
 
 static int getroffen(int32_t hat, const Rechteck& r, int x, int y) {
@@ -19,27 +19,27 @@ static int getroffen(int32_t hat, const Rechteck& r, int x, int y) {
 void stall_menu_klick(int x, int y) {
     // Kam der Klick vor der Zeichnung, die zeigt, dass die Daten fehlen, zählen
     // die alten Knöpfe nicht mehr; die Bitte ans Team braucht keine Daten.
-    if (stallMenuDaten != LAGER_DATEN_DA) {
-        if (getroffen(stallMenuHatKnopfTeamHilfe, stallMenuKnopfTeamHilfe, x, y)) lager_hilfe_bitten();
+    if (lager.stallMenuDaten != LAGER_DATEN_DA) {
+        if (getroffen(lager.stallMenuHatKnopfTeamHilfe, lager.stallMenuKnopfTeamHilfe, x, y)) lager_hilfe_bitten();
         return;
     }
-    if (getroffen(stallMenuHatKnopfEinparken, stallMenuKnopfEinparken, x, y)) {
-        if (!stallMenuEinparkenMoeglich) return;
+    if (getroffen(lager.stallMenuHatKnopfEinparken, lager.stallMenuKnopfEinparken, x, y)) {
+        if (!lager.stallMenuEinparkenMoeglich) return;
         lager_aus_menu_starten(AKTION_EINLAGERN, 0);
         return;
     }
-    if (getroffen(stallMenuHatKnopfTeamHilfe, stallMenuKnopfTeamHilfe, x, y)) {
+    if (getroffen(lager.stallMenuHatKnopfTeamHilfe, lager.stallMenuKnopfTeamHilfe, x, y)) {
         lager_hilfe_bitten();
         return;
     }
-    int32_t anzahl = stallMenuAnzahlPlaetze < STALL_PLAETZE ? stallMenuAnzahlPlaetze : STALL_PLAETZE;
+    int32_t anzahl = lager.stallMenuAnzahlPlaetze < STALL_PLAETZE ? lager.stallMenuAnzahlPlaetze : STALL_PLAETZE;
     for (int32_t i = 0; i < anzahl; ++i) {
-        const StallPlatz& p = stallMenuPlaetze[i];
-        if (getroffen(stallMenuHatKnopfRausholen[i], stallMenuKnopfRausholen[i], x, y)) {
+        const StallPlatz& p = lager.stallMenuPlaetze[i];
+        if (getroffen(lager.stallMenuHatKnopfRausholen[i], lager.stallMenuKnopfRausholen[i], x, y)) {
             if (p.rausholbar) lager_aus_menu_starten(AKTION_RAUSHOLEN, p.nr);
             return;
         }
-        if (getroffen(stallMenuHatKnopfHilfe[i], stallMenuKnopfHilfe[i], x, y)) {
+        if (getroffen(lager.stallMenuHatKnopfHilfe[i], lager.stallMenuKnopfHilfe[i], x, y)) {
             lager_aus_menu_starten(AKTION_LOESCHEN, p.nr);
             return;
         }

@@ -11,7 +11,7 @@
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "storage/lager_aktionen.h"
-#include "storage/lager_bahn.h"
+#include "storage/lager_zustand.h"
 #include "storage/lager_ereignisse.h"
 #include "storage/lager_fenster.h"
 #include "storage/lager_menu.h"
@@ -19,7 +19,7 @@
 #include "storage/lager_streifen.h"
 
 void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const char* text) {
-    int32_t modus = stallModus.load();
+    int32_t modus = lager.stallModus.load();
     if (!code_vorhanden()) {
         ts3_chat(KEIN_CODE_TEXT);
         return;
@@ -30,44 +30,44 @@ void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const
         return;
     }
     uint32_t jetzt = plattform_ticks();
-    stallAktion = aktion;
-    stallAktionNr = nr;
-    stallPlatz = nr;
-    stallZaehlerGesamtMs = laengeMs;
-    stallArt[0] = 0;
-    stallEigeneAktionBis = jetzt + STALL_EIGENE_AKTION_MS;
-    stallEigeneAktionGesetzt = 1;
-    stallAblaufTick = jetzt + static_cast<uint32_t>(laengeMs);
-    stallModus.exchange(STALL_COUNTDOWN);
+    lager.stallAktion = aktion;
+    lager.stallAktionNr = nr;
+    lager.stallPlatz = nr;
+    lager.stallZaehlerGesamtMs = laengeMs;
+    lager.stallArt[0] = 0;
+    lager.stallEigeneAktionBis = jetzt + STALL_EIGENE_AKTION_MS;
+    lager.stallEigeneAktionGesetzt = 1;
+    lager.stallAblaufTick = jetzt + static_cast<uint32_t>(laengeMs);
+    lager.stallModus.exchange(STALL_COUNTDOWN);
     stall_zeigen();
     ts3_chat(text);
 }
 
 void lager_abbrechen() {
-    stallModus.exchange(STALL_AUS);
+    lager.stallModus.exchange(STALL_AUS);
     stall_verbergen();
     ts3_chat("[Farnek-Voice] Abgebrochen - es bleibt alles, wie es ist.");
 }
 
-void lager_beginnen(uint32_t start) { stallMalenFrist = start; }
+void lager_beginnen(uint32_t start) { lager.stallMalenFrist = start; }
 
 // Der Countdown ist um: die Anfrage seiner Aktion geht an die Aktionsbahn; der
 // Streifen zeigt sofort, dass sie läuft.
 static void countdown_ablaufen() {
-    stallModus.exchange(STALL_ARBEITET);
+    lager.stallModus.exchange(STALL_ARBEITET);
     if (stallFenster) {
         plattform_fenster_ungueltig(stallFenster, 0);
         plattform_fenster_sofort_malen(stallFenster);
     }
-    switch (stallAktion) {
+    switch (lager.stallAktion) {
     case AKTION_EINLAGERN:
         stall_einparken_versuchen();
         break;
     case AKTION_RAUSHOLEN:
-        stall_rausholen_versuchen(stallAktionNr);
+        stall_rausholen_versuchen(lager.stallAktionNr);
         break;
     case AKTION_LOESCHEN:
-        stall_loeschen_versuchen(stallAktionNr);
+        stall_loeschen_versuchen(lager.stallAktionNr);
         break;
     default:
         lager_abbrechen();
@@ -78,8 +78,8 @@ static void countdown_ablaufen() {
 static void deckkraft(int32_t neu) {
     if (neu < 0) neu = 0;
     if (neu > STALL_ALPHA_VOLL) neu = STALL_ALPHA_VOLL;
-    stallAlpha = neu;
-    plattform_fenster_deckkraft(stallFenster, stallAlpha, 0, 0);
+    lager.stallAlpha = neu;
+    plattform_fenster_deckkraft(stallFenster, lager.stallAlpha, 0, 0);
 }
 
 // Gibt den Bahnen, was vorgemerkt ist: eine Auffrischung des Menüs (das der
@@ -93,30 +93,30 @@ void lager_bahnen_takt() {
 
 void stall_takt(uint32_t jetzt) {
     lager_bahnen_takt();
-    int32_t modus = stallModus.load();
-    if (modus == STALL_COUNTDOWN && frist_faellig(jetzt, stallAblaufTick)) {
+    int32_t modus = lager.stallModus.load();
+    if (modus == STALL_COUNTDOWN && frist_faellig(jetzt, lager.stallAblaufTick)) {
         countdown_ablaufen();
     } else if (modus == STALL_EINGELAGERT || modus == STALL_ERLEDIGT || modus == STALL_FEHLER) {
         // Ohne gezeigten Streifen läuft keine Anzeigezeit ab.
-        if (!stallFenster || !stallSichtbar) return;
-        if (!stallAusblenden && frist_faellig(jetzt, stallAnzeigeBis)) stallAusblenden = 1;
+        if (!stallFenster || !lager.stallSichtbar) return;
+        if (!lager.stallAusblenden && frist_faellig(jetzt, lager.stallAnzeigeBis)) lager.stallAusblenden = 1;
     }
 
-    if (stallFenster && stallSichtbar) {
-        if (stallAusblenden) {
-            if (stallAlpha <= 0) {
-                stallModus.exchange(STALL_AUS);
+    if (stallFenster && lager.stallSichtbar) {
+        if (lager.stallAusblenden) {
+            if (lager.stallAlpha <= 0) {
+                lager.stallModus.exchange(STALL_AUS);
                 stall_verbergen();
                 return;
             }
-            deckkraft(stallAlpha - STALL_ALPHA_SCHRITT);
-        } else if (stallAlpha < STALL_ALPHA_VOLL) {
-            deckkraft(stallAlpha + STALL_ALPHA_SCHRITT);
+            deckkraft(lager.stallAlpha - STALL_ALPHA_SCHRITT);
+        } else if (lager.stallAlpha < STALL_ALPHA_VOLL) {
+            deckkraft(lager.stallAlpha + STALL_ALPHA_SCHRITT);
         }
     }
 
-    if (stallFenster && stallSichtbar && frist_faellig(jetzt, stallMalenFrist)) {
+    if (stallFenster && lager.stallSichtbar && frist_faellig(jetzt, lager.stallMalenFrist)) {
         plattform_fenster_ungueltig(stallFenster, 0);
-        stallMalenFrist = jetzt + STALL_WIEDERHOLEN_MS;
+        lager.stallMalenFrist = jetzt + STALL_WIEDERHOLEN_MS;
     }
 }

@@ -20,56 +20,48 @@ static void menu_neu_malen() {
 
 // Alle Wege hierher kommen aus dem offenen Menü.
 static void menu_schliessen() {
-    if (stallMenuOffen) stall_menu_umschalten();
+    if (lager.stallMenuOffen) stall_menu_umschalten();
 }
 
 void lager_aus_menu_starten(int32_t aktion, int32_t nr) {
     menu_schliessen();
+    if (aktion != AKTION_EINLAGERN && aktion != AKTION_RAUSHOLEN) aktion = AKTION_LOESCHEN;
+    const LagerAktion& a = lager_aktion(aktion);
     char text[160];
-    int32_t laenge = 5000;
-    if (aktion == AKTION_EINLAGERN) {
-        snprintf(text, sizeof text, "[Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0");
-    } else if (aktion == AKTION_RAUSHOLEN) {
-        laenge = 3000;
-        snprintf(text, sizeof text,
-                 "[Farnek-Voice] Platz %d wird in 3 s auf dein Tier gesetzt - nicht bewegen! Abbrechen: F4 oder "
-                 "Numpad 0",
-                 (int)nr);
-    } else {
-        aktion = AKTION_LOESCHEN;
-        snprintf(text, sizeof text, "[Farnek-Voice] Platz %d wird in 5 s GEL\xC3\x96SCHT! Abbrechen: F4 oder Numpad 0",
-                 (int)nr);
-    }
+    if (a.mitNr)
+        snprintf(text, sizeof text, a.chatText, (int)nr);
+    else
+        snprintf(text, sizeof text, "%s", a.chatText);
     text[sizeof text - 1] = 0;
-    lager_countdown_starten(aktion, nr, laenge, text);
+    lager_countdown_starten(aktion, nr, a.countdownMs, text);
 }
 
 // Ohne gelesene Daten kennt das Menü weder Figur noch Plätze: eine Taste, die
 // auf ihnen handeln würde, sagt das, statt einen Grund aus nie geholten Daten
 // zu nennen. 1, wenn die Taste damit erledigt ist.
 static int ohne_daten() {
-    if (stallMenuDaten == LAGER_DATEN_DA) return 0;
-    if (stallMenuDaten == LAGER_DATEN_UNBEKANNT) {
+    if (lager.stallMenuDaten == LAGER_DATEN_DA) return 0;
+    if (lager.stallMenuDaten == LAGER_DATEN_UNBEKANNT) {
         ts3_chat("[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
         return 1;
     }
     char satz[192];
     lager_ohne_daten_satz(satz, sizeof satz, " - ");
     char zeile[224];
-    snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s%s", satz, stallMenuDaten == LAGER_DATEN_ABGELEHNT ? "" : ".");
+    snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s%s", satz, lager.stallMenuDaten == LAGER_DATEN_ABGELEHNT ? "" : ".");
     zeile[sizeof zeile - 1] = 0;
     ts3_chat(zeile);
     return 1;
 }
 
 static void einlagern_taste() {
-    if (stallMenuEinparkenMoeglich) {
+    if (lager.stallMenuEinparkenMoeglich) {
         lager_aus_menu_starten(AKTION_EINLAGERN, 0);
         return;
     }
     char zeile[200];
     snprintf(zeile, sizeof zeile, "[Farnek-Voice] Einlagern geht gerade nicht: %s",
-             stallMenuEinparkenGrund[0] ? stallMenuEinparkenGrund : "nicht im Spiel");
+             lager.stallMenuEinparkenGrund[0] ? lager.stallMenuEinparkenGrund : "nicht im Spiel");
     zeile[sizeof zeile - 1] = 0;
     ts3_chat(zeile);
 }
@@ -79,42 +71,42 @@ static void einlagern_taste() {
 static void menu_taste(int32_t taste);
 
 void stall_menu_taste(int32_t taste) {
-    int32_t vorher = stallMenuWahl;
+    int32_t vorher = lager.stallMenuWahl;
     menu_taste(taste);
-    if (stallMenuOffen && stallMenuWahl != vorher) menu_neu_malen();
+    if (lager.stallMenuOffen && lager.stallMenuWahl != vorher) menu_neu_malen();
 }
 
 static void menu_taste(int32_t taste) {
-    if (stallMenuWahl == 0) {
+    if (lager.stallMenuWahl == 0) {
         if (taste >= 1 && taste <= 3 && ohne_daten()) return;
         if (taste == 0) {
             stall_menu_umschalten();
         } else if (taste == 1) {
             einlagern_taste();
         } else if (taste == 2 || taste == 3) {
-            if (stallMenuAnzahlPlaetze <= 0) {
+            if (lager.stallMenuAnzahlPlaetze <= 0) {
                 ts3_chat("[Farnek-Voice] Dein Lager ist leer.");
-            } else if (stallMenuAnzahlPlaetze == 1) {
-                stall_menu_platz_aktion(taste, &stallMenuPlaetze[0]);
+            } else if (lager.stallMenuAnzahlPlaetze == 1) {
+                stall_menu_platz_aktion(taste, &lager.stallMenuPlaetze[0]);
             } else {
-                stallMenuWahl = taste;
+                lager.stallMenuWahl = taste;
                 menu_neu_malen();
             }
         }
         return;
     }
     if (taste == 0) {
-        stallMenuWahl = 0;
+        lager.stallMenuWahl = 0;
         menu_neu_malen();
         return;
     }
     if (taste < 1 || taste > 3) return;
-    int32_t anzahl = stallMenuAnzahlPlaetze < STALL_PLAETZE ? stallMenuAnzahlPlaetze : STALL_PLAETZE;
+    int32_t anzahl = lager.stallMenuAnzahlPlaetze < STALL_PLAETZE ? lager.stallMenuAnzahlPlaetze : STALL_PLAETZE;
     for (int32_t i = 0; i < anzahl; ++i) {
-        if (stallMenuPlaetze[i].nr == taste) {
-            int32_t aktion = stallMenuWahl;
-            stallMenuWahl = 0;
-            stall_menu_platz_aktion(aktion, &stallMenuPlaetze[i]);
+        if (lager.stallMenuPlaetze[i].nr == taste) {
+            int32_t aktion = lager.stallMenuWahl;
+            lager.stallMenuWahl = 0;
+            stall_menu_platz_aktion(aktion, &lager.stallMenuPlaetze[i]);
             return;
         }
     }
@@ -144,7 +136,7 @@ void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]) {
     }
     if (modus == STALL_ARBEITET) return;
     if (f4) stall_menu_umschalten();
-    if (!stallMenuOffen) return;
+    if (!lager.stallMenuOffen) return;
     for (int32_t k = 0; k < 4; ++k) {
         if (ziffern[k]) {
             stall_menu_taste(k);

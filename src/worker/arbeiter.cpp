@@ -63,20 +63,20 @@ void arbeiter_zuruecksetzen() { arbeiter_beginnen(0); }
 // Frist wird von jetzt aus neu gesetzt.
 static int takt_nach_abtasten(uint32_t jetzt) {
     int lief = 0;
-    tasten_behandeln(stallModus.load());
+    tasten_behandeln(lager.stallModus.load());
     bahnen_uebernehmen();
     stall_takt(jetzt);
     // Ohne Code bleibt die Frist stehen: die erste Abfrage kommt im ersten Takt,
     // nachdem ein Code gesetzt wurde.
     if (frist_faellig(jetzt, ereignisFrist) && code_vorhanden()) {
-        int32_t modus = stallModus.load();
+        int32_t modus = lager.stallModus.load();
         if (modus != STALL_COUNTDOWN && modus != STALL_ARBEITET) {
             lager_ereignisse_pruefen();
             lief |= TAKT_LIEF_EREIGNISSE;
         }
         ereignisFrist = jetzt + EREIGNIS_ABSTAND_MS;
     }
-    if (stallMenuOffen && (!menuFristGesetzt || frist_faellig(jetzt, menuFrist))) {
+    if (lager.stallMenuOffen && (!menuFristGesetzt || frist_faellig(jetzt, menuFrist))) {
         stall_menu_aktualisieren();
         menuFrist = jetzt + MENU_ABSTAND_MS;
         menuFristGesetzt = 1;
