@@ -14,10 +14,9 @@
 
 #include "farnek_konfiguration.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
-#include "storage/lager_zustand.h"
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "worker/overlay_start.h"
@@ -121,7 +120,7 @@ TEST_P(LagerStreifenPlatz, LinksDreissigProzentVonObenUnsichtbar) {
     EXPECT_EQ(f->hoehe, 96);
     EXPECT_EQ(f->obenauf, 1);
     EXPECT_EQ(f->zeigenAufrufe, 1);
-    // Es beginnt unsichtbar; stall_takt blendet ein.
+    // Es beginnt unsichtbar; lager_takt blendet ein.
     EXPECT_EQ(f->alpha, 0);
     EXPECT_EQ(f->hatSchluessel, 0);
     EXPECT_EQ(lager.stallAlpha, 0);

@@ -6,7 +6,7 @@
 #include "map/beute.h"
 #include "map/karte.h"
 #include "net/bahn.h"
-#include "storage/lager_zustand.h"
+#include "storage/lager.h"
 #include "voice/reichweite_anzeige.h"
 #include "voice/runde.h"
 #include "worker/arbeiter.h"

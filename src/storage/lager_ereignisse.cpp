@@ -24,7 +24,6 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
-#include "storage/lager_zustand.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"

@@ -16,8 +16,6 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
-#include "storage/lager_zustand.h"
-#include "storage/lager_fenster.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
@@ -168,16 +166,4 @@ void stall_menu_umschalten() {
     plattform_fenster_zeigen(stallMenuFenster, monitor.links, monitor.oben + hoehe * 30 / 100 + 110,
                              lager_breite(breite), STALL_MENU_HOEHE);
     plattform_fenster_sofort_malen(stallMenuFenster);
-}
-
-void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich) {
-    if (lager.stallMenuDaten == LAGER_DATEN_ABGELEHNT)
-        snprintf(aus, groesse, "Lager abgelehnt: %s", lager.stallMenuDatenGrund);
-    else if (lager.stallMenuDaten == LAGER_DATEN_FEHLER)
-        snprintf(aus, groesse, "Server meldet Fehler %d%sdein Lager ist unbekannt", (int)lager.stallMenuDatenStatus, strich);
-    else if (lager.stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT)
-        snprintf(aus, groesse, "Server antwortet nicht%sdein Lager ist unbekannt", strich);
-    else
-        snprintf(aus, groesse, "Server nicht erreichbar%sdein Lager ist unbekannt", strich);
-    if (groesse) aus[groesse - 1] = 0;
 }

@@ -10,8 +10,6 @@
 
 #include "farnek_konfiguration.h"
 #include "storage/lager_zustand.h"
-#include "storage/lager_menu.h"
-#include "storage/lager_zustand.h"
 
 namespace {
 
@@ -230,4 +228,16 @@ void stall_menu_malen(MalGriff m) {
                                 "Punkte ausgeben: " FARNEK_SERVER_ANZEIGE "/shop/";
     mal_text(m, fuss, Rechteck{278, 296, w - 24, 320}, SCHRIFT_S, LINKS_KURZ, waehlt ? ORANGE : GRAU);
     mal_fuellen(m, Rechteck{0, h - 9, w, h - 8}, farbe(150, 160, 155));
+}
+
+void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich) {
+    if (lager.stallMenuDaten == LAGER_DATEN_ABGELEHNT)
+        snprintf(aus, groesse, "Lager abgelehnt: %s", lager.stallMenuDatenGrund);
+    else if (lager.stallMenuDaten == LAGER_DATEN_FEHLER)
+        snprintf(aus, groesse, "Server meldet Fehler %d%sdein Lager ist unbekannt", (int)lager.stallMenuDatenStatus, strich);
+    else if (lager.stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT)
+        snprintf(aus, groesse, "Server antwortet nicht%sdein Lager ist unbekannt", strich);
+    else
+        snprintf(aus, groesse, "Server nicht erreichbar%sdein Lager ist unbekannt", strich);
+    if (groesse) aus[groesse - 1] = 0;
 }

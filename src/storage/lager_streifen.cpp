@@ -8,8 +8,8 @@
 
 #include <stdio.h>
 
+#include "kern/frist.h"
 #include "kern/text.h"
-#include "storage/lager_fenster.h"
 #include "storage/lager_zustand.h"
 
 int32_t lager_breite(int32_t monitorBreite) {
@@ -33,7 +33,7 @@ static int an_seinen_platz() {
 
 void stall_zeigen() {
     if (!stallFenster) return;
-    // Ein laufendes Ausblenden endet; stall_takt blendet von der jetzigen Deckkraft wieder ein.
+    // Ein laufendes Ausblenden endet; lager_streifen_takt blendet von der jetzigen Deckkraft wieder ein.
     lager.stallAusblenden = 0;
     if (lager.stallSichtbar) {
         // Schon oben: Platz behalten, nur den neuen Zustand zeichnen lassen.
@@ -44,7 +44,7 @@ void stall_zeigen() {
     plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
     lager.stallSichtbar = 1;
     // Ohne Bildschirm bleibt das Fenster verborgen, gilt aber als sichtbar, bis
-    // stall_takt oder ein Abbruch die Merker zurücksetzt.
+    // lager_streifen_takt oder ein Abbruch die Merker zurücksetzt.
     if (an_seinen_platz()) plattform_fenster_sofort_malen(stallFenster);
     plattform_fenster_ungueltig(stallFenster, 1);
 }
@@ -76,6 +76,37 @@ void stall_verbergen() {
         plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
     }
     lager.stallSichtbar = lager.stallAusblenden = lager.stallAlpha = 0;
+}
+
+static void deckkraft(int32_t neu) {
+    if (neu < 0) neu = 0;
+    if (neu > STALL_ALPHA_VOLL) neu = STALL_ALPHA_VOLL;
+    lager.stallAlpha = neu;
+    plattform_fenster_deckkraft(stallFenster, lager.stallAlpha, 0, 0);
+}
+
+void lager_streifen_takt(uint32_t jetzt, int32_t modus) {
+    // Ohne gezeigten Streifen läuft keine Anzeigezeit ab.
+    if (!stallFenster || !lager.stallSichtbar) return;
+    if ((modus == STALL_EINGELAGERT || modus == STALL_ERLEDIGT || modus == STALL_FEHLER) && !lager.stallAusblenden &&
+        frist_faellig(jetzt, lager.stallAnzeigeBis))
+        lager.stallAusblenden = 1;
+
+    if (lager.stallAusblenden) {
+        if (lager.stallAlpha <= 0) {
+            lager.stallModus.exchange(STALL_AUS);
+            stall_verbergen();
+            return;
+        }
+        deckkraft(lager.stallAlpha - STALL_ALPHA_SCHRITT);
+    } else if (lager.stallAlpha < STALL_ALPHA_VOLL) {
+        deckkraft(lager.stallAlpha + STALL_ALPHA_SCHRITT);
+    }
+
+    if (frist_faellig(jetzt, lager.stallMalenFrist)) {
+        plattform_fenster_ungueltig(stallFenster, 0);
+        lager.stallMalenFrist = jetzt + STALL_WIEDERHOLEN_MS;
+    }
 }
 
 // Restzeit bis zur Frist in Millisekunden, über den Überlauf hinweg.

@@ -39,5 +39,3 @@ const LagerAktion& lager_aktion(int32_t aktion) {
     if (aktion == AKTION_RAUSHOLEN) return AKTIONEN[1];
     return AKTIONEN[2];
 }
-
-void lager_zuruecksetzen() { lager = LagerZustand{}; }

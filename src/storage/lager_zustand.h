@@ -226,6 +226,3 @@ extern FensterGriff stallMenuFenster;
 extern Bahn lagerAbfrageBahn;
 extern Bahn lagerAktionsBahn;
 extern Bahn lagerHilfeBahn;
-
-// Alles wie beim Laden des Plugins (die Fenster und Bahnen bleiben).
-void lager_zuruecksetzen();

@@ -1,17 +1,20 @@
-// Die Tasten des Dino-Lagers: F4 und der Ziffernblock im Menü, die Platzwahl
-// und der Start eines Countdowns aus dem Menü. Alles auf dem Arbeiterfaden.
+// Was der Spieler im Dino-Lager tut: F4 und der Ziffernblock, die Platzwahl,
+// Klicks ins Menü und der Start eines Countdowns aus dem Menü. Alles auf dem
+// Arbeiterfaden.
 //
 // Eine Taste bedeutet immer, was das Menü gerade zeigt: ändert sie die Wahl und
 // bleibt das Menü offen, zeichnet es neu; ohne gelesene Daten handelt keine auf
-// Figur oder Plätzen.
-#include "storage/lager_tasten.h"
+// Figur oder Plätzen. Ein Klick misst an den Knöpfen der letzten Zeichnung: was
+// der Spieler sah, nimmt den Klick. Graue Knöpfe schweigen; die Tasten erklären
+// die Ablehnung im Chat.
+#include "storage/lager_eingabe.h"
 
 #include <stdio.h>
 
 #include "kern/ts3_aufrufe.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager_aktionen.h"
 #include "storage/lager_menu.h"
-#include "storage/lager_takt.h"
+#include "storage/lager_menu_fenster.h"
 #include "storage/lager_zustand.h"
 
 static void menu_neu_malen() {
@@ -140,6 +143,40 @@ void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]) {
     for (int32_t k = 0; k < 4; ++k) {
         if (ziffern[k]) {
             stall_menu_taste(k);
+            return;
+        }
+    }
+}
+
+static int getroffen(int32_t hat, const Rechteck& r, int x, int y) {
+    return hat && x >= r.links && x < r.rechts && y >= r.oben && y < r.unten;
+}
+
+void stall_menu_klick(int x, int y) {
+    // Kam der Klick vor der Zeichnung, die zeigt, dass die Daten fehlen, zählen
+    // die alten Knöpfe nicht mehr; die Bitte ans Team braucht keine Daten.
+    if (lager.stallMenuDaten != LAGER_DATEN_DA) {
+        if (getroffen(lager.stallMenuHatKnopfTeamHilfe, lager.stallMenuKnopfTeamHilfe, x, y)) lager_hilfe_bitten();
+        return;
+    }
+    if (getroffen(lager.stallMenuHatKnopfEinparken, lager.stallMenuKnopfEinparken, x, y)) {
+        if (!lager.stallMenuEinparkenMoeglich) return;
+        lager_aus_menu_starten(AKTION_EINLAGERN, 0);
+        return;
+    }
+    if (getroffen(lager.stallMenuHatKnopfTeamHilfe, lager.stallMenuKnopfTeamHilfe, x, y)) {
+        lager_hilfe_bitten();
+        return;
+    }
+    int32_t anzahl = lager.stallMenuAnzahlPlaetze < STALL_PLAETZE ? lager.stallMenuAnzahlPlaetze : STALL_PLAETZE;
+    for (int32_t i = 0; i < anzahl; ++i) {
+        const StallPlatz& p = lager.stallMenuPlaetze[i];
+        if (getroffen(lager.stallMenuHatKnopfRausholen[i], lager.stallMenuKnopfRausholen[i], x, y)) {
+            if (p.rausholbar) lager_aus_menu_starten(AKTION_RAUSHOLEN, p.nr);
+            return;
+        }
+        if (getroffen(lager.stallMenuHatKnopfHilfe[i], lager.stallMenuKnopfHilfe[i], x, y)) {
+            lager_aus_menu_starten(AKTION_LOESCHEN, p.nr);
             return;
         }
     }
