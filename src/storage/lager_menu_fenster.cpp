@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "farnek_konfiguration.h"
+#include "net/http.h"
 #include "storage/lager_zustand.h"
 
 namespace {
@@ -231,13 +232,16 @@ void stall_menu_malen(MalGriff m) {
 }
 
 void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich) {
-    if (lager.stallMenuDaten == LAGER_DATEN_ABGELEHNT)
+    if (lager.stallMenuDaten == LAGER_DATEN_ABGELEHNT) {
         snprintf(aus, groesse, "Lager abgelehnt: %s", lager.stallMenuDatenGrund);
-    else if (lager.stallMenuDaten == LAGER_DATEN_FEHLER)
-        snprintf(aus, groesse, "Server meldet Fehler %d%sdein Lager ist unbekannt", (int)lager.stallMenuDatenStatus, strich);
-    else if (lager.stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT)
+    } else if (lager.stallMenuDaten == LAGER_DATEN_FEHLER) {
+        char fehler[64];
+        http_fehlerstatus_text(fehler, sizeof fehler, lager.stallMenuDatenStatus);
+        snprintf(aus, groesse, "%s%sdein Lager ist unbekannt", fehler, strich);
+    } else if (lager.stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT) {
         snprintf(aus, groesse, "Server antwortet nicht%sdein Lager ist unbekannt", strich);
-    else
+    } else {
         snprintf(aus, groesse, "Server nicht erreichbar%sdein Lager ist unbekannt", strich);
+    }
     if (groesse) aus[groesse - 1] = 0;
 }

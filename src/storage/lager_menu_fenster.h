@@ -1,6 +1,7 @@
 // Das Fenster des Lager-Menüs: die Zeichnung mit Punkten, Figur, Tastenhilfe,
 // Plätzen und Knöpfen; sie hält fest, wo die Knöpfe stehen, damit ein Klick an
-// dem gemessen wird, was der Spieler zuletzt sah.
+// dem gemessen wird, was der Spieler zuletzt sah. Dazu der Satz, mit dem Menü
+// und Chat sagen, warum das Menü keine Daten zeigt.
 #pragma once
 
 #include <stddef.h>
