@@ -54,7 +54,8 @@
 #include "worker/arbeiter.h"
 #include "map/karte.h"
 #include "map/kartenbild.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
+#include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 

@@ -14,10 +14,9 @@
 
 #include "farnek_konfiguration.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
-#include "storage/lager_knoepfe.h"
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "worker/overlay_start.h"
@@ -74,7 +73,7 @@ protected:
         ASSERT_NE(stallMenuFenster, nullptr);
         lager_zuruecksetzen();
         // Die Zeichnungen hier zeigen gelesene Menüdaten; ohne sie siehe MenuOhneDaten.
-        stallMenuDaten = LAGER_DATEN_DA;
+        lager.stallMenuDaten = LAGER_DATEN_DA;
     }
     void TearDown() override {
         lager_zuruecksetzen();
@@ -109,8 +108,8 @@ class LagerStreifenPlatz : public LagerAnzeigeTest, public ::testing::WithParamI
 TEST_P(LagerStreifenPlatz, LinksDreissigProzentVonObenUnsichtbar) {
     const StreifenPlatzFall& p = GetParam();
     sim_monitor_setzen(p.monitor);
-    stallAlpha = 120;
-    stallAusblenden = 1;
+    lager.stallAlpha = 120;
+    lager.stallAusblenden = 1;
     stall_zeigen();
 
     const SimFenster* f = streifen();
@@ -121,12 +120,12 @@ TEST_P(LagerStreifenPlatz, LinksDreissigProzentVonObenUnsichtbar) {
     EXPECT_EQ(f->hoehe, 96);
     EXPECT_EQ(f->obenauf, 1);
     EXPECT_EQ(f->zeigenAufrufe, 1);
-    // Es beginnt unsichtbar; stall_takt blendet ein.
+    // Es beginnt unsichtbar; lager_takt blendet ein.
     EXPECT_EQ(f->alpha, 0);
     EXPECT_EQ(f->hatSchluessel, 0);
-    EXPECT_EQ(stallAlpha, 0);
-    EXPECT_EQ(stallSichtbar, 1);
-    EXPECT_EQ(stallAusblenden, 0);
+    EXPECT_EQ(lager.stallAlpha, 0);
+    EXPECT_EQ(lager.stallSichtbar, 1);
+    EXPECT_EQ(lager.stallAusblenden, 0);
     // Sofort einmal gezeichnet, danach noch einmal mit Löschen für ungültig erklärt.
     EXPECT_EQ(f->malZaehler, 1);
     EXPECT_EQ(f->ungueltig, 1);
@@ -152,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LagerAnzeigeTest, ZeigenWaehrendDesAusblendensBehaeltPlatzUndDeckkraft) {
     stall_zeigen();
     // Mitten im Ausblenden, inzwischen auf einem anderen Bildschirm.
-    stallAusblenden = 1;
-    stallAlpha = 90;
+    lager.stallAusblenden = 1;
+    lager.stallAlpha = 90;
     plattform_fenster_deckkraft(stallFenster, 90, 0, 0);
     sim_monitor_setzen(Rechteck{0, 0, 1280, 720});
     sim_fenster_malen(stallFenster);
@@ -166,9 +165,9 @@ TEST_F(LagerAnzeigeTest, ZeigenWaehrendDesAusblendensBehaeltPlatzUndDeckkraft) {
     stall_zeigen();
 
     const SimFenster* f = streifen();
-    EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallAlpha, 90);
-    EXPECT_EQ(stallSichtbar, 1);
+    EXPECT_EQ(lager.stallAusblenden, 0);
+    EXPECT_EQ(lager.stallAlpha, 90);
+    EXPECT_EQ(lager.stallSichtbar, 1);
     EXPECT_EQ(f->alpha, 90);
     EXPECT_EQ(f->deckkraftAufrufe, deckkraft);
     EXPECT_EQ(f->zeigenAufrufe, zeigen);
@@ -185,7 +184,7 @@ TEST_F(LagerAnzeigeTest, ZeigenWaehrendDesAusblendensBehaeltPlatzUndDeckkraft) {
 TEST_F(LagerAnzeigeTest, OhneBildschirmSichtbarGemerktAberNichtGezeigtDannVerbergen) {
     sim_monitor_verweigern(1);
     stall_zeigen();
-    EXPECT_EQ(stallSichtbar, 1);
+    EXPECT_EQ(lager.stallSichtbar, 1);
     EXPECT_EQ(streifen()->sichtbar, 0);
     EXPECT_EQ(streifen()->zeigenAufrufe, 0);
     EXPECT_EQ(streifen()->ungueltig, 1);
@@ -195,34 +194,34 @@ TEST_F(LagerAnzeigeTest, OhneBildschirmSichtbarGemerktAberNichtGezeigtDannVerber
     stall_zeigen();
     EXPECT_EQ(streifen()->zeigenAufrufe, 0);
     stall_verbergen();
-    EXPECT_EQ(stallSichtbar, 0);
+    EXPECT_EQ(lager.stallSichtbar, 0);
     stall_zeigen();
     EXPECT_EQ(streifen()->sichtbar, 1);
     EXPECT_EQ(streifen()->zeigenAufrufe, 1);
 
     // Voll eingeblendet und beim Ausblenden: Verbergen setzt alles auf 0.
-    stallAlpha = 180;
-    stallAusblenden = 1;
+    lager.stallAlpha = 180;
+    lager.stallAusblenden = 1;
     plattform_fenster_deckkraft(stallFenster, 180, 0, 0);
     stall_verbergen();
     EXPECT_EQ(streifen()->sichtbar, 0);
     EXPECT_EQ(streifen()->alpha, 0);
-    EXPECT_EQ(stallSichtbar, 0);
-    EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallAlpha, 0);
+    EXPECT_EQ(lager.stallSichtbar, 0);
+    EXPECT_EQ(lager.stallAusblenden, 0);
+    EXPECT_EQ(lager.stallAlpha, 0);
 }
 
 TEST_F(LagerAnzeigeTest, OhneFensterNurDieMerker) {
     overlay_beenden();
     ASSERT_EQ(stallFenster, nullptr);
     stall_zeigen();
-    EXPECT_EQ(stallSichtbar, 0);
-    stallSichtbar = stallAusblenden = 1;
-    stallAlpha = 60;
+    EXPECT_EQ(lager.stallSichtbar, 0);
+    lager.stallSichtbar = lager.stallAusblenden = 1;
+    lager.stallAlpha = 60;
     stall_verbergen();
-    EXPECT_EQ(stallSichtbar, 0);
-    EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallAlpha, 0);
+    EXPECT_EQ(lager.stallSichtbar, 0);
+    EXPECT_EQ(lager.stallAusblenden, 0);
+    EXPECT_EQ(lager.stallAlpha, 0);
 }
 
 // ---------------------------------------------------------------- Streifen: Zeichnung
@@ -234,9 +233,9 @@ struct StreifenFall {
     int32_t wachstum;
     const char* grund;
     uint32_t jetzt;
-    int32_t ablaufIn;   // stallAblaufTick − jetzt
-    int32_t gesamt;     // stallZaehlerGesamtMs
-    int32_t anzeigeIn;  // stallAnzeigeBis − jetzt
+    int32_t ablaufIn;   // lager.stallAblaufTick − jetzt
+    int32_t gesamt;     // lager.stallZaehlerGesamtMs
+    int32_t anzeigeIn;  // lager.stallAnzeigeBis − jetzt
     std::string haupt;
     bool mitZweiter;
     int balken;         // rechte Kante des Balkens bei 883 Pixeln Breite
@@ -247,16 +246,16 @@ class LagerStreifenMalen : public LagerAnzeigeTest, public ::testing::WithParamI
 
 TEST_P(LagerStreifenMalen, TexteUndBalken) {
     const StreifenFall& p = GetParam();
-    stallModus.exchange(p.modus);
-    stallAktion = p.aktion;
-    stallAktionNr = p.aktionNr;
-    stallPlatz = p.platz;
-    snprintf(stallArt, sizeof stallArt, "%s", p.art);
-    stallWachstum.exchange(p.wachstum);
-    snprintf(stallGrund, sizeof stallGrund, "%s", p.grund);
-    stallAblaufTick = p.jetzt + (uint32_t)p.ablaufIn;
-    stallZaehlerGesamtMs = p.gesamt;
-    stallAnzeigeBis = p.jetzt + (uint32_t)p.anzeigeIn;
+    lager.stallModus.exchange(p.modus);
+    lager.stallAktion = p.aktion;
+    lager.stallAktionNr = p.aktionNr;
+    lager.stallPlatz = p.platz;
+    snprintf(lager.stallArt, sizeof lager.stallArt, "%s", p.art);
+    lager.stallWachstum.exchange(p.wachstum);
+    snprintf(lager.stallGrund, sizeof lager.stallGrund, "%s", p.grund);
+    lager.stallAblaufTick = p.jetzt + (uint32_t)p.ablaufIn;
+    lager.stallZaehlerGesamtMs = p.gesamt;
+    lager.stallAnzeigeBis = p.jetzt + (uint32_t)p.anzeigeIn;
 
     std::vector<std::string> erwartet = {fuellen(0, 0, 883, 96, "8,10,10")};
     if (p.mitZweiter) {
@@ -333,10 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Die Zeichnung nimmt die Zeit selbst von der Uhr, nicht vom letzten Takt.
 TEST_F(LagerAnzeigeTest, StreifenZaehltMitDerUhrHerunter) {
-    stallModus.exchange(STALL_COUNTDOWN);
-    stallAktion = AKTION_EINLAGERN;
-    stallZaehlerGesamtMs = 5000;
-    stallAblaufTick = 20000;
+    lager.stallModus.exchange(STALL_COUNTDOWN);
+    lager.stallAktion = AKTION_EINLAGERN;
+    lager.stallZaehlerGesamtMs = 5000;
+    lager.stallAblaufTick = 20000;
     const char* erwartet[] = {"5 s", "4 s", "1 s", "0 s"};
     const uint32_t zeiten[] = {15000, 16000, 19999, 20000};
     for (int i = 0; i < 4; ++i) {
@@ -352,7 +351,7 @@ namespace {
 
 void platz_setzen(int i, int32_t nr, const char* art, int32_t wachstum, const char* zustand, int32_t rausholbar,
                   const char* grund) {
-    StallPlatz& p = stallMenuPlaetze[i];
+    StallPlatz& p = lager.stallMenuPlaetze[i];
     p.nr = nr;
     snprintf(p.art, sizeof p.art, "%s", art);
     p.wachstum = wachstum;
@@ -362,7 +361,7 @@ void platz_setzen(int i, int32_t nr, const char* art, int32_t wachstum, const ch
 }
 
 void alle_knopfmerker_setzen() {
-    for (int i = 0; i < STALL_PLAETZE; ++i) stallMenuHatKnopfRausholen[i] = stallMenuHatKnopfHilfe[i] = 1;
+    for (int i = 0; i < STALL_PLAETZE; ++i) lager.stallMenuHatKnopfRausholen[i] = lager.stallMenuHatKnopfHilfe[i] = 1;
 }
 
 const std::string FUSS = "Numpad 0 oder F4 schlie\xC3\x9Ft" PUNKT "NumLock nicht vergessen" PUNKT
@@ -390,14 +389,14 @@ void anhaengen(std::vector<std::string>* ziel, const std::vector<std::string>& t
 }  // namespace
 
 TEST_F(LagerAnzeigeTest, MenuHauptansichtBeiBreite720) {
-    punkteStand = 12;
-    punkteRest = 125;
-    snprintf(punkteRang, sizeof punkteRang, "%s", "Veteran");
-    snprintf(stallMenuFigurArt, sizeof stallMenuFigurArt, "%s", "Stegosaurus");
-    stallMenuFigurWachstum = 80;
-    stallMenuFigurLeben = 95;
-    stallMenuEinparkenMoeglich = 1;
-    stallMenuAnzahlPlaetze = 3;
+    lager.punkteStand = 12;
+    lager.punkteRest = 125;
+    snprintf(lager.punkteRang, sizeof lager.punkteRang, "%s", "Veteran");
+    snprintf(lager.stallMenuFigurArt, sizeof lager.stallMenuFigurArt, "%s", "Stegosaurus");
+    lager.stallMenuFigurWachstum = 80;
+    lager.stallMenuFigurLeben = 95;
+    lager.stallMenuEinparkenMoeglich = 1;
+    lager.stallMenuAnzahlPlaetze = 3;
     platz_setzen(0, 1, "Utahraptor", 100, "eingeparkt", 1, "");
     platz_setzen(1, 2, "Pteranodon", 40, "eingeparkt", 0, "erst als Pteranodon spawnen");
     // Nicht eingeparkt: nur Art und Wachstum, keine Knöpfe, auch mit Grund und rausholbar.
@@ -439,21 +438,21 @@ TEST_F(LagerAnzeigeTest, MenuHauptansichtBeiBreite720) {
     EXPECT_EQ(beschreiben(m), erwartet);
 
     // Die Klickziele sind genau die gezeichneten Knöpfe.
-    EXPECT_EQ(stallMenuHatKnopfEinparken, 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfEinparken, Rechteck{460, 44, 696, 66}));
-    EXPECT_EQ(stallMenuHatKnopfTeamHilfe, 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfTeamHilfe, Rechteck{48, 296, 258, 320}));
-    EXPECT_EQ(stallMenuHatKnopfHilfe[0], 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfHilfe[0], Rechteck{440, 196, 550, 222}));
-    EXPECT_EQ(stallMenuHatKnopfRausholen[0], 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfRausholen[0], Rechteck{560, 196, 696, 222}));
-    EXPECT_EQ(stallMenuHatKnopfHilfe[1], 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfHilfe[1], Rechteck{440, 226, 550, 252}));
+    EXPECT_EQ(lager.stallMenuHatKnopfEinparken, 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfEinparken, Rechteck{460, 44, 696, 66}));
+    EXPECT_EQ(lager.stallMenuHatKnopfTeamHilfe, 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfTeamHilfe, Rechteck{48, 296, 258, 320}));
+    EXPECT_EQ(lager.stallMenuHatKnopfHilfe[0], 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfHilfe[0], Rechteck{440, 196, 550, 222}));
+    EXPECT_EQ(lager.stallMenuHatKnopfRausholen[0], 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfRausholen[0], Rechteck{560, 196, 696, 222}));
+    EXPECT_EQ(lager.stallMenuHatKnopfHilfe[1], 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfHilfe[1], Rechteck{440, 226, 550, 252}));
     // Auch ein grauer Rausholen-Knopf ist ein Klickziel; der Klick entscheidet.
-    EXPECT_EQ(stallMenuHatKnopfRausholen[1], 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfRausholen[1], Rechteck{560, 226, 696, 252}));
-    EXPECT_EQ(stallMenuHatKnopfHilfe[2], 0);
-    EXPECT_EQ(stallMenuHatKnopfRausholen[2], 0);
+    EXPECT_EQ(lager.stallMenuHatKnopfRausholen[1], 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfRausholen[1], Rechteck{560, 226, 696, 252}));
+    EXPECT_EQ(lager.stallMenuHatKnopfHilfe[2], 0);
+    EXPECT_EQ(lager.stallMenuHatKnopfRausholen[2], 0);
 }
 
 // Ohne gelesene Daten sagt das Menü, was es weiß: dass das Lager noch geladen
@@ -470,10 +469,10 @@ TEST_F(LagerAnzeigeTest, MenuOhneDaten) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.text);
-        stallMenuDaten = f.daten;
-        stallMenuAnzahlPlaetze = 1;
+        lager.stallMenuDaten = f.daten;
+        lager.stallMenuAnzahlPlaetze = 1;
         platz_setzen(0, 1, "Utahraptor", 100, "eingeparkt", 1, "");
-        stallMenuEinparkenMoeglich = 1;
+        lager.stallMenuEinparkenMoeglich = 1;
         alle_knopfmerker_setzen();
         const SimMalen* m = menu_malen(900);
         ASSERT_NE(m, nullptr);
@@ -493,11 +492,11 @@ TEST_F(LagerAnzeigeTest, MenuOhneDaten) {
             fuellen(0, 323, 900, 324, "150,160,155"),
         });
         EXPECT_EQ(beschreiben(m), erwartet);
-        EXPECT_EQ(stallMenuHatKnopfEinparken, 0);
-        EXPECT_EQ(stallMenuHatKnopfTeamHilfe, 1);
+        EXPECT_EQ(lager.stallMenuHatKnopfEinparken, 0);
+        EXPECT_EQ(lager.stallMenuHatKnopfTeamHilfe, 1);
         for (int i = 0; i < STALL_PLAETZE; ++i) {
-            EXPECT_EQ(stallMenuHatKnopfRausholen[i], 0) << i;
-            EXPECT_EQ(stallMenuHatKnopfHilfe[i], 0) << i;
+            EXPECT_EQ(lager.stallMenuHatKnopfRausholen[i], 0) << i;
+            EXPECT_EQ(lager.stallMenuHatKnopfHilfe[i], 0) << i;
         }
     }
 }
@@ -514,9 +513,9 @@ class LagerMenuPunkte : public LagerAnzeigeTest, public ::testing::WithParamInte
 
 TEST_P(LagerMenuPunkte, Zeile) {
     const MenuPunkteFall& p = GetParam();
-    punkteStand = p.stand;
-    punkteRest = p.rest;
-    snprintf(punkteRang, sizeof punkteRang, "%s", p.rang);
+    lager.punkteStand = p.stand;
+    lager.punkteRest = p.rest;
+    snprintf(lager.punkteRang, sizeof lager.punkteRang, "%s", p.rang);
     const SimMalen* m = menu_malen(720);
     ASSERT_NE(m, nullptr);
     ASSERT_GT(m->opAnzahl, 2);
@@ -548,17 +547,17 @@ class LagerMenuEinlagern : public LagerAnzeigeTest, public ::testing::WithParamI
 
 TEST_P(LagerMenuEinlagern, KnopfImmerGezeichnetUndFestgehalten) {
     const EinlagernFall& p = GetParam();
-    stallMenuEinparkenMoeglich = p.moeglich;
-    snprintf(stallMenuEinparkenGrund, sizeof stallMenuEinparkenGrund, "%s", p.grund);
+    lager.stallMenuEinparkenMoeglich = p.moeglich;
+    snprintf(lager.stallMenuEinparkenGrund, sizeof lager.stallMenuEinparkenGrund, "%s", p.grund);
     // Ein altes Rechteck wird überschrieben.
-    stallMenuKnopfEinparken = Rechteck{1, 2, 3, 4};
+    lager.stallMenuKnopfEinparken = Rechteck{1, 2, 3, 4};
     const SimMalen* m = menu_malen(800);
     ASSERT_NE(m, nullptr);
     ASSERT_GT(m->opAnzahl, 5);
     EXPECT_EQ(op_beschreiben(m->ops[4]), text(540, 44, 776, 66, p.farbe, "Einlagern   [Numpad 1]", M, R));
     EXPECT_EQ(op_beschreiben(m->ops[5]), text(48, 68, 776, 88, "150,163,156", p.hinweis, S, LK));
-    EXPECT_EQ(stallMenuHatKnopfEinparken, 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfEinparken, Rechteck{540, 44, 776, 66}));
+    EXPECT_EQ(lager.stallMenuHatKnopfEinparken, 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfEinparken, Rechteck{540, 44, 776, 66}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -578,29 +577,29 @@ TEST_F(LagerAnzeigeTest, MenuSchrumpfendeListeNimmtKnoepfeWeg) {
     const int32_t anzahl[] = {3, 2, 1, 3, 0};
     const int erwartet[][3] = {{1, 1, 1}, {1, 1, 0}, {1, 0, 0}, {1, 1, 1}, {0, 0, 0}};
     for (int s = 0; s < 5; ++s) {
-        stallMenuAnzahlPlaetze = anzahl[s];
+        lager.stallMenuAnzahlPlaetze = anzahl[s];
         const SimMalen* m = menu_malen(900);
         ASSERT_NE(m, nullptr);
         for (int i = 0; i < STALL_PLAETZE; ++i) {
-            EXPECT_EQ(stallMenuHatKnopfRausholen[i], erwartet[s][i]) << "Schritt " << s << " Zeile " << i;
-            EXPECT_EQ(stallMenuHatKnopfHilfe[i], erwartet[s][i]) << "Schritt " << s << " Zeile " << i;
+            EXPECT_EQ(lager.stallMenuHatKnopfRausholen[i], erwartet[s][i]) << "Schritt " << s << " Zeile " << i;
+            EXPECT_EQ(lager.stallMenuHatKnopfHilfe[i], erwartet[s][i]) << "Schritt " << s << " Zeile " << i;
         }
         // Je gezeichneter Zeile vier Texte (Name, Beschreibung, zwei Knöpfe), sonst ein Hinweis.
         int texte = (int)ops_der_art(m, SIM_OP_TEXT).size();
         EXPECT_EQ(texte, 5 + 8 + 2 + (anzahl[s] ? 4 * anzahl[s] : 1)) << "Schritt " << s;
     }
     // Eine vierte Zeile gibt es nicht, auch wenn die Anzahl mehr sagt.
-    stallMenuAnzahlPlaetze = 5;
+    lager.stallMenuAnzahlPlaetze = 5;
     EXPECT_EQ((int)ops_der_art(menu_malen(900), SIM_OP_TEXT).size(), 5 + 8 + 2 + 12);
 }
 
 class LagerMenuWahl : public LagerAnzeigeTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(LagerMenuWahl, FragtNachDemPlatzUndKnoepfeBleiben) {
-    stallMenuWahl = GetParam();
-    punkteStand = 5;
-    punkteRest = 5;
-    stallMenuAnzahlPlaetze = 1;
+    lager.stallMenuWahl = GetParam();
+    lager.punkteStand = 5;
+    lager.punkteRest = 5;
+    lager.stallMenuAnzahlPlaetze = 1;
     platz_setzen(0, 2, "Ceratosaurus", 55, "eingeparkt", 0, "");
     const SimMalen* m = menu_malen(900);
     ASSERT_NE(m, nullptr);
@@ -629,10 +628,10 @@ TEST_P(LagerMenuWahl, FragtNachDemPlatzUndKnoepfeBleiben) {
         fuellen(0, 323, 900, 324, "150,160,155"),
     };
     EXPECT_EQ(beschreiben(m), erwartet);
-    EXPECT_EQ(stallMenuHatKnopfHilfe[0], 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfHilfe[0], Rechteck{620, 196, 730, 222}));
-    EXPECT_EQ(stallMenuHatKnopfRausholen[0], 1);
-    EXPECT_TRUE(rechteck_gleich(stallMenuKnopfRausholen[0], Rechteck{740, 196, 876, 222}));
+    EXPECT_EQ(lager.stallMenuHatKnopfHilfe[0], 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfHilfe[0], Rechteck{620, 196, 730, 222}));
+    EXPECT_EQ(lager.stallMenuHatKnopfRausholen[0], 1);
+    EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfRausholen[0], Rechteck{740, 196, 876, 222}));
 }
 
 INSTANTIATE_TEST_SUITE_P(LagerFaelle, LagerMenuWahl, ::testing::Values(2, 3),

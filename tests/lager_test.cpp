@@ -8,18 +8,15 @@
 #include "kern/zugangscode.h"
 #include "map/karte.h"
 #include "plattform/sim/sim_steuerung.h"
-#include "storage/lager_bahn.h"
-#include "tests/hilfen/bahnen_abwarten.h"
+#include "storage/lager.h"
+#include "storage/lager_aktionen.h"
+#include "storage/lager_eingabe.h"
 #include "storage/lager_ereignisse.h"
-#include "storage/lager_fenster.h"
 #include "storage/lager_menu.h"
 #include "storage/lager_menu_fenster.h"
-#include "storage/lager_menu_klick.h"
 #include "storage/lager_streifen.h"
-#include "storage/lager_takt.h"
-#include "storage/lager_tasten.h"
-#include "storage/lager_knoepfe.h"
 #include "storage/lager_zustand.h"
+#include "tests/hilfen/bahnen_abwarten.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/testserver.h"
 #include "tests/hilfen/umgeleiteter_server.h"
@@ -93,7 +90,7 @@ protected:
 
 TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
     tippen(TASTE_F4, 2000);
-    ASSERT_EQ(stallMenuOffen, 1);
+    ASSERT_EQ(lager.stallMenuOffen, 1);
     // Das Öffnen frischt auf; die fällige Auffrischung im selben Takt findet sie
     // schon unterwegs.
     EXPECT_EQ(anfragen("/ts/punkte?code=geheim").size(), 1u);
@@ -103,16 +100,16 @@ TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
     EXPECT_EQ(menu()->y, 324 + 110);
     EXPECT_EQ(menu()->breite, 883);
     EXPECT_EQ(menu()->hoehe, 332);
-    EXPECT_STREQ(stallMenuFigurArt, "Carno");
-    EXPECT_EQ(stallMenuAnzahlPlaetze, 2);
-    EXPECT_EQ(punkteStand, 12);
+    EXPECT_STREQ(lager.stallMenuFigurArt, "Carno");
+    EXPECT_EQ(lager.stallMenuAnzahlPlaetze, 2);
+    EXPECT_EQ(lager.punkteStand, 12);
 
     tippen(TASTE_NUM1, 2100);
-    EXPECT_EQ(stallMenuOffen, 0);
+    EXPECT_EQ(lager.stallMenuOffen, 0);
     EXPECT_FALSE(menu()->sichtbar);
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_EQ(stallAktion, AKTION_EINLAGERN);
-    EXPECT_EQ(stallZaehlerGesamtMs, 5000);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallAktion, AKTION_EINLAGERN);
+    EXPECT_EQ(lager.stallZaehlerGesamtMs, 5000);
     ASSERT_FALSE(chat().empty());
     EXPECT_EQ(chat().back(), EINLAGERN_TEXT);
     EXPECT_TRUE(streifen()->sichtbar);
@@ -123,9 +120,9 @@ TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
 
     // Der Countdown begann zur Uhrzeit 2100; bis kurz davor keine Anfrage.
     takte(2150, 7100);
-    EXPECT_EQ(stallAlpha, 180);
+    EXPECT_EQ(lager.stallAlpha, 180);
     EXPECT_TRUE(anfragen("/ts/lager/einlagern").empty());
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
 
     // Der Countdown läuft ab: die Anfrage geht auf die Aktionsbahn, der Streifen
     // zeigt sofort die laufende Anfrage, und erst der nächste Takt übernimmt.
@@ -133,15 +130,15 @@ TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
     std::vector<std::string> einlagern = anfragen("/ts/lager/einlagern");
     ASSERT_EQ(einlagern.size(), 1u);
     EXPECT_EQ(einlagern[0], "/ts/lager/einlagern?code=geheim");
-    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ARBEITET);
     EXPECT_EQ(streifen_text(), "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.");
     EXPECT_EQ(chat().back(), EINLAGERN_TEXT);
     takt(7125);
-    EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
-    EXPECT_STREQ(stallArt, "Carno");
-    EXPECT_EQ(stallWachstum.load(), 57);
-    EXPECT_EQ(stallPlatz, 2);
-    EXPECT_STREQ(stallGrund, "Dein Carno ist sicher.");
+    EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+    EXPECT_STREQ(lager.stallArt, "Carno");
+    EXPECT_EQ(lager.stallWachstum.load(), 57);
+    EXPECT_EQ(lager.stallPlatz, 2);
+    EXPECT_STREQ(lager.stallGrund, "Dein Carno ist sicher.");
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Einlagern: ok Dein Carno ist sicher.");
     bool geloggt = false;
     for (const auto& l : logs()) geloggt |= l.text == "[Farnek-Voice] Einlagern: ok Dein Carno ist sicher.";
@@ -149,17 +146,17 @@ TEST_F(LagerTest, EinlagernVomMenuBisZumAusblenden) {
 
     // 8000 ms nach dem Ergebnis: sechs Schritte hinunter, dann verborgen.
     takte(7150, 15125);
-    EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallAlpha, 180);
+    EXPECT_EQ(lager.stallAusblenden, 0);
+    EXPECT_EQ(lager.stallAlpha, 180);
     std::vector<int> stufen;
     for (uint32_t t = 15125; t <= 15125 + 6 * 25; t += 25) {
         takt(t);
-        stufen.push_back(stallAlpha);
+        stufen.push_back(lager.stallAlpha);
     }
     EXPECT_EQ(stufen, (std::vector<int>{150, 120, 90, 60, 30, 0, 0}));
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
     EXPECT_FALSE(streifen()->sichtbar);
-    EXPECT_EQ(stallSichtbar, 0);
+    EXPECT_EQ(lager.stallSichtbar, 0);
 }
 
 // F4 oder Ziffer 0 im Countdown: abgebrochen, keine Anfrage, Menü bleibt zu.
@@ -168,10 +165,10 @@ TEST_F(LagerTest, AbbruchImCountdownOhneAnfrage) {
         lager_zuruecksetzen();
         tippen(TASTE_F4, 2000);
         tippen(TASTE_NUM1, 2100);
-        ASSERT_EQ(stallModus.load(), STALL_COUNTDOWN) << vk;
+        ASSERT_EQ(lager.stallModus.load(), STALL_COUNTDOWN) << vk;
         tippen(vk, 3000);
-        EXPECT_EQ(stallModus.load(), STALL_AUS) << vk;
-        EXPECT_EQ(stallMenuOffen, 0) << vk;
+        EXPECT_EQ(lager.stallModus.load(), STALL_AUS) << vk;
+        EXPECT_EQ(lager.stallMenuOffen, 0) << vk;
         EXPECT_FALSE(menu()->sichtbar) << vk;
         EXPECT_FALSE(streifen()->sichtbar) << vk;
         EXPECT_EQ(chat().back(), ABGEBROCHEN) << vk;
@@ -182,11 +179,11 @@ TEST_F(LagerTest, AbbruchImCountdownOhneAnfrage) {
 }
 
 TEST_F(LagerTest, WaehrendDerAnfrageWirkenKeineLagertasten) {
-    stallModus.exchange(STALL_ARBEITET);
+    lager.stallModus.exchange(STALL_ARBEITET);
     tippen(TASTE_F4, 2000);
     tippen(TASTE_NUM0, 2100);
-    EXPECT_EQ(stallMenuOffen, 0);
-    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    EXPECT_EQ(lager.stallMenuOffen, 0);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ARBEITET);
     EXPECT_TRUE(anfragen("/ts/lager").empty());
     EXPECT_TRUE(chat().empty());
 }
@@ -196,62 +193,62 @@ TEST_F(LagerTest, LoeschenMitEinemUndMitZweiPlaetzen) {
     server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nplatz 3|Rex|80|eingeparkt|0|\n"));
     tippen(TASTE_F4, 2000);
     tippen(TASTE_NUM3, 2100);
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_EQ(stallAktion, AKTION_LOESCHEN);
-    EXPECT_EQ(stallAktionNr, 3);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallAktion, AKTION_LOESCHEN);
+    EXPECT_EQ(lager.stallAktionNr, 3);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Platz 3 wird in 5 s GEL\xC3\x96SCHT! Abbrechen: F4 oder Numpad 0");
     takte(2150, 7200);
     ASSERT_EQ(anfragen("/ts/lager/l").size(), 1u);
     EXPECT_EQ(anfragen("/ts/lager/l")[0], "/ts/lager/l%C3%B6schen?code=geheim&nr=3");
-    EXPECT_EQ(stallModus.load(), STALL_ERLEDIGT);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ERLEDIGT);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] L\xC3\xB6schen: ok weg");
 
     lager_zuruecksetzen();
     server.antwort_setzen("/ts/lager", TestAntwort::text(200, LAGER_ZWEI));
     tippen(TASTE_F4, 20000);
     tippen(TASTE_NUM3, 20100);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
-    EXPECT_EQ(stallMenuWahl, 3);
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallMenuWahl, 3);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
     // Platz 3 gibt es nicht: die Wahl bleibt.
     tippen(TASTE_NUM3, 20200);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Platz 3 ist leer - Numpad 1-3 oder 0 = zur\xC3\xBC" "ck.");
-    EXPECT_EQ(stallMenuWahl, 3);
+    EXPECT_EQ(lager.stallMenuWahl, 3);
     // Ziffer 0 geht zurück, eine zweite schließt.
     tippen(TASTE_NUM0, 20300);
-    EXPECT_EQ(stallMenuWahl, 0);
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallMenuWahl, 0);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
     tippen(TASTE_NUM3, 20400);
     tippen(TASTE_NUM2, 20500);
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_EQ(stallAktionNr, 2);
-    EXPECT_EQ(stallMenuOffen, 0);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallAktionNr, 2);
+    EXPECT_EQ(lager.stallMenuOffen, 0);
 }
 
 TEST_F(LagerTest, RausholenNurWennRausholbar) {
     tippen(TASTE_F4, 2000);
     tippen(TASTE_NUM2, 2100);
-    ASSERT_EQ(stallMenuWahl, 2);
+    ASSERT_EQ(lager.stallMenuWahl, 2);
     tippen(TASTE_NUM1, 2200);  // Rex: nicht rausholbar, mit Grund
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Rausholen geht gerade nicht: als Rex spawnen");
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
     tippen(TASTE_NUM2, 2300);
     tippen(TASTE_NUM2, 2400);  // Stego: rausholbar, 3 s
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_EQ(stallZaehlerGesamtMs, 3000);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallZaehlerGesamtMs, 3000);
     EXPECT_EQ(chat().back(),
               "[Farnek-Voice] Platz 2 wird in 3 s auf dein Tier gesetzt - nicht bewegen! Abbrechen: F4 oder Numpad 0");
     takte(2450, 5500);
     ASSERT_EQ(anfragen("/ts/lager/ausparken").size(), 1u);
     EXPECT_EQ(anfragen("/ts/lager/ausparken")[0], "/ts/lager/ausparken?code=geheim&nr=2");
-    EXPECT_EQ(stallModus.load(), STALL_ERLEDIGT);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ERLEDIGT);
 
     // Ohne Grund des Servers: der feste Text.
-    stallMenuPlaetze[0].grund[0] = 0;
-    stallMenuPlaetze[0].rausholbar = 0;
-    stallModus.exchange(STALL_AUS);
-    stall_menu_platz_aktion(AKTION_RAUSHOLEN, &stallMenuPlaetze[0]);
+    lager.stallMenuPlaetze[0].grund[0] = 0;
+    lager.stallMenuPlaetze[0].rausholbar = 0;
+    lager.stallModus.exchange(STALL_AUS);
+    stall_menu_platz_aktion(AKTION_RAUSHOLEN, &lager.stallMenuPlaetze[0]);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Rausholen geht gerade nicht: als diese Art im Spiel stehen");
 }
 
@@ -260,13 +257,13 @@ TEST_F(LagerTest, EinlagernNichtMoeglichNenntDenGrund) {
     tippen(TASTE_F4, 2000);
     tippen(TASTE_NUM1, 2100);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Einlagern geht gerade nicht: zu hungrig");
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
     tippen(TASTE_NUM2, 2200);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Dein Lager ist leer.");
-    stallMenuEinparkenGrund[0] = 0;
+    lager.stallMenuEinparkenGrund[0] = 0;
     tippen(TASTE_NUM1, 2300);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Einlagern geht gerade nicht: nicht im Spiel");
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
 }
 
 // Wird der Code im Countdown geleert, endet die Aktion als sichtbarer
@@ -277,19 +274,19 @@ TEST_F(LagerTest, CodeImCountdownGeleertEndetAlsFehlschlag) {
         code_setzen("geheim");
         sim_uhr_setzen(2000);
         lager_countdown_starten(aktion, aktion == AKTION_EINLAGERN ? 0 : 1, 3000, "start");
-        ASSERT_EQ(stallModus.load(), STALL_COUNTDOWN);
+        ASSERT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
         code_setzen("");
         testhost::aufzeichnung_leeren();
         server.anfragen_loeschen();
         takt(5000);
-        EXPECT_EQ(stallModus.load(), STALL_FEHLER) << aktion;
-        EXPECT_STREQ(stallGrund, "Kein Zugangscode") << aktion;
+        EXPECT_EQ(lager.stallModus.load(), STALL_FEHLER) << aktion;
+        EXPECT_STREQ(lager.stallGrund, "Kein Zugangscode") << aktion;
         ASSERT_EQ(chat().size(), 1u) << aktion;
         EXPECT_EQ(chat()[0], KEIN_CODE) << aktion;
         EXPECT_TRUE(anfragen("/ts/lager").empty()) << aktion;
         // Es blendet wie jeder Fehlschlag aus.
         takte(5025, 13200);
-        EXPECT_EQ(stallModus.load(), STALL_AUS) << aktion;
+        EXPECT_EQ(lager.stallModus.load(), STALL_AUS) << aktion;
         EXPECT_FALSE(streifen()->sichtbar) << aktion;
     }
 }
@@ -300,10 +297,10 @@ TEST_F(LagerTest, OhneServerZeigtDerStreifenDenFehlschlag) {
     sim_uhr_setzen(2000);
     lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
     takt(7000);
-    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ARBEITET);
     takt(7025);
-    EXPECT_EQ(stallModus.load(), STALL_FEHLER);
-    EXPECT_STREQ(stallGrund, "Server nicht erreichbar - bitte gleich noch einmal.");
+    EXPECT_EQ(lager.stallModus.load(), STALL_FEHLER);
+    EXPECT_STREQ(lager.stallGrund, "Server nicht erreichbar - bitte gleich noch einmal.");
     std::vector<std::string> c = chat();
     ASSERT_GE(c.size(), 2u);
     EXPECT_EQ(c.back(), "[Farnek-Voice] Einlagern: Server nicht erreichbar");
@@ -316,10 +313,10 @@ TEST_F(LagerTest, OhneServerZeigtDerStreifenDenFehlschlag) {
 TEST_F(LagerTest, OhneCodeStartetNichtsUndDasMenuBleibtZu) {
     code_setzen("");
     tippen(TASTE_F4, 2000);
-    EXPECT_EQ(stallMenuOffen, 0);
+    EXPECT_EQ(lager.stallMenuOffen, 0);
     EXPECT_EQ(chat().back(), KEIN_CODE);
     lager_countdown_starten(AKTION_LOESCHEN, 1, 5000, "start");
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
     EXPECT_EQ(chat().back(), KEIN_CODE);
     EXPECT_TRUE(anfragen("/ts/lager").empty());
 }
@@ -330,14 +327,14 @@ TEST_F(LagerTest, CountdownErsetztErgebnisUndZweiterStartBrichtAb) {
     sim_uhr_setzen(2000);
     lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
     takte(2000, 7100);
-    ASSERT_EQ(stallModus.load(), STALL_EINGELAGERT);
-    ASSERT_STREQ(stallArt, "Carno");
+    ASSERT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+    ASSERT_STREQ(lager.stallArt, "Carno");
     lager_countdown_starten(AKTION_LOESCHEN, 1, 5000, "start");
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_STREQ(stallArt, "");
-    EXPECT_EQ(stallPlatz, 1);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_STREQ(lager.stallArt, "");
+    EXPECT_EQ(lager.stallPlatz, 1);
     lager_countdown_starten(AKTION_LOESCHEN, 1, 5000, "start");
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
     EXPECT_EQ(chat().back(), ABGEBROCHEN);
 }
 
@@ -353,8 +350,8 @@ TEST_F(LagerTest, EreignisseStartpunktEchoUndAnzeige) {
     std::vector<std::string> e = anfragen("/ts/lager/ereignisse");
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0], "/ts/lager/ereignisse?code=geheim&seit=0");
-    EXPECT_EQ(stallEreignisSeit, 57);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallEreignisSeit, 57);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
 
     // Das nächste fragt mit 57; ein neues Ereignis wird gezeigt.
     server.antwort_setzen("/ts/lager/ereignisse",
@@ -365,13 +362,13 @@ TEST_F(LagerTest, EreignisseStartpunktEchoUndAnzeige) {
     e = anfragen("/ts/lager/ereignisse");
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[1], "/ts/lager/ereignisse?code=geheim&seit=57");
-    EXPECT_EQ(stallEreignisSeit, 58);
-    EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
-    EXPECT_EQ(stallAktion, AKTION_EINLAGERN);
-    EXPECT_STREQ(stallArt, "Allo");
-    EXPECT_EQ(stallWachstum.load(), 61);
-    EXPECT_EQ(stallPlatz, 2);
-    EXPECT_STREQ(stallGrund, "");
+    EXPECT_EQ(lager.stallEreignisSeit, 58);
+    EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+    EXPECT_EQ(lager.stallAktion, AKTION_EINLAGERN);
+    EXPECT_STREQ(lager.stallArt, "Allo");
+    EXPECT_EQ(lager.stallWachstum.load(), 61);
+    EXPECT_EQ(lager.stallPlatz, 2);
+    EXPECT_STREQ(lager.stallGrund, "");
     EXPECT_TRUE(streifen()->sichtbar);
 
     // 60 vor 59: 60 gilt, 59 ist nicht größer.
@@ -379,16 +376,16 @@ TEST_F(LagerTest, EreignisseStartpunktEchoUndAnzeige) {
                           TestAntwort::text(200, "ok\nereignis 60 zerlegt 1 5 Dilo\nereignis 59 stored 3 9 Rex\n"));
     takt(11000);
     takt(11025);
-    EXPECT_EQ(stallEreignisSeit, 60);
-    EXPECT_EQ(stallModus.load(), STALL_ERLEDIGT);
-    EXPECT_EQ(stallAktion, AKTION_LOESCHEN);
-    EXPECT_STREQ(stallArt, "Dilo");
+    EXPECT_EQ(lager.stallEreignisSeit, 60);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ERLEDIGT);
+    EXPECT_EQ(lager.stallAktion, AKTION_LOESCHEN);
+    EXPECT_STREQ(lager.stallArt, "Dilo");
 }
 
 // Ein Ereignis 10 s nach dem eigenen Countdown ist sein Echo: gesehen, nicht
 // gezeigt; 50 s danach wird es gezeigt. Im Countdown wird gar nicht gefragt.
 TEST_F(LagerTest, EreignisImFensterDerEigenenAktion) {
-    stallEreignisSeit = 57;
+    lager.stallEreignisSeit = 57;
     server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 58 stored 1 80 Rex\n"));
     sim_uhr_setzen(2000);
     lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
@@ -396,39 +393,39 @@ TEST_F(LagerTest, EreignisImFensterDerEigenenAktion) {
     EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());  // Frist 5000 fiel in den Countdown
     takte(7000, 12025);
     ASSERT_FALSE(anfragen("/ts/lager/ereignisse").empty());
-    EXPECT_EQ(stallEreignisSeit, 58);
-    EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
-    EXPECT_STREQ(stallArt, "Carno");  // das eigene Ergebnis, nicht das Echo
+    EXPECT_EQ(lager.stallEreignisSeit, 58);
+    EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+    EXPECT_STREQ(lager.stallArt, "Carno");  // das eigene Ergebnis, nicht das Echo
 
-    stallEreignisSeit = 57;
-    stallModus.exchange(STALL_AUS);
+    lager.stallEreignisSeit = 57;
+    lager.stallModus.exchange(STALL_AUS);
     stall_verbergen();
     takt(52000);
     takt(52025);
-    EXPECT_EQ(stallEreignisSeit, 58);
-    EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
-    EXPECT_STREQ(stallArt, "Rex");
+    EXPECT_EQ(lager.stallEreignisSeit, 58);
+    EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+    EXPECT_STREQ(lager.stallArt, "Rex");
 }
 
 TEST_F(LagerTest, NeuesEreignisBeimAusblendenBleibtVolleAchtSekunden) {
-    stallEreignisSeit = 10;
-    stallModus.exchange(STALL_ERLEDIGT);
-    stallAktion = AKTION_LOESCHEN;
-    stallAnzeigeBis = 2000;
+    lager.stallEreignisSeit = 10;
+    lager.stallModus.exchange(STALL_ERLEDIGT);
+    lager.stallAktion = AKTION_LOESCHEN;
+    lager.stallAnzeigeBis = 2000;
     stall_zeigen();
-    stallAlpha = 90;
-    stallAusblenden = 1;
+    lager.stallAlpha = 90;
+    lager.stallAusblenden = 1;
     server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 11 stored 1 80 Rex\n"));
     takt(5000);  // die Ereignisfrist fällt
     takt(5025);  // die Antwort wird übernommen
-    EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
-    EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallAnzeigeBis, 13025u);
+    EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+    EXPECT_EQ(lager.stallAusblenden, 0);
+    EXPECT_EQ(lager.stallAnzeigeBis, 13025u);
     takt(5050);
-    EXPECT_GT(stallAlpha, 60);
+    EXPECT_GT(lager.stallAlpha, 60);
     takte(5075, 13000);
-    EXPECT_EQ(stallAusblenden, 0);
-    EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
+    EXPECT_EQ(lager.stallAusblenden, 0);
+    EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
 }
 
 // Auffrischen: im ersten Takt mit offenem Menü, dann alle 3000 ms; die Punkte
@@ -460,51 +457,51 @@ protected:
         if (HasFatalFailure()) return;
         tippen(TASTE_F4, 2000);
         sim_fenster_malen(stallMenuFenster);
-        ASSERT_EQ(stallMenuAnzahlPlaetze, 2);
+        ASSERT_EQ(lager.stallMenuAnzahlPlaetze, 2);
         testhost::aufzeichnung_leeren();
     }
 };
 
 TEST_F(LagerKlickTest, LoeschenKnopfVonPlatzZwei) {
-    ASSERT_EQ(stallMenuHatKnopfHilfe[1], 1);
-    Rechteck r = stallMenuKnopfHilfe[1];
+    ASSERT_EQ(lager.stallMenuHatKnopfHilfe[1], 1);
+    Rechteck r = lager.stallMenuKnopfHilfe[1];
     // Rechter und unterer Rand gehören nicht mehr dazu.
     stall_menu_klick(r.rechts, r.oben);
     stall_menu_klick(r.links, r.unten);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
     // Der Klick geht, wie unter Windows, über die Routine, die das Menüfenster
     // beim Anlegen bekam.
     ASSERT_EQ(sim_fenster_klick(stallMenuFenster, r.rechts - 1, r.unten - 1), 1);
-    EXPECT_EQ(stallMenuOffen, 0);
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_EQ(stallAktion, AKTION_LOESCHEN);
-    EXPECT_EQ(stallAktionNr, 2);
-    EXPECT_EQ(stallZaehlerGesamtMs, 5000);
+    EXPECT_EQ(lager.stallMenuOffen, 0);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallAktion, AKTION_LOESCHEN);
+    EXPECT_EQ(lager.stallAktionNr, 2);
+    EXPECT_EQ(lager.stallZaehlerGesamtMs, 5000);
     ASSERT_EQ(chat().size(), 1u);
     EXPECT_EQ(chat()[0], "[Farnek-Voice] Platz 2 wird in 5 s GEL\xC3\x96SCHT! Abbrechen: F4 oder Numpad 0");
 }
 
 TEST_F(LagerKlickTest, GraueKnoepfeSchweigenUndGeschrumpfteListeReagiertNicht) {
     // Platz 1 ist nicht rausholbar: nichts, kein Text.
-    Rechteck r = stallMenuKnopfRausholen[0];
+    Rechteck r = lager.stallMenuKnopfRausholen[0];
     stall_menu_klick(r.links, r.oben);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
     EXPECT_TRUE(chat().empty());
     // Nach dem Schrumpfen auf einen Platz hat Zeile zwei keine Knöpfe mehr.
     server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nplatz 1|Rex|80|eingeparkt|1|\n"));
     takte(5000, 5100);
     sim_fenster_malen(stallMenuFenster);
-    ASSERT_EQ(stallMenuAnzahlPlaetze, 1);
-    Rechteck alt = stallMenuKnopfHilfe[1];
+    ASSERT_EQ(lager.stallMenuAnzahlPlaetze, 1);
+    Rechteck alt = lager.stallMenuKnopfHilfe[1];
     stall_menu_klick(alt.links + 1, alt.oben + 1);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
 }
 
 TEST_F(LagerKlickTest, TeamHilfe) {
     server.antwort_setzen("/ts/lager/hilfe", TestAntwort::text(200, "ok\r\n"));
-    Rechteck r = stallMenuKnopfTeamHilfe;
+    Rechteck r = lager.stallMenuKnopfTeamHilfe;
     EXPECT_EQ(r.links, 48);
     EXPECT_EQ(r.oben, 296);
     stall_menu_klick(50, 300);
@@ -518,7 +515,7 @@ TEST_F(LagerKlickTest, TeamHilfe) {
     ASSERT_FALSE(logs().empty());
     EXPECT_EQ(logs().back().text, "[Farnek-Voice] ok");
     EXPECT_EQ(logs().back().stufe, 4);
-    EXPECT_EQ(stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
 
     // Servertext gesäubert wie die Statuszeile: Steuerzeichen und innere
     // Zeilenumbrüche werden Leerzeichen, ungültiges UTF-8 "?", BBCode bleibt.
@@ -549,12 +546,12 @@ TEST_F(LagerKlickTest, TeamHilfe) {
 
 TEST(LagerKlickOhneZeichnung, TrifftNichts) {
     lager_zuruecksetzen();
-    stallMenuAnzahlPlaetze = 1;
-    stallMenuPlaetze[0].nr = 1;
-    stallMenuEinparkenMoeglich = 1;
+    lager.stallMenuAnzahlPlaetze = 1;
+    lager.stallMenuPlaetze[0].nr = 1;
+    lager.stallMenuEinparkenMoeglich = 1;
     for (int x : {0, 48, 100, 500}) stall_menu_klick(x, 300);
     stall_menu_klick(0, 0);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
 }
 
 // ---------------------------------------------------------------- Bahnen
@@ -612,10 +609,10 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
         testhost::aufzeichnung_leeren();
         sim_netz_name_unbekannt(f.nameFehlt);
         takt(7000);
-        EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+        EXPECT_EQ(lager.stallModus.load(), STALL_ARBEITET);
         takt(7025);
         sim_netz_name_unbekannt(0);
-        EXPECT_EQ(stallModus.load(), f.modus);
+        EXPECT_EQ(lager.stallModus.load(), f.modus);
         ASSERT_EQ(chat().size(), 1u);
         EXPECT_EQ(chat()[0], f.chat);
         bool geloggt = false;
@@ -645,7 +642,7 @@ TEST_F(LagerTest, SchweigenderLagerServerHaeltDenTaktNichtAuf) {
     // Beide Bahnen hängen noch am Server, der Takt nicht.
     EXPECT_EQ(lagerAbfrageBahn.stand, BAHN_AUFTRAG);
     EXPECT_EQ(lagerAktionsBahn.stand, BAHN_AUFTRAG);
-    EXPECT_EQ(stallModus.load(), STALL_ARBEITET);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ARBEITET);
     EXPECT_TRUE(server.warten_auf_anfragen(runden + 5 + 2, 5000));
     EXPECT_EQ(anfragen("/ts/umgebung").size(), runden + 5);
     EXPECT_EQ(anfragen("/ts/lager/einlagern").size(), 1u);
@@ -704,32 +701,32 @@ TEST_F(LagerTest, EreignisseNachNeuzaehlenDesServers) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         lager_zuruecksetzen();
-        stallEreignisSeit = f.seit;
+        lager.stallEreignisSeit = f.seit;
         server.anfragen_loeschen();
         server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, f.neuzaehlen));
         arbeiter_beginnen(t - 4000);
         takt(t);
         takt(t + 25);
-        EXPECT_EQ(stallModus.load(), STALL_AUS);
+        EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
         server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, f.ereignis));
         takt(t + 3025);
         takt(t + 3050);
         std::vector<std::string> e = anfragen("/ts/lager/ereignisse");
         ASSERT_EQ(e.size(), 2u);
         EXPECT_NE(e[1].find(f.seitDanach), std::string::npos) << e[1];
-        EXPECT_EQ(stallModus.load(), STALL_EINGELAGERT);
-        EXPECT_STREQ(stallArt, "Rex");
+        EXPECT_EQ(lager.stallModus.load(), STALL_EINGELAGERT);
+        EXPECT_STREQ(lager.stallArt, "Rex");
         t += 10000;
     }
     // Ein Ereignis, dessen Id gleich der zuletzt gesehenen ist, ist kein neues.
     lager_zuruecksetzen();
-    stallEreignisSeit = 9;
+    lager.stallEreignisSeit = 9;
     server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\njetzt 9\nereignis 9 stored 1 80 Rex\n"));
     arbeiter_beginnen(t - 4000);
     takt(t);
     takt(t + 25);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
-    EXPECT_EQ(stallEreignisSeit, 9);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallEreignisSeit, 9);
 }
 
 // Ein Server mit Nummern für alle und "jetzt" je Spieler: sein "jetzt" bleibt unter
@@ -754,8 +751,8 @@ TEST_F(LagerTest, EreignisBeiJetztUnterDenNummernNurEinmal) {
         return true;
     });
     lager_zuruecksetzen();
-    stallEreignisSeit = 3;
-    stallEreignisStartBekannt = 1;
+    lager.stallEreignisSeit = 3;
+    lager.stallEreignisStartBekannt = 1;
     int gezeigt = 0;
     uint32_t t = 5000;
     arbeiter_beginnen(t - 4000);
@@ -763,11 +760,11 @@ TEST_F(LagerTest, EreignisBeiJetztUnterDenNummernNurEinmal) {
         if (i == 5) ereignisse += "ereignis 41 redeemed 2 60 Trike\n";
         takt(t);
         takt(t + 25);
-        if (stallModus.load() != STALL_AUS) {
+        if (lager.stallModus.load() != STALL_AUS) {
             ++gezeigt;
-            EXPECT_STREQ(stallArt, gezeigt == 1 ? "Rex" : "Trike") << i;
+            EXPECT_STREQ(lager.stallArt, gezeigt == 1 ? "Rex" : "Trike") << i;
             stall_verbergen();
-            stallModus.exchange(STALL_AUS);
+            lager.stallModus.exchange(STALL_AUS);
         }
         t += 3000;
     }
@@ -799,19 +796,19 @@ TEST_F(LagerTest, OhneDatenSagtDieTasteWasDasMenuWeiss) {
     takt(2000);
     sim_taste_setzen(TASTE_F4, 0);
     sim_taste_setzen(TASTE_NUM1, 0);
-    ASSERT_EQ(stallMenuOffen, 1);
+    ASSERT_EQ(lager.stallMenuOffen, 1);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Dein Lager wird noch geladen - gleich noch einmal.");
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
     takt(2025);
-    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    EXPECT_EQ(lager.stallMenuDaten, LAGER_DATEN_DA);
     tippen(TASTE_F4, 2100);  // zu
 
     // Der Server ist fort: die Auffrischung beim Öffnen bekommt keine Antwort.
     lager_zuruecksetzen();
     sim_netz_ziel_setzen("127.0.0.1:9");
     tippen(TASTE_F4, 3000);
-    ASSERT_EQ(stallMenuOffen, 1);
-    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_OHNE_ANTWORT);
+    ASSERT_EQ(lager.stallMenuOffen, 1);
+    EXPECT_EQ(lager.stallMenuDaten, LAGER_DATEN_OHNE_ANTWORT);
     EXPECT_TRUE(enthaelt(menu_texte(), "Server nicht erreichbar \xE2\x80\x94 dein Lager ist unbekannt"));
     EXPECT_FALSE(enthaelt(menu_texte(), "Aktuell: nicht im Spiel"));
     EXPECT_FALSE(enthaelt(menu_texte(), "Noch nichts eingelagert."));
@@ -820,13 +817,13 @@ TEST_F(LagerTest, OhneDatenSagtDieTasteWasDasMenuWeiss) {
         tippen(vk, 3100);
         ASSERT_EQ(chat().size(), 1u) << vk;
         EXPECT_EQ(chat()[0], "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt.") << vk;
-        EXPECT_EQ(stallModus.load(), STALL_AUS) << vk;
-        EXPECT_EQ(stallMenuWahl, 0) << vk;
+        EXPECT_EQ(lager.stallModus.load(), STALL_AUS) << vk;
+        EXPECT_EQ(lager.stallMenuWahl, 0) << vk;
     }
     // Kommt der Server wieder, gilt wieder, was er sagt.
     sim_netz_ziel_setzen(server.adresse().c_str());
     takte(6000, 6100);
-    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    EXPECT_EQ(lager.stallMenuDaten, LAGER_DATEN_DA);
     EXPECT_TRUE(enthaelt(menu_texte(), "Aktuell: Carno \xC2\xB7 57 % Wachstum \xC2\xB7 100 % Leben"));
 }
 
@@ -837,9 +834,9 @@ TEST_F(LagerTest, AlteDatenBleibenSichtbarAberHandelnNicht) {
     tippen(TASTE_F4, 2000);
     bahnen_abwarten_und_uebernehmen();
     takt(2050);
-    ASSERT_EQ(stallMenuDaten, LAGER_DATEN_DA);
-    ASSERT_TRUE(stallMenuHatKnopfEinparken);
-    ASSERT_TRUE(stallMenuHatKnopfRausholen[1]);
+    ASSERT_EQ(lager.stallMenuDaten, LAGER_DATEN_DA);
+    ASSERT_TRUE(lager.stallMenuHatKnopfEinparken);
+    ASSERT_TRUE(lager.stallMenuHatKnopfRausholen[1]);
 
     sim_netz_ziel_setzen("127.0.0.1:9");
     // Die fällige Auffrischung (hinter der Ereignisabfrage auf derselben Bahn): nicht erreichbar.
@@ -850,7 +847,7 @@ TEST_F(LagerTest, AlteDatenBleibenSichtbarAberHandelnNicht) {
     sim_uhr_setzen(12050);
     takt(12050);
     sim_fenster_malen(stallMenuFenster);
-    ASSERT_EQ(stallMenuDaten, LAGER_DATEN_OHNE_ANTWORT);
+    ASSERT_EQ(lager.stallMenuDaten, LAGER_DATEN_OHNE_ANTWORT);
     std::vector<std::string> texte = menu_texte();
     EXPECT_TRUE(enthaelt(texte, "Aktuell: Carno \xC2\xB7 57 % Wachstum \xC2\xB7 100 % Leben"));
     EXPECT_TRUE(enthaelt(texte, "Stego \xC2\xB7 35 %   -   du stehst als diese Art im Spiel"));
@@ -858,18 +855,18 @@ TEST_F(LagerTest, AlteDatenBleibenSichtbarAberHandelnNicht) {
                                 "\xC2\xB7 neuer Versuch alle 3 s"));
     EXPECT_FALSE(enthaelt(texte, "Einlagern   [Numpad 1]"));
     EXPECT_FALSE(enthaelt(texte, "Rausholen [2]"));
-    EXPECT_FALSE(stallMenuHatKnopfEinparken);
+    EXPECT_FALSE(lager.stallMenuHatKnopfEinparken);
     for (int i = 0; i < STALL_PLAETZE; ++i) {
-        EXPECT_FALSE(stallMenuHatKnopfRausholen[i]) << i;
-        EXPECT_FALSE(stallMenuHatKnopfHilfe[i]) << i;
+        EXPECT_FALSE(lager.stallMenuHatKnopfRausholen[i]) << i;
+        EXPECT_FALSE(lager.stallMenuHatKnopfHilfe[i]) << i;
     }
     for (int vk : {TASTE_NUM1, TASTE_NUM3}) {
         testhost::aufzeichnung_leeren();
         tippen(vk, 12100);
         ASSERT_EQ(chat().size(), 1u) << vk;
         EXPECT_EQ(chat()[0], "[Farnek-Voice] Server nicht erreichbar - dein Lager ist unbekannt.") << vk;
-        EXPECT_EQ(stallModus.load(), STALL_AUS) << vk;
-        EXPECT_EQ(stallMenuWahl, 0) << vk;
+        EXPECT_EQ(lager.stallModus.load(), STALL_AUS) << vk;
+        EXPECT_EQ(lager.stallMenuWahl, 0) << vk;
     }
     // Frische Daten: wieder hell und mit Knöpfen.
     sim_netz_ziel_setzen(server.adresse().c_str());
@@ -877,9 +874,9 @@ TEST_F(LagerTest, AlteDatenBleibenSichtbarAberHandelnNicht) {
         takt(t);
         bahnen_abwarten_und_uebernehmen();
     }
-    EXPECT_EQ(stallMenuDaten, LAGER_DATEN_DA);
-    EXPECT_TRUE(stallMenuHatKnopfEinparken);
-    EXPECT_TRUE(stallMenuHatKnopfRausholen[1]);
+    EXPECT_EQ(lager.stallMenuDaten, LAGER_DATEN_DA);
+    EXPECT_TRUE(lager.stallMenuHatKnopfEinparken);
+    EXPECT_TRUE(lager.stallMenuHatKnopfRausholen[1]);
 }
 
 // Jeder Grund ohne Daten hat seinen Satz, in Menü und Chat derselbe: eine Absage
@@ -913,10 +910,10 @@ TEST_F(LagerTest, OhneDatenNenntDasMenuDenGrund) {
         lager_zuruecksetzen();
         server.antwort_setzen("/ts/lager", f.antwort);
         tippen(TASTE_F4, t);
-        ASSERT_EQ(stallMenuOffen, 1);
+        ASSERT_EQ(lager.stallMenuOffen, 1);
         bahnen_abwarten_und_uebernehmen();
         takt(t + 50);
-        EXPECT_EQ(stallMenuDaten, f.daten);
+        EXPECT_EQ(lager.stallMenuDaten, f.daten);
         EXPECT_TRUE(enthaelt(menu_texte(), f.menu));
         EXPECT_FALSE(enthaelt(menu_texte(), "Lager wird geladen \xE2\x80\xA6"));
         EXPECT_TRUE(enthaelt(menu_texte(), "Punkte unbekannt"));
@@ -924,7 +921,7 @@ TEST_F(LagerTest, OhneDatenNenntDasMenuDenGrund) {
         tippen(TASTE_NUM1, t + 100);
         ASSERT_EQ(chat().size(), 1u);
         EXPECT_EQ(chat()[0], f.chat);
-        EXPECT_EQ(stallModus.load(), STALL_AUS);
+        EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
         tippen(TASTE_F4, t + 200);  // zu
         t += 1000;
     }
@@ -935,11 +932,11 @@ TEST_F(LagerTest, OhneDatenNenntDasMenuDenGrund) {
 TEST_F(LagerTest, AbgelehnteWahlZeichnetDieHauptansichtNeu) {
     tippen(TASTE_F4, 2000);
     tippen(TASTE_NUM2, 2100);
-    ASSERT_EQ(stallMenuWahl, 2);
+    ASSERT_EQ(lager.stallMenuWahl, 2);
     EXPECT_TRUE(enthaelt(menu_texte(), "welchen Platz?"));
     tippen(TASTE_NUM1, 2200);  // Platz 1 (Rex) lässt sich nicht rausholen
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Rausholen geht gerade nicht: als Rex spawnen");
-    EXPECT_EQ(stallMenuWahl, 0);
+    EXPECT_EQ(lager.stallMenuWahl, 0);
     EXPECT_FALSE(enthaelt(menu_texte(), "welchen Platz?"));
     EXPECT_TRUE(enthaelt(menu_texte(), "Tier einlagern (Figur stirbt und wird gesichert)"));
 }
@@ -956,7 +953,7 @@ TEST_F(LagerTest, VonMehrerenZiffernZaehltDieKleinste) {
     sim_taste_setzen(TASTE_NUM2, 0);
     sim_taste_setzen(TASTE_NUM3, 0);
     takt(2125);
-    EXPECT_EQ(stallMenuWahl, AKTION_RAUSHOLEN);
+    EXPECT_EQ(lager.stallMenuWahl, AKTION_RAUSHOLEN);
 }
 
 // Ein grauer Einlagern-Knopf tut beim Klick nichts und sagt nichts.
@@ -964,11 +961,11 @@ TEST_F(LagerTest, GrauerEinlagernKnopfSchweigt) {
     server.antwort_setzen("/ts/lager", TestAntwort::text(200, "ok\nfigur Carno|57|100|0|zu hungrig\n"));
     tippen(TASTE_F4, 2000);
     sim_fenster_malen(stallMenuFenster);
-    ASSERT_EQ(stallMenuHatKnopfEinparken, 1);
+    ASSERT_EQ(lager.stallMenuHatKnopfEinparken, 1);
     testhost::aufzeichnung_leeren();
-    stall_menu_klick(stallMenuKnopfEinparken.links, stallMenuKnopfEinparken.oben);
-    EXPECT_EQ(stallModus.load(), STALL_AUS);
-    EXPECT_EQ(stallMenuOffen, 1);
+    stall_menu_klick(lager.stallMenuKnopfEinparken.links, lager.stallMenuKnopfEinparken.oben);
+    EXPECT_EQ(lager.stallModus.load(), STALL_AUS);
+    EXPECT_EQ(lager.stallMenuOffen, 1);
     EXPECT_TRUE(chat().empty());
 }
 
@@ -978,7 +975,7 @@ TEST_F(LagerTest, FensterDerEigenenAktionEndetNach45000Ms) {
     for (uint32_t abstand : {44999u, 45000u}) {
         SCOPED_TRACE(abstand);
         lager_zuruecksetzen();
-        stallEreignisSeit = 57;
+        lager.stallEreignisSeit = 57;
         sim_uhr_setzen(start);
         lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
         lager_abbrechen();
@@ -987,8 +984,8 @@ TEST_F(LagerTest, FensterDerEigenenAktionEndetNach45000Ms) {
         bahnen_abwarten(15000);
         sim_uhr_setzen(start + abstand);
         bahnen_uebernehmen();
-        EXPECT_EQ(stallEreignisSeit, 58);
-        EXPECT_EQ(stallModus.load(), abstand < 45000u ? STALL_AUS : STALL_EINGELAGERT);
+        EXPECT_EQ(lager.stallEreignisSeit, 58);
+        EXPECT_EQ(lager.stallModus.load(), abstand < 45000u ? STALL_AUS : STALL_EINGELAGERT);
     }
 }
 
@@ -998,16 +995,16 @@ TEST_F(LagerTest, EreignisseWaehrendCountdownUndAnfrageNichtGezeigt) {
     for (int32_t modus : {STALL_COUNTDOWN, STALL_ARBEITET}) {
         SCOPED_TRACE(modus);
         lager_zuruecksetzen();
-        stallEreignisSeit = 57;
+        lager.stallEreignisSeit = 57;
         server.antwort_setzen("/ts/lager/ereignisse", TestAntwort::text(200, "ok\nereignis 58 stored 1 80 Rex\n"));
         lager_ereignisse_pruefen();
         bahnen_abwarten(15000);
-        stallModus.exchange(modus);
-        stallAblaufTick = 100000;
+        lager.stallModus.exchange(modus);
+        lager.stallAblaufTick = 100000;
         bahnen_uebernehmen();
-        EXPECT_EQ(stallEreignisSeit, 58);
-        EXPECT_EQ(stallModus.load(), modus);
-        EXPECT_STREQ(stallArt, "");
+        EXPECT_EQ(lager.stallEreignisSeit, 58);
+        EXPECT_EQ(lager.stallModus.load(), modus);
+        EXPECT_STREQ(lager.stallArt, "");
     }
 }
 
@@ -1038,7 +1035,7 @@ TEST_F(LagerTest, RausholenSchreibtChatUndLog) {
     ASSERT_FALSE(logs().empty());
     EXPECT_EQ(logs().back().text, zeile);
     EXPECT_EQ(logs().back().stufe, 4);
-    EXPECT_EQ(stallModus.load(), STALL_ERLEDIGT);
+    EXPECT_EQ(lager.stallModus.load(), STALL_ERLEDIGT);
 }
 
 // Ein leerer Körper (0 Bytes) ist eine Antwort, keine fehlende: der Server hat
@@ -1049,9 +1046,9 @@ TEST_F(LagerTest, LeererKoerperIstEineAntwort) {
     lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
     takt(7000);
     takt(7025);
-    EXPECT_EQ(stallModus.load(), STALL_FEHLER);
-    EXPECT_EQ(stallUngewiss, 0);
-    EXPECT_STREQ(stallGrund, "Keine Antwort vom Server.");
+    EXPECT_EQ(lager.stallModus.load(), STALL_FEHLER);
+    EXPECT_EQ(lager.stallUngewiss, 0);
+    EXPECT_STREQ(lager.stallGrund, "Keine Antwort vom Server.");
     EXPECT_EQ(chat().back(), "[Farnek-Voice] Einlagern: ");
 }
 
@@ -1108,7 +1105,7 @@ TEST_F(LagerTest, VorgemerkteEreignisabfrageEntfaelltImCountdown) {
     lager_countdown_starten(AKTION_LOESCHEN, 1, 2000, "start");
     takte(5025, 6900);
     EXPECT_TRUE(anfragen("/ts/lager/ereignisse").empty());
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
 }
 
 // Am Ende des Countdowns zeigt der Streifen die laufende Anfrage, bevor sie
@@ -1148,9 +1145,9 @@ TEST_F(LagerTest, ZusammenspielLangsamesMenuKlickUndGetippteTaste) {
     server.antwort_setzen("/ts/lager/hilfe", hilfe);
     // Erster Stand: das Menü hat einmal gelesen und ist gezeichnet.
     tippen(TASTE_F4, 2000);
-    ASSERT_EQ(stallMenuDaten, LAGER_DATEN_DA);
+    ASSERT_EQ(lager.stallMenuDaten, LAGER_DATEN_DA);
     sim_fenster_malen(stallMenuFenster);
-    stall_menu_klick(stallMenuKnopfTeamHilfe.links, stallMenuKnopfTeamHilfe.oben);
+    stall_menu_klick(lager.stallMenuKnopfTeamHilfe.links, lager.stallMenuKnopfTeamHilfe.oben);
     size_t runden = anfragen("/ts/umgebung").size();
     uint32_t t = 2050;
     auto zu_und_auf = [&] {
@@ -1162,7 +1159,7 @@ TEST_F(LagerTest, ZusammenspielLangsamesMenuKlickUndGetippteTaste) {
         }
     };
     zu_und_auf();
-    ASSERT_EQ(stallMenuOffen, 1);
+    ASSERT_EQ(lager.stallMenuOffen, 1);
     // Getippt, während die Auffrischung noch unterwegs ist: die Daten gelten noch.
     testhost::aufzeichnung_leeren();
     sim_taste_setzen(TASTE_NUM1, 0x0001);
@@ -1170,8 +1167,8 @@ TEST_F(LagerTest, ZusammenspielLangsamesMenuKlickUndGetippteTaste) {
     sim_taste_setzen(TASTE_NUM1, 0);
     ASSERT_FALSE(chat().empty());
     EXPECT_EQ(chat()[0], EINLAGERN_TEXT);
-    EXPECT_EQ(stallModus.load(), STALL_COUNTDOWN);
-    EXPECT_EQ(stallMenuOffen, 0);
+    EXPECT_EQ(lager.stallModus.load(), STALL_COUNTDOWN);
+    EXPECT_EQ(lager.stallMenuOffen, 0);
     // Die Bitte ans Team kommt an, und in der ganzen Zeit liefen die Runden.
     for (int i = 0; i < 80 && (chat().size() < 2); ++i) takt(t += 25);
     EXPECT_EQ(chat().back(), "[Farnek-Voice] ok kommt");

@@ -18,10 +18,10 @@
 #include "map/karten_zustand.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "plattform/sim/sim_vorfuehrung.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
+#include "storage/lager_aktionen.h"
+#include "storage/lager_eingabe.h"
 #include "storage/lager_streifen.h"
-#include "storage/lager_takt.h"
-#include "storage/lager_tasten.h"
 #include "storage/lager_zustand.h"
 #include "tests/hilfen/fenster_test_basis.h"
 #include "worker/overlay_start.h"
@@ -84,11 +84,11 @@ protected:
     // Der Streifen im Countdown des Einlagerns, noch rest ms, gezeichnet wie vom Takt.
     void countdown_zeigen(uint32_t jetzt, int32_t rest) {
         sim_uhr_setzen(jetzt);
-        stallAktion = AKTION_EINLAGERN;
-        stallAktionNr = 0;
-        stallZaehlerGesamtMs = 5000;
-        stallAblaufTick = jetzt + static_cast<uint32_t>(rest);
-        stallModus.exchange(STALL_COUNTDOWN);
+        lager.stallAktion = AKTION_EINLAGERN;
+        lager.stallAktionNr = 0;
+        lager.stallZaehlerGesamtMs = 5000;
+        lager.stallAblaufTick = jetzt + static_cast<uint32_t>(rest);
+        lager.stallModus.exchange(STALL_COUNTDOWN);
         stall_zeigen();
         sim_malen_ausstehend();
     }
@@ -137,10 +137,10 @@ TEST_F(LiveHaken, CountdownDesStreifensByteGenauInDerAnsicht) {
 
 TEST_F(LiveHaken, SteuerzeichenImTextWerdenLeerzeichen) {
     sim_uhr_setzen(50000);
-    stallAktion = AKTION_EINLAGERN;
-    snprintf(stallGrund, sizeof stallGrund, "%s", "erste\tzweite\nfehler 1 2\rx");
-    stallAnzeigeBis = 54000;
-    stallModus.exchange(STALL_FEHLER);
+    lager.stallAktion = AKTION_EINLAGERN;
+    snprintf(lager.stallGrund, sizeof lager.stallGrund, "%s", "erste\tzweite\nfehler 1 2\rx");
+    lager.stallAnzeigeBis = 54000;
+    lager.stallModus.exchange(STALL_FEHLER);
     stall_zeigen();
     sim_malen_ausstehend();
     const std::string b = bericht();

@@ -16,10 +16,11 @@
 #include "tests/hilfen/umgeleiteter_server.h"
 #include "map/kartenbild.h"
 #include "plattform/bmp_pruefen.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
+#include "storage/lager_eingabe.h"
 #include "storage/lager_menu_fenster.h"
-#include "storage/lager_menu_klick.h"
 #include "storage/lager_streifen.h"
+#include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
 #include "worker/overlay_start.h"
 

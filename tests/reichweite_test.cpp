@@ -13,7 +13,8 @@
 #include "worker/arbeiter.h"
 #include "map/karte.h"
 #include "map/kartenbild.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
+#include "storage/lager_zustand.h"
 #include "worker/overlay_start.h"
 
 class ReichweiteTest : public FensterTest {

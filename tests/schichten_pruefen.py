@@ -20,7 +20,7 @@ EINBINDEN = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
 def ordner_von(pfad):
-    """Der Ordner unter src/ eines Pfads wie "storage/lager_bahn.h" (oder None)."""
+    """Der Ordner unter src/ eines Pfads wie "storage/lager_zustand.h" (oder None)."""
     teile = pfad.replace("\\", "/").split("/")
     return teile[0] if teile and teile[0] in SCHICHT else None
 

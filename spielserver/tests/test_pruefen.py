@@ -410,11 +410,11 @@ class GrenzenWieImPlugin(unittest.TestCase):
                            ("STALL_FIGUR_ART_GROESSE", pruefen.FIGUR_ART_MAX),
                            ("STALL_FIGUR_GRUND_GROESSE", pruefen.FIGUR_GRUND_MAX),
                            ("STALL_ZUSTAND_GROESSE", pruefen.ZUSTAND_MAX),
-                           ("PUNKTE_RANG_GROESSE", pruefen.RANG_MAX)):
+                           ("PUNKTE_RANG_GROESSE", pruefen.RANG_MAX),
+                           ("LAGER_EREIGNIS_ART_GROESSE", pruefen.EREIGNIS_ART_MAX)):
             self.assertEqual(self.konstante(zustand, name) - 1, wert, name)
         lager = self.lesen("storage/lager_lesen.h")
         self.assertEqual(self.konstante(lager, "LAGER_EREIGNISSE_MAX"), pruefen.EREIGNISSE_MAX)
-        self.assertEqual(self.konstante(lager, "LAGER_EREIGNIS_ART_GROESSE") - 1, pruefen.EREIGNIS_ART_MAX)
         naht = self.lesen("plattform/plattform.h")
         self.assertIn('PLATTFORM_AGENT_TEXT "FarnekVoice/"', naht)
         self.assertIn('PLATTFORM_AGENT_DATEI "Farnek-Voice/"', naht)

@@ -6,11 +6,7 @@
 #include "map/beute.h"
 #include "map/karte.h"
 #include "net/bahn.h"
-#include "storage/lager_aktionen.h"
-#include "storage/lager_ereignisse.h"
-#include "storage/lager_menu.h"
-#include "storage/lager_hilfe.h"
-#include "storage/lager_zustand.h"
+#include "storage/lager.h"
 #include "voice/reichweite_anzeige.h"
 #include "voice/runde.h"
 #include "worker/arbeiter.h"
@@ -24,9 +20,5 @@ void plugin_zuruecksetzen() {
     lager_zuruecksetzen();
     bahnen_beenden();
     runde_zuruecksetzen();
-    lager_aktionen_zuruecksetzen();
-    lager_ereignisse_zuruecksetzen();
-    lager_menu_zuruecksetzen();
-    lager_hilfe_zuruecksetzen();
     arbeiter_zuruecksetzen();
 }

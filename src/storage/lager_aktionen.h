@@ -1,22 +1,34 @@
-// Die drei Lageranfragen am Ende eines Countdowns und das Lesen ihres
-// Ergebnisses in den Zustand. Alles auf dem Arbeiterfaden; die Anfrage selbst
-// läuft auf der Aktionsbahn.
+// Die eigenen Anfragen des Dino-Lagers: Countdown und Abbruch, Einlagern,
+// Rausholen und Löschen an seinem Ende, die Bitte ans Team, und wie jede von
+// ihnen ausging. Alles auf dem Arbeiterfaden; die Anfragen laufen auf der
+// Aktionsbahn und der Bahn der Bitte.
 #pragma once
 
 #include <stdint.h>
 
 #include "net/bahn.h"
 
-// Was der Streifen und der Chat sagen, wenn die Anfrage hinausging, aber keine
+// Was nach einer gesendeten Anfrage ohne Antwort offen bleibt.
+#define LAGER_OFFEN_AKTION "ob es geklappt hat, zeigt dein Lager (F4)."
+#define LAGER_OFFEN_HILFE "ob das Team deine Bitte bekam, ist offen."
+// Was der Streifen und der Chat sagen, wenn eine Aktion hinausging, aber keine
 // vollständige Antwort kam.
-#define LAGER_UNGEWISS_TEXT "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."
+#define LAGER_UNGEWISS_TEXT "Keine Antwort vom Server - " LAGER_OFFEN_AKTION
 
-// Nur aus stall_takt, im Zustand STALL_ARBEITET: baut die Anfrage und gibt sie
-// der Aktionsbahn (oder merkt sie vor, bis die Bahn frei ist). Ohne Code gleich
-// der Fehlschlag "Kein Zugangscode".
-void stall_einparken_versuchen();
-void stall_rausholen_versuchen(int32_t nr);
-void stall_loeschen_versuchen(int32_t nr);
+// Startet einen Countdown (Aktion 1 bis 3, Platz, Länge in ms) und schreibt text
+// in den Chat. Ohne Code nur der Kein-Code-Text; während einer Anfrage nichts;
+// während eines Countdowns bricht ein zweiter Start ihn ab. Ein gezeigtes
+// Ergebnis wird ersetzt.
+void lager_countdown_starten(int32_t aktion, int32_t nr, int32_t laengeMs, const char* text);
+
+// Bricht ab: STALL_AUS, Streifen weg, "[Farnek-Voice] Abgebrochen - …" in den Chat.
+void lager_abbrechen();
+
+// Im Countdown, je Takt: ist er um, geht die Anfrage seiner Aktion an die
+// Aktionsbahn (oder wird vorgemerkt, bis sie frei ist), und der Streifen zeigt
+// sofort, dass sie läuft; ohne Code gleich der Fehlschlag "Kein Zugangscode",
+// eine unbekannte Aktion bricht ab.
+void lager_countdown_takt(uint32_t jetzt);
 
 // Gibt eine vorgemerkte Aktion der Bahn, sobald sie frei ist.
 void lager_aktion_anstossen();
@@ -24,8 +36,11 @@ void lager_aktion_anstossen();
 // Streifen nach ihrem Ausgang.
 void lager_aktion_uebernehmen(const BahnErgebnis& e);
 
-// Liest eine Antwort (NUL-terminiert) in das gezeigte Ergebnis: bei "ok" der
-// Erfolgszustand erfolg, sonst STALL_FEHLER mit dem Grund; 8000 ms Anzeige.
-void lager_ergebnis_zeigen(const char* antwort, int32_t erfolg);
-
-void lager_aktionen_zuruecksetzen();
+// Merkt die Bitte ans Team vor und gibt sie ihrer Bahn, sobald sie frei ist.
+// Ohne Code nichts; ist schon eine unterwegs oder vorgemerkt, auch nichts.
+void lager_hilfe_bitten();
+// Gibt eine vorgemerkte Bitte ihrer Bahn, sobald sie frei ist.
+void lager_hilfe_anstossen();
+// Die Bahn ist mit der Bitte fertig: die Antwort (gesäubert) in Chat und Log,
+// oder dass sie nicht hinausging oder ohne Antwort blieb.
+void lager_hilfe_uebernehmen(const BahnErgebnis& e);

@@ -24,22 +24,13 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
-#include "storage/lager_bahn.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_streifen.h"
 #include "storage/lager_zustand.h"
 
 namespace {
 
-int32_t abfrageWartet = 0;
-int32_t abfrageUnterwegs = 0;
 char antwort[KAPAZITAET_EREIGNISSE];
-
-// Die zuletzt gezeigten Ereignisse, ringsum überschrieben.
-enum { GEZEIGT_MAX = 16 };
-LagerEreignis gezeigt[GEZEIGT_MAX];
-int32_t gezeigtAnzahl = 0;
-int32_t gezeigtNaechster = 0;
 
 int gleiches_ereignis(const LagerEreignis& a, const LagerEreignis& b) {
     return a.id == b.id && a.platz == b.platz && a.wachstum == b.wachstum && strcmp(a.art, b.art) == 0 &&
@@ -47,20 +38,20 @@ int gleiches_ereignis(const LagerEreignis& a, const LagerEreignis& b) {
 }
 
 int schon_gezeigt(const LagerEreignis& e) {
-    for (int32_t i = 0; i < gezeigtAnzahl; ++i)
-        if (gleiches_ereignis(gezeigt[i], e)) return 1;
+    for (int32_t i = 0; i < lager.gezeigtAnzahl; ++i)
+        if (gleiches_ereignis(lager.gezeigt[i], e)) return 1;
     return 0;
 }
 
 void als_gezeigt_merken(const LagerEreignis& e) {
-    gezeigt[gezeigtNaechster] = e;
-    gezeigtNaechster = (gezeigtNaechster + 1) % GEZEIGT_MAX;
-    if (gezeigtAnzahl < GEZEIGT_MAX) ++gezeigtAnzahl;
+    lager.gezeigt[lager.gezeigtNaechster] = e;
+    lager.gezeigtNaechster = (lager.gezeigtNaechster + 1) % LAGER_GEZEIGT_MAX;
+    if (lager.gezeigtAnzahl < LAGER_GEZEIGT_MAX) ++lager.gezeigtAnzahl;
 }
 
 // Vor dem ersten Countdown seit dem Start ist kein Fenster eigener Aktionen offen.
 int eigene_aktion_offen(uint32_t jetzt) {
-    return stallEigeneAktionGesetzt && !frist_faellig(jetzt, stallEigeneAktionBis);
+    return lager.stallEigeneAktionGesetzt && !frist_faellig(jetzt, lager.stallEigeneAktionBis);
 }
 
 // Jede Art außer "stored" und "redeemed" gilt als Löschen.
@@ -76,14 +67,14 @@ void ereignis_zeigen(const LagerEreignis& e) {
 
 void senden() {
     char zusatz[32];
-    snprintf(zusatz, sizeof zusatz, "&seit=%ld", (long)stallEreignisSeit);
+    snprintf(zusatz, sizeof zusatz, "&seit=%ld", (long)lager.stallEreignisSeit);
     zusatz[sizeof zusatz - 1] = 0;
     char url[URL_GROESSE];
-    abfrageWartet = 0;
+    lager.abfrageWartet = 0;
     if (!anfrage_url(url, sizeof url, PFAD_EREIGNISSE, zusatz)) return;
     bahn_vorbereiten(lagerAbfrageBahn, lager_ereignisse_uebernehmen, GRENZEN_ABFRAGE);
     bahn_anfrage(lagerAbfrageBahn, url, antwort, sizeof antwort, WOERTER_OK_AUS);
-    abfrageUnterwegs = 1;
+    lager.abfrageUnterwegs = 1;
     bahn_senden(lagerAbfrageBahn);
 }
 
@@ -91,18 +82,18 @@ void senden() {
 
 void lager_ereignisse_pruefen() {
     // Läuft die vorige noch (der Server ist langsam), gilt sie für diese mit.
-    if (abfrageUnterwegs) return;
-    abfrageWartet = 1;
+    if (lager.abfrageUnterwegs) return;
+    lager.abfrageWartet = 1;
     lager_ereignisse_anstossen();
 }
 
 int lager_ereignisse_anstossen() {
-    if (!abfrageWartet) return 0;
+    if (!lager.abfrageWartet) return 0;
     // Während eines Countdowns oder einer Anfrage wird nicht gefragt, auch nicht
     // nachträglich: die vorgemerkte Abfrage entfällt, die Frist bringt die nächste.
-    int32_t modus = stallModus.load();
+    int32_t modus = lager.stallModus.load();
     if (modus == STALL_COUNTDOWN || modus == STALL_ARBEITET) {
-        abfrageWartet = 0;
+        lager.abfrageWartet = 0;
         return 0;
     }
     if (!bahn_frei(lagerAbfrageBahn)) return 0;
@@ -111,10 +102,10 @@ int lager_ereignisse_anstossen() {
 }
 
 void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
-    abfrageUnterwegs = 0;
+    lager.abfrageUnterwegs = 0;
     // Bekannt ist ein Startpunkt, sobald einer über 0 lag, oder nach einem
     // Neuzählen auch 0 (der Server hat dann noch kein Ereignis).
-    int bekannt = stallEreignisSeit > 0 || stallEreignisStartBekannt;
+    int bekannt = lager.stallEreignisSeit > 0 || lager.stallEreignisStartBekannt;
     if (e.ergebnis[0] < 0) return;
     static LagerEreignisse gelesen;
     lager_ereignisse_lesen(antwort, &gelesen);
@@ -123,10 +114,10 @@ void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
     // Neu gezählt hat nur, wessen Ereignisse alle höchstens bei seiner Zahl liegen.
     int ueberJetzt = 0;
     for (int32_t i = 0; i < gelesen.anzahl; ++i) ueberJetzt |= gelesen.liste[i].id > gelesen.startpunkt;
-    if (bekannt && gelesen.hatStartpunkt && gelesen.startpunkt < stallEreignisSeit && !ueberJetzt) {
+    if (bekannt && gelesen.hatStartpunkt && gelesen.startpunkt < lager.stallEreignisSeit && !ueberJetzt) {
         // Neu gezählt: alles in dieser Antwort gehört zur alten Zählung.
-        stallEreignisSeit = gelesen.startpunkt < 0 ? 0 : gelesen.startpunkt;
-        stallEreignisStartBekannt = 1;
+        lager.stallEreignisSeit = gelesen.startpunkt < 0 ? 0 : gelesen.startpunkt;
+        lager.stallEreignisStartBekannt = 1;
         return;
     }
     // Ereignisse zählen erst, wenn ein Startpunkt bekannt ist: die erste Abfrage
@@ -134,9 +125,9 @@ void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
     if (bekannt) {
         for (int32_t i = 0; i < gelesen.anzahl; ++i) {
             const LagerEreignis& e = gelesen.liste[i];
-            if (e.id <= stallEreignisSeit) continue;
-            int32_t modus = stallModus.load();
-            stallEreignisSeit = e.id;
+            if (e.id <= lager.stallEreignisSeit) continue;
+            int32_t modus = lager.stallModus.load();
+            lager.stallEreignisSeit = e.id;
             if (schon_gezeigt(e)) continue;
             if (eigene_aktion_offen(plattform_ticks()) || modus == STALL_COUNTDOWN || modus == STALL_ARBEITET) {
                 continue;
@@ -145,14 +136,7 @@ void lager_ereignisse_uebernehmen(const BahnErgebnis& e) {
             ereignis_zeigen(e);
         }
     } else if (gelesen.startpunkt > 0) {
-        stallEreignisSeit = gelesen.startpunkt;
-        stallEreignisStartBekannt = 1;
+        lager.stallEreignisSeit = gelesen.startpunkt;
+        lager.stallEreignisStartBekannt = 1;
     }
-}
-
-void lager_ereignisse_zuruecksetzen() {
-    abfrageWartet = 0;
-    abfrageUnterwegs = 0;
-    gezeigtAnzahl = 0;
-    gezeigtNaechster = 0;
 }

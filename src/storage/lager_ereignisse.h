@@ -16,5 +16,3 @@ int lager_ereignisse_anstossen();
 // Ereignisse während eines Countdowns oder einer Anfrage zählen als gesehen,
 // werden aber nicht gezeigt.
 void lager_ereignisse_uebernehmen(const BahnErgebnis& e);
-
-void lager_ereignisse_zuruecksetzen();

@@ -25,15 +25,7 @@ void lager_ergebnis_lesen(const char* antwort, LagerErgebnis* ergebnis);
 
 // ---------------------------------------------------------------- Ereignisse
 
-enum { LAGER_EREIGNISSE_MAX = 128, LAGER_EREIGNIS_ART_GROESSE = 16 };
-
-struct LagerEreignis {
-    int32_t id;
-    char art[LAGER_EREIGNIS_ART_GROESSE];  // "stored", "redeemed" oder ein anderes Wort
-    int32_t platz;
-    int32_t wachstum;
-    char spezies[STALL_ART_GROESSE];
-};
+enum { LAGER_EREIGNISSE_MAX = 128 };
 
 struct LagerEreignisse {
     int32_t ok;                 // die Antwort beginnt mit "ok"

@@ -16,8 +16,6 @@
 #include "net/endpunkte.h"
 #include "net/http.h"
 #include "plattform/plattform.h"
-#include "storage/lager_bahn.h"
-#include "storage/lager_fenster.h"
 #include "storage/lager_lesen.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
@@ -25,30 +23,27 @@
 
 namespace {
 
-int32_t auffrischungWartet = 0;
-int32_t auffrischungUnterwegs = 0;
-int32_t mitPunkten = 0;  // die laufende Auffrischung holt zuerst die Punkte
 char punkteAntwort[KAPAZITAET_PUNKTE];
 char lagerAntwort[KAPAZITAET_LAGER];
 
 void senden() {
-    auffrischungWartet = 0;
+    lager.auffrischungWartet = 0;
     char url[URL_GROESSE];
     if (!anfrage_url(url, sizeof url, PFAD_LAGER, nullptr)) return;
     bahn_vorbereiten(lagerAbfrageBahn, lager_menu_uebernehmen, GRENZEN_ABFRAGE);
     char punkteUrl[URL_GROESSE];
-    mitPunkten = 0;
-    if (punkteZaehler <= 0) {
+    lager.mitPunkten = 0;
+    if (lager.punkteZaehler <= 0) {
         if (anfrage_url(punkteUrl, sizeof punkteUrl, PFAD_PUNKTE, nullptr)) {
             bahn_anfrage(lagerAbfrageBahn, punkteUrl, punkteAntwort, sizeof punkteAntwort, WOERTER_OK_AUS);
-            mitPunkten = 1;
+            lager.mitPunkten = 1;
         }
-        punkteZaehler = 4;
+        lager.punkteZaehler = 4;
     } else {
-        --punkteZaehler;
+        --lager.punkteZaehler;
     }
     bahn_anfrage(lagerAbfrageBahn, url, lagerAntwort, sizeof lagerAntwort, WOERTER_OK_NEIN_AUS);
-    auffrischungUnterwegs = 1;
+    lager.auffrischungUnterwegs = 1;
     bahn_senden(lagerAbfrageBahn);
 }
 
@@ -58,21 +53,21 @@ void punkte_uebernehmen(int32_t n) {
     // Ohne lesbare Punkte bleiben die zuletzt bekannten; gab es nie welche, sagt
     // das Menü "unbekannt" statt für immer "werden geholt".
     if (n < 0 || !punkte_lesen(punkteAntwort, &stand, &rest, rang)) {
-        punkteUnbekannt = 1;
+        lager.punkteUnbekannt = 1;
         return;
     }
-    punkteUnbekannt = 0;
-    punkteStand = stand;
-    punkteRest = rest;
-    text_kopieren(punkteRang, sizeof punkteRang, rang);
+    lager.punkteUnbekannt = 0;
+    lager.punkteStand = stand;
+    lager.punkteRest = rest;
+    text_kopieren(lager.punkteRang, sizeof lager.punkteRang, rang);
 }
 
 // Ohne Daten: warum, und eine Platzwahl gilt Plätzen, die das Menü jetzt nicht
 // mehr zeigt.
 void ohne_daten(int32_t daten, int32_t status) {
-    stallMenuDaten = daten;
-    stallMenuDatenStatus = status;
-    stallMenuWahl = 0;
+    lager.stallMenuDaten = daten;
+    lager.stallMenuDatenStatus = status;
+    lager.stallMenuWahl = 0;
 }
 
 // Der Grund einer Absage: die erste Zeile hinter dem Statuswort ("aus …",
@@ -88,8 +83,8 @@ void grund_merken(const char* antwort) {
         ++n;
     }
     zeile[n] = 0;
-    text_saeubern(zeile, stallMenuDatenGrund, sizeof stallMenuDatenGrund);
-    if (!stallMenuDatenGrund[0]) text_kopieren(stallMenuDatenGrund, sizeof stallMenuDatenGrund, "ohne Grund");
+    text_saeubern(zeile, lager.stallMenuDatenGrund, sizeof lager.stallMenuDatenGrund);
+    if (!lager.stallMenuDatenGrund[0]) text_kopieren(lager.stallMenuDatenGrund, sizeof lager.stallMenuDatenGrund, "ohne Grund");
 }
 
 void lager_uebernehmen(int32_t n, int32_t status) {
@@ -109,19 +104,19 @@ void lager_uebernehmen(int32_t n, int32_t status) {
         ohne_daten(LAGER_DATEN_ABGELEHNT, status);
         return;
     }
-    stallMenuDaten = LAGER_DATEN_DA;
-    stallMenuDatenAlt = 1;
-    stallMenuDatenStand = plattform_ticks();
+    lager.stallMenuDaten = LAGER_DATEN_DA;
+    lager.stallMenuDatenAlt = 1;
+    lager.stallMenuDatenStand = plattform_ticks();
     if (d.hatFigur) {
-        text_kopieren(stallMenuFigurArt, sizeof stallMenuFigurArt, d.figurArt);
-        stallMenuFigurWachstum = d.figurWachstum;
-        stallMenuFigurLeben = d.figurLeben;
-        stallMenuEinparkenMoeglich = d.einparkenMoeglich;
-        text_kopieren(stallMenuEinparkenGrund, sizeof stallMenuEinparkenGrund, d.einparkenGrund);
+        text_kopieren(lager.stallMenuFigurArt, sizeof lager.stallMenuFigurArt, d.figurArt);
+        lager.stallMenuFigurWachstum = d.figurWachstum;
+        lager.stallMenuFigurLeben = d.figurLeben;
+        lager.stallMenuEinparkenMoeglich = d.einparkenMoeglich;
+        text_kopieren(lager.stallMenuEinparkenGrund, sizeof lager.stallMenuEinparkenGrund, d.einparkenGrund);
     }
     int32_t anzahl = d.anzahl < 0 ? 0 : (d.anzahl > STALL_PLAETZE ? STALL_PLAETZE : d.anzahl);
-    for (int32_t i = 0; i < anzahl; ++i) stallMenuPlaetze[i] = d.plaetze[i];
-    stallMenuAnzahlPlaetze = anzahl;
+    for (int32_t i = 0; i < anzahl; ++i) lager.stallMenuPlaetze[i] = d.plaetze[i];
+    lager.stallMenuAnzahlPlaetze = anzahl;
 }
 
 }  // namespace
@@ -129,40 +124,40 @@ void lager_uebernehmen(int32_t n, int32_t status) {
 void stall_menu_aktualisieren() {
     if (!code_vorhanden()) return;
     // Läuft schon eine Auffrischung, bringt sie die neuesten Daten.
-    if (auffrischungUnterwegs) return;
-    auffrischungWartet = 1;
+    if (lager.auffrischungUnterwegs) return;
+    lager.auffrischungWartet = 1;
     lager_menu_anstossen();
 }
 
 int lager_menu_anstossen() {
-    if (!auffrischungWartet || !bahn_frei(lagerAbfrageBahn)) return 0;
+    if (!lager.auffrischungWartet || !bahn_frei(lagerAbfrageBahn)) return 0;
     senden();
     return 1;
 }
 
 void lager_menu_uebernehmen(const BahnErgebnis& e) {
-    auffrischungUnterwegs = 0;
-    if (mitPunkten) punkte_uebernehmen(e.ergebnis[0]);
-    lager_uebernehmen(e.ergebnis[mitPunkten ? 1 : 0], e.status[mitPunkten ? 1 : 0]);
+    lager.auffrischungUnterwegs = 0;
+    if (lager.mitPunkten) punkte_uebernehmen(e.ergebnis[0]);
+    lager_uebernehmen(e.ergebnis[lager.mitPunkten ? 1 : 0], e.status[lager.mitPunkten ? 1 : 0]);
     if (stallMenuFenster) plattform_fenster_ungueltig(stallMenuFenster, 0);
 }
 
 void stall_menu_umschalten() {
     if (!stallMenuFenster) return;
-    if (stallMenuOffen) {
+    if (lager.stallMenuOffen) {
         plattform_fenster_verbergen(stallMenuFenster);
-        stallMenuOffen = 0;
-        stallMenuWahl = 0;
+        lager.stallMenuOffen = 0;
+        lager.stallMenuWahl = 0;
         return;
     }
     if (!code_vorhanden()) {
         ts3_chat(KEIN_CODE_TEXT);
         return;
     }
-    stallMenuWahl = 0;
-    punkteZaehler = 0;
+    lager.stallMenuWahl = 0;
+    lager.punkteZaehler = 0;
     stall_menu_aktualisieren();
-    stallMenuOffen = 1;
+    lager.stallMenuOffen = 1;
     Rechteck monitor;
     if (!plattform_vordergrund_monitor(&monitor)) return;  // offen, aber nicht gezeigt
     int32_t breite = monitor.rechts - monitor.links;
@@ -171,22 +166,4 @@ void stall_menu_umschalten() {
     plattform_fenster_zeigen(stallMenuFenster, monitor.links, monitor.oben + hoehe * 30 / 100 + 110,
                              lager_breite(breite), STALL_MENU_HOEHE);
     plattform_fenster_sofort_malen(stallMenuFenster);
-}
-
-void lager_menu_zuruecksetzen() {
-    auffrischungWartet = 0;
-    auffrischungUnterwegs = 0;
-    mitPunkten = 0;
-}
-
-void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich) {
-    if (stallMenuDaten == LAGER_DATEN_ABGELEHNT)
-        snprintf(aus, groesse, "Lager abgelehnt: %s", stallMenuDatenGrund);
-    else if (stallMenuDaten == LAGER_DATEN_FEHLER)
-        snprintf(aus, groesse, "Server meldet Fehler %d%sdein Lager ist unbekannt", (int)stallMenuDatenStatus, strich);
-    else if (stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT)
-        snprintf(aus, groesse, "Server antwortet nicht%sdein Lager ist unbekannt", strich);
-    else
-        snprintf(aus, groesse, "Server nicht erreichbar%sdein Lager ist unbekannt", strich);
-    if (groesse) aus[groesse - 1] = 0;
 }

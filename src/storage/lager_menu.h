@@ -3,8 +3,6 @@
 // Abfragebahn.
 #pragma once
 
-#include <stddef.h>
-
 #include "net/bahn.h"
 
 // Merkt eine Auffrischung vor (die Punkte bei jeder fünften) und gibt sie der
@@ -22,10 +20,3 @@ void lager_menu_uebernehmen(const BahnErgebnis& e);
 // Vordergrundfensters) oder schließt es. Ohne Menüfenster nichts; ohne Code
 // bleibt es zu, mit dem Kein-Code-Text im Chat.
 void stall_menu_umschalten();
-
-void lager_menu_zuruecksetzen();
-
-// Warum das Menü keine Daten zeigt, als Satz ohne Punkt (strich trennt den Grund
-// vom "dein Lager ist unbekannt"): für Menü und Chat derselbe Grund. Nur für
-// Zustände außer LAGER_DATEN_UNBEKANNT und LAGER_DATEN_DA.
-void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich);

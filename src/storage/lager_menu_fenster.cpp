@@ -9,8 +9,7 @@
 #include <string.h>
 
 #include "farnek_konfiguration.h"
-#include "storage/lager_knoepfe.h"
-#include "storage/lager_menu.h"
+#include "net/http.h"
 #include "storage/lager_zustand.h"
 
 namespace {
@@ -41,17 +40,17 @@ bool feld_ist(const char* feld, size_t groesse, const char* wort) {
 void punkte_malen(MalGriff m, int32_t w) {
     char zeile[160];
     Farbe f = farbe(240, 195, 106);
-    if (punkteStand < 0) {
-        snprintf(zeile, sizeof zeile, "%s", punkteUnbekannt ? "Punkte unbekannt" : "Punkte werden geholt \xE2\x80\xA6");
+    if (lager.punkteStand < 0) {
+        snprintf(zeile, sizeof zeile, "%s", lager.punkteUnbekannt ? "Punkte unbekannt" : "Punkte werden geholt \xE2\x80\xA6");
         f = GRAU;
     } else {
-        int minuten = (int)(punkteRest / 60);
-        int sekunden = (int)(punkteRest % 60);
-        if (punkteRang[0] && !feld_ist(punkteRang, sizeof punkteRang, "Standard")) {
+        int minuten = (int)(lager.punkteRest / 60);
+        int sekunden = (int)(lager.punkteRest % 60);
+        if (lager.punkteRang[0] && !feld_ist(lager.punkteRang, sizeof lager.punkteRang, "Standard")) {
             snprintf(zeile, sizeof zeile, "%d Punkte \xC2\xB7 %.*s \xC2\xB7 n\xC3\xA4" "chste in %d:%02d",
-                     (int)punkteStand, (int)sizeof punkteRang, punkteRang, minuten, sekunden);
+                     (int)lager.punkteStand, (int)sizeof lager.punkteRang, lager.punkteRang, minuten, sekunden);
         } else {
-            snprintf(zeile, sizeof zeile, "%d Punkte \xC2\xB7 n\xC3\xA4" "chste in %d:%02d", (int)punkteStand, minuten,
+            snprintf(zeile, sizeof zeile, "%d Punkte \xC2\xB7 n\xC3\xA4" "chste in %d:%02d", (int)lager.punkteStand, minuten,
                      sekunden);
         }
     }
@@ -61,12 +60,12 @@ void punkte_malen(MalGriff m, int32_t w) {
 
 void figur_malen(MalGriff m, int32_t w, Farbe farbe = HELL) {
     char zeile[200];
-    if (feld_ist(stallMenuFigurArt, sizeof stallMenuFigurArt, "-")) {
+    if (feld_ist(lager.stallMenuFigurArt, sizeof lager.stallMenuFigurArt, "-")) {
         snprintf(zeile, sizeof zeile, "%s", "Aktuell: nicht im Spiel");
     } else {
         snprintf(zeile, sizeof zeile, "Aktuell: %.*s \xC2\xB7 %d %% Wachstum \xC2\xB7 %d %% Leben",
-                 (int)sizeof stallMenuFigurArt, stallMenuFigurArt, (int)stallMenuFigurWachstum,
-                 (int)stallMenuFigurLeben);
+                 (int)sizeof lager.stallMenuFigurArt, lager.stallMenuFigurArt, (int)lager.stallMenuFigurWachstum,
+                 (int)lager.stallMenuFigurLeben);
     }
     zeile[sizeof zeile - 1] = 0;
     mal_text(m, zeile, Rechteck{48, 44, w - 270, 66}, SCHRIFT_M, LINKS_KURZ, farbe);
@@ -75,16 +74,16 @@ void figur_malen(MalGriff m, int32_t w, Farbe farbe = HELL) {
 void einlagern_malen(MalGriff m, int32_t w) {
     // Auch ein grauer Knopf steht da und ist ein Klickziel; der Klick entscheidet selbst.
     const Rechteck knopf = {w - 260, 44, w - 24, 66};
-    mal_text(m, "Einlagern   [Numpad 1]", knopf, SCHRIFT_M, RECHTS, stallMenuEinparkenMoeglich ? KNOPF : KNOPF_AUS);
-    stallMenuKnopfEinparken = knopf;
-    stallMenuHatKnopfEinparken = 1;
+    mal_text(m, "Einlagern   [Numpad 1]", knopf, SCHRIFT_M, RECHTS, lager.stallMenuEinparkenMoeglich ? KNOPF : KNOPF_AUS);
+    lager.stallMenuKnopfEinparken = knopf;
+    lager.stallMenuHatKnopfEinparken = 1;
 
     // Ohne Grund bleibt die Zeile leer.
     char hinweis[STALL_FIGUR_GRUND_GROESSE];
-    if (stallMenuEinparkenMoeglich) {
+    if (lager.stallMenuEinparkenMoeglich) {
         snprintf(hinweis, sizeof hinweis, "%s", "Einlagern = 5 s Countdown, dann stirbt die Figur und wird gesichert.");
     } else {
-        snprintf(hinweis, sizeof hinweis, "%.*s", (int)sizeof stallMenuEinparkenGrund, stallMenuEinparkenGrund);
+        snprintf(hinweis, sizeof hinweis, "%.*s", (int)sizeof lager.stallMenuEinparkenGrund, lager.stallMenuEinparkenGrund);
     }
     hinweis[sizeof hinweis - 1] = 0;
     mal_text(m, hinweis, Rechteck{48, 68, w - 24, 88}, SCHRIFT_S, LINKS_KURZ, GRAU);
@@ -104,7 +103,7 @@ const Legende HAUPTANSICHT[] = {
 
 void legende_malen(MalGriff m, int32_t w, bool waehlt) {
     Legende wahl[3] = {
-        {stallMenuWahl == AKTION_RAUSHOLEN ? "Rausholen" : "L\xC3\xB6schen", "welchen Platz?"},
+        {lager.stallMenuWahl == AKTION_RAUSHOLEN ? "Rausholen" : "L\xC3\xB6schen", "welchen Platz?"},
         {"Numpad 1-3", "Platz 1, 2 oder 3 w\xC3\xA4hlen"},
         {"Numpad 0", "zur\xC3\xBC" "ck"},
     };
@@ -122,10 +121,10 @@ void legende_malen(MalGriff m, int32_t w, bool waehlt) {
 
 // knoepfe 0: die Zeile eines alten Stands, grau und ohne Klickziele.
 void platz_malen(MalGriff m, int32_t w, bool waehlt, int i, bool knoepfe = true) {
-    const StallPlatz& p = stallMenuPlaetze[i];
+    const StallPlatz& p = lager.stallMenuPlaetze[i];
     const int32_t y = 196 + 30 * i;
-    stallMenuHatKnopfRausholen[i] = 0;
-    stallMenuHatKnopfHilfe[i] = 0;
+    lager.stallMenuHatKnopfRausholen[i] = 0;
+    lager.stallMenuHatKnopfHilfe[i] = 0;
 
     char zeile[200];
     snprintf(zeile, sizeof zeile, waehlt ? "Numpad %d" : "Platz %d", (int)p.nr);
@@ -151,17 +150,17 @@ void platz_malen(MalGriff m, int32_t w, bool waehlt, int i, bool knoepfe = true)
     if (!eingeparkt || !knoepfe) return;
     const Rechteck loeschen = {w - 280, y, w - 170, y + 26};
     mal_text(m, "L\xC3\xB6schen [3]", loeschen, SCHRIFT_M, RECHTS, KNOPF);
-    stallMenuKnopfHilfe[i] = loeschen;
-    stallMenuHatKnopfHilfe[i] = 1;
+    lager.stallMenuKnopfHilfe[i] = loeschen;
+    lager.stallMenuHatKnopfHilfe[i] = 1;
     const Rechteck rausholen = {w - 160, y, w - 24, y + 26};
     mal_text(m, "Rausholen [2]", rausholen, SCHRIFT_M, RECHTS, p.rausholbar ? KNOPF : KNOPF_AUS);
-    stallMenuKnopfRausholen[i] = rausholen;
-    stallMenuHatKnopfRausholen[i] = 1;
+    lager.stallMenuKnopfRausholen[i] = rausholen;
+    lager.stallMenuHatKnopfRausholen[i] = 1;
 }
 
 // Gibt die Zahl der gezeichneten Zeilen zurück.
 int plaetze_malen(MalGriff m, int32_t w, bool waehlt, bool knoepfe = true) {
-    int32_t anzahl = stallMenuAnzahlPlaetze;
+    int32_t anzahl = lager.stallMenuAnzahlPlaetze;
     if (anzahl > STALL_PLAETZE) anzahl = STALL_PLAETZE;
     if (anzahl <= 0) {
         mal_text(m, "Noch nichts eingelagert.", Rechteck{48, 198, w - 24, 222}, SCHRIFT_M, LINKS, GRAU);
@@ -177,25 +176,25 @@ void stall_menu_malen(MalGriff m) {
     const Rechteck f = mal_fensterflaeche(m);
     const int32_t w = f.rechts - f.links;
     const int32_t h = f.unten - f.oben;
-    const bool waehlt = stallMenuWahl != 0;
+    const bool waehlt = lager.stallMenuWahl != 0;
 
     mal_fuellen(m, f, farbe(8, 10, 10));
     mal_text(m, "Dino-Lager", Rechteck{48, 10, w - 260, 40}, SCHRIFT_T, LINKS, HELL);
     punkte_malen(m, w);
-    const bool daten = stallMenuDaten == LAGER_DATEN_DA;
+    const bool daten = lager.stallMenuDaten == LAGER_DATEN_DA;
     // Kam die letzte Auffrischung ohne Daten, stehen die zuletzt bekannten grau da,
     // mit Alter und Grund, und kein Knopf und keine Taste handelt auf ihnen: ein
     // Löschen ist endgültig und darf nie einer Ansicht folgen, die veraltet sein kann.
-    const bool alt = !daten && stallMenuDatenAlt && stallMenuDaten != LAGER_DATEN_UNBEKANNT;
+    const bool alt = !daten && lager.stallMenuDatenAlt && lager.stallMenuDaten != LAGER_DATEN_UNBEKANNT;
     if (daten) {
         figur_malen(m, w);
         einlagern_malen(m, w);
     } else if (alt) {
-        stallMenuHatKnopfEinparken = 0;
+        lager.stallMenuHatKnopfEinparken = 0;
         figur_malen(m, w, GRAU);
         char satz[192];
         lager_ohne_daten_satz(satz, sizeof satz, " \xE2\x80\x94 ");
-        uint32_t sekunden = (plattform_ticks() - stallMenuDatenStand) / 1000;
+        uint32_t sekunden = (plattform_ticks() - lager.stallMenuDatenStand) / 1000;
         char zeile[288];
         snprintf(zeile, sizeof zeile, "%s \xC2\xB7 Stand vor %u s \xC2\xB7 neuer Versuch alle 3 s", satz,
                  (unsigned)sekunden);
@@ -203,9 +202,9 @@ void stall_menu_malen(MalGriff m) {
         mal_text(m, zeile, Rechteck{48, 68, w - 24, 88}, SCHRIFT_S, LINKS_KURZ, ORANGE);
     } else {
         // Ohne gelesene Daten weder Figur noch Knopf: ein Klick trifft dann nichts.
-        stallMenuHatKnopfEinparken = 0;
+        lager.stallMenuHatKnopfEinparken = 0;
         char satz[192] = "Lager wird geladen \xE2\x80\xA6";
-        if (stallMenuDaten != LAGER_DATEN_UNBEKANNT) lager_ohne_daten_satz(satz, sizeof satz, " \xE2\x80\x94 ");
+        if (lager.stallMenuDaten != LAGER_DATEN_UNBEKANNT) lager_ohne_daten_satz(satz, sizeof satz, " \xE2\x80\x94 ");
         mal_text(m, satz, Rechteck{48, 44, w - 24, 66}, SCHRIFT_M, LINKS_KURZ, ORANGE);
     }
     mal_fuellen(m, Rechteck{48, 92, w - 24, 93}, LINIE);
@@ -215,19 +214,34 @@ void stall_menu_malen(MalGriff m) {
     // Zeilen, die diesmal fehlen, dürfen keinen Knopf einer früheren Zeichnung behalten.
     for (int i = daten ? plaetze_malen(m, w, waehlt) : alt ? plaetze_malen(m, w, false, false) : 0; i < STALL_PLAETZE;
          ++i) {
-        stallMenuHatKnopfRausholen[i] = 0;
-        stallMenuHatKnopfHilfe[i] = 0;
+        lager.stallMenuHatKnopfRausholen[i] = 0;
+        lager.stallMenuHatKnopfHilfe[i] = 0;
     }
     mal_fuellen(m, Rechteck{48, 288, w - 24, 289}, LINIE);
 
     const Rechteck hilfe = {48, 296, 258, 320};
     mal_text(m, "Team um Hilfe bitten", hilfe, SCHRIFT_M, LINKS, KNOPF);
-    stallMenuKnopfTeamHilfe = hilfe;
-    stallMenuHatKnopfTeamHilfe = 1;
+    lager.stallMenuKnopfTeamHilfe = hilfe;
+    lager.stallMenuHatKnopfTeamHilfe = 1;
 
     const char* fuss = waehlt ? "Platz mit Numpad 1-3 w\xC3\xA4hlen, Numpad 0 = zur\xC3\xBC" "ck"
                               : "Numpad 0 oder F4 schlie\xC3\x9Ft \xC2\xB7 NumLock nicht vergessen \xC2\xB7 "
                                 "Punkte ausgeben: " FARNEK_SERVER_ANZEIGE "/shop/";
     mal_text(m, fuss, Rechteck{278, 296, w - 24, 320}, SCHRIFT_S, LINKS_KURZ, waehlt ? ORANGE : GRAU);
     mal_fuellen(m, Rechteck{0, h - 9, w, h - 8}, farbe(150, 160, 155));
+}
+
+void lager_ohne_daten_satz(char* aus, size_t groesse, const char* strich) {
+    if (lager.stallMenuDaten == LAGER_DATEN_ABGELEHNT) {
+        snprintf(aus, groesse, "Lager abgelehnt: %s", lager.stallMenuDatenGrund);
+    } else if (lager.stallMenuDaten == LAGER_DATEN_FEHLER) {
+        char fehler[64];
+        http_fehlerstatus_text(fehler, sizeof fehler, lager.stallMenuDatenStatus);
+        snprintf(aus, groesse, "%s%sdein Lager ist unbekannt", fehler, strich);
+    } else if (lager.stallMenuDaten == LAGER_DATEN_ANTWORTET_NICHT) {
+        snprintf(aus, groesse, "Server antwortet nicht%sdein Lager ist unbekannt", strich);
+    } else {
+        snprintf(aus, groesse, "Server nicht erreichbar%sdein Lager ist unbekannt", strich);
+    }
+    if (groesse) aus[groesse - 1] = 0;
 }

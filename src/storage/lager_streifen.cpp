@@ -8,8 +8,8 @@
 
 #include <stdio.h>
 
+#include "kern/frist.h"
 #include "kern/text.h"
-#include "storage/lager_fenster.h"
 #include "storage/lager_zustand.h"
 
 int32_t lager_breite(int32_t monitorBreite) {
@@ -33,49 +33,80 @@ static int an_seinen_platz() {
 
 void stall_zeigen() {
     if (!stallFenster) return;
-    // Ein laufendes Ausblenden endet; stall_takt blendet von der jetzigen Deckkraft wieder ein.
-    stallAusblenden = 0;
-    if (stallSichtbar) {
+    // Ein laufendes Ausblenden endet; lager_streifen_takt blendet von der jetzigen Deckkraft wieder ein.
+    lager.stallAusblenden = 0;
+    if (lager.stallSichtbar) {
         // Schon oben: Platz behalten, nur den neuen Zustand zeichnen lassen.
         plattform_fenster_ungueltig(stallFenster, 1);
         return;
     }
-    stallAlpha = 0;
+    lager.stallAlpha = 0;
     plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
-    stallSichtbar = 1;
+    lager.stallSichtbar = 1;
     // Ohne Bildschirm bleibt das Fenster verborgen, gilt aber als sichtbar, bis
-    // stall_takt oder ein Abbruch die Merker zurücksetzt.
+    // lager_streifen_takt oder ein Abbruch die Merker zurücksetzt.
     if (an_seinen_platz()) plattform_fenster_sofort_malen(stallFenster);
     plattform_fenster_ungueltig(stallFenster, 1);
 }
 
 void lager_ergebnis_setzen(int32_t modus, int32_t aktion, const LagerWerte* werte, const char* grund,
                            int32_t ungewiss) {
-    stallArt[0] = 0;
+    lager.stallArt[0] = 0;
     if (werte) {
-        text_kopieren(stallArt, sizeof stallArt, werte->art);
-        stallWachstum.exchange(werte->wachstum);
-        stallPlatz = werte->platz;
+        text_kopieren(lager.stallArt, sizeof lager.stallArt, werte->art);
+        lager.stallWachstum.exchange(werte->wachstum);
+        lager.stallPlatz = werte->platz;
     }
-    text_kopieren(stallGrund, sizeof stallGrund, grund ? grund : "");
-    stallUngewiss = ungewiss;
-    if (aktion) stallAktion = aktion;
-    stallModus.exchange(modus);
-    stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
+    text_kopieren(lager.stallGrund, sizeof lager.stallGrund, grund ? grund : "");
+    lager.stallUngewiss = ungewiss;
+    if (aktion) lager.stallAktion = aktion;
+    lager.stallModus.exchange(modus);
+    lager.stallAnzeigeBis = plattform_ticks() + STALL_ANZEIGE_MS;
     stall_zeigen();
 }
 
 void stall_nach_oben() {
-    if (stallFenster && stallSichtbar) an_seinen_platz();
+    if (stallFenster && lager.stallSichtbar) an_seinen_platz();
 }
 
 void stall_verbergen() {
     if (stallFenster) {
-        if (stallSichtbar) plattform_fenster_verbergen(stallFenster);
+        if (lager.stallSichtbar) plattform_fenster_verbergen(stallFenster);
         // Das nächste Zeigen beginnt wieder unsichtbar.
         plattform_fenster_deckkraft(stallFenster, 0, 0, 0);
     }
-    stallSichtbar = stallAusblenden = stallAlpha = 0;
+    lager.stallSichtbar = lager.stallAusblenden = lager.stallAlpha = 0;
+}
+
+static void deckkraft(int32_t neu) {
+    if (neu < 0) neu = 0;
+    if (neu > STALL_ALPHA_VOLL) neu = STALL_ALPHA_VOLL;
+    lager.stallAlpha = neu;
+    plattform_fenster_deckkraft(stallFenster, lager.stallAlpha, 0, 0);
+}
+
+void lager_streifen_takt(uint32_t jetzt, int32_t modus) {
+    // Ohne gezeigten Streifen läuft keine Anzeigezeit ab.
+    if (!stallFenster || !lager.stallSichtbar) return;
+    if ((modus == STALL_EINGELAGERT || modus == STALL_ERLEDIGT || modus == STALL_FEHLER) && !lager.stallAusblenden &&
+        frist_faellig(jetzt, lager.stallAnzeigeBis))
+        lager.stallAusblenden = 1;
+
+    if (lager.stallAusblenden) {
+        if (lager.stallAlpha <= 0) {
+            lager.stallModus.exchange(STALL_AUS);
+            stall_verbergen();
+            return;
+        }
+        deckkraft(lager.stallAlpha - STALL_ALPHA_SCHRITT);
+    } else if (lager.stallAlpha < STALL_ALPHA_VOLL) {
+        deckkraft(lager.stallAlpha + STALL_ALPHA_SCHRITT);
+    }
+
+    if (frist_faellig(jetzt, lager.stallMalenFrist)) {
+        plattform_fenster_ungueltig(stallFenster, 0);
+        lager.stallMalenFrist = jetzt + STALL_WIEDERHOLEN_MS;
+    }
 }
 
 // Restzeit bis zur Frist in Millisekunden, über den Überlauf hinweg.
@@ -86,8 +117,9 @@ static const Schrift SCHRIFT_B = {"Segoe UI", 14, 400};
 
 void stall_malen(MalGriff m) {
     const uint32_t jetzt = plattform_ticks();
-    const int32_t modus = stallModus.load();
-    const int32_t wachstum = stallWachstum.load();
+    const int32_t modus = lager.stallModus.load();
+    const int32_t wachstum = lager.stallWachstum.load();
+    const LagerAktion& aktion = lager_aktion(lager.stallAktion);
 
     char haupt[320];
     char zweite[160];
@@ -99,79 +131,59 @@ void stall_malen(MalGriff m) {
 
     switch (modus) {
     case STALL_COUNTDOWN: {
-        int32_t rest = rest_bis(stallAblaufTick, jetzt);
+        int32_t rest = rest_bis(lager.stallAblaufTick, jetzt);
         int32_t sekunden = 0;
         if (rest > 0) {
             // Aufrunden: die letzte angebrochene Sekunde zählt noch.
             sekunden = (int32_t)(((int64_t)rest + 999) / 1000);
-            anteil = stallZaehlerGesamtMs != 0 ? (double)rest / (double)stallZaehlerGesamtMs : 0.0;
+            anteil = lager.stallZaehlerGesamtMs != 0 ? (double)rest / (double)lager.stallZaehlerGesamtMs : 0.0;
         }
-        if (stallAktion == AKTION_EINLAGERN) {
-            snprintf(haupt, sizeof haupt,
-                     "Nicht bewegen!  Einlagern in %d s - die Figur stirbt dabei und wird gesichert.", (int)sekunden);
-        } else if (stallAktion == AKTION_RAUSHOLEN) {
-            snprintf(haupt, sizeof haupt, "Nicht bewegen!  Platz %d wird in %d s zur\xC3\xBC" "ckgeholt.",
-                     (int)stallAktionNr, (int)sekunden);
-        } else {
-            snprintf(haupt, sizeof haupt, "Platz %d wird in %d s gel\xC3\xB6scht - endg\xC3\xBCltig.",
-                     (int)stallAktionNr, (int)sekunden);
-        }
+        if (aktion.mitNr)
+            snprintf(haupt, sizeof haupt, aktion.streifenCountdown, (int)lager.stallAktionNr, (int)sekunden);
+        else
+            snprintf(haupt, sizeof haupt, aktion.streifenCountdown, (int)sekunden);
         snprintf(zweite, sizeof zweite, "%s", "Abbrechen: F4 oder Numpad 0");
         balken = farbe(240, 150, 60);
         break;
     }
     case STALL_ARBEITET:
-        if (stallAktion == AKTION_EINLAGERN) {
-            snprintf(haupt, sizeof haupt, "%s",
-                     "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.");
-        } else if (stallAktion == AKTION_RAUSHOLEN) {
-            snprintf(haupt, sizeof haupt, "%s",
-                     "Nicht bewegen - der Server setzt dein Tier auf den gespeicherten Stand.");
-        } else {
-            snprintf(haupt, sizeof haupt, "%s", "Der Server l\xC3\xB6scht den Platz ...");
-        }
+        snprintf(haupt, sizeof haupt, "%s", aktion.streifenArbeitet);
         anteil = 1.0;
         balken = farbe(210, 175, 60);
         break;
     case STALL_EINGELAGERT:
     case STALL_ERLEDIGT:
         // Der Text folgt der Aktion, nicht dem Zustand: ein Ereignis kann beides bringen.
-        if (stallArt[0]) {
-            const int artLaenge = (int)sizeof stallArt;
-            if (stallAktion == AKTION_EINLAGERN) {
-                snprintf(haupt, sizeof haupt,
-                         "%.*s mit %d %% eingelagert (Platz %d). Jetzt im Spawn-Men\xC3\xBC ein neues Tier w\xC3\xA4hlen.",
-                         artLaenge, stallArt, (int)wachstum, (int)stallPlatz);
-            } else if (stallAktion == AKTION_RAUSHOLEN) {
-                snprintf(haupt, sizeof haupt,
-                         "%.*s mit %d %% zur\xC3\xBC" "ckgeholt - Leben voll, Platz %d ist wieder frei. Viel Spa\xC3\x9F!",
-                         artLaenge, stallArt, (int)wachstum, (int)stallPlatz);
-            } else {
-                snprintf(haupt, sizeof haupt, "Platz %d gel\xC3\xB6scht: %.*s (%d %%) ist endg\xC3\xBCltig weg.",
-                         (int)stallPlatz, artLaenge, stallArt, (int)wachstum);
-            }
+        if (lager.stallArt[0]) {
+            const int artLaenge = (int)sizeof lager.stallArt;
+            if (aktion.platzVorn)
+                snprintf(haupt, sizeof haupt, aktion.streifenErledigt, (int)lager.stallPlatz, artLaenge, lager.stallArt,
+                         (int)wachstum);
+            else
+                snprintf(haupt, sizeof haupt, aktion.streifenErledigt, artLaenge, lager.stallArt, (int)wachstum,
+                         (int)lager.stallPlatz);
         } else {
-            snprintf(haupt, sizeof haupt, "%.*s", (int)sizeof stallGrund, stallGrund[0] ? stallGrund : "Erledigt.");
+            snprintf(haupt, sizeof haupt, "%.*s", (int)sizeof lager.stallGrund, lager.stallGrund[0] ? lager.stallGrund : "Erledigt.");
         }
         balken = farbe(140, 200, 120);
         break;
     case STALL_FEHLER:
-        if (stallUngewiss) {
+        if (lager.stallUngewiss) {
             // Gesendet, aber keine Antwort: kein "Ging nicht", denn vielleicht ging es;
             // der Balken in der Farbe der Anfrage, deren Ausgang offen ist.
-            snprintf(haupt, sizeof haupt, "%.*s", (int)sizeof stallGrund, stallGrund);
+            snprintf(haupt, sizeof haupt, "%.*s", (int)sizeof lager.stallGrund, lager.stallGrund);
             balken = farbe(210, 175, 60);
             break;
         }
-        snprintf(haupt, sizeof haupt, "Ging nicht: %.*s", (int)sizeof stallGrund,
-                 stallGrund[0] ? stallGrund : "Keine Antwort vom Server.");
+        snprintf(haupt, sizeof haupt, "Ging nicht: %.*s", (int)sizeof lager.stallGrund,
+                 lager.stallGrund[0] ? lager.stallGrund : "Keine Antwort vom Server.");
         balken = farbe(220, 100, 90);
         break;
     default:
         break;
     }
     if (modus == STALL_EINGELAGERT || modus == STALL_ERLEDIGT || modus == STALL_FEHLER) {
-        int32_t rest = rest_bis(stallAnzeigeBis, jetzt);
+        int32_t rest = rest_bis(lager.stallAnzeigeBis, jetzt);
         anteil = rest > 0 ? (double)rest / (double)STALL_ANZEIGE_MS : 0.0;
     }
     haupt[sizeof haupt - 1] = 0;

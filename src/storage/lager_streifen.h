@@ -1,6 +1,6 @@
 // Der Hinweisstreifen des Dino-Lagers: Countdown, laufende Anfrage und Ergebnis,
-// halb durchsichtig über dem Spiel, ohne Maus und Fokus. Ein- und Ausblenden
-// macht stall_takt; hier stehen Zeigen, Verbergen, Platz und Zeichnung.
+// halb durchsichtig über dem Spiel, ohne Maus und Fokus: Zeigen, Verbergen,
+// Platz, Ein- und Ausblenden und die Zeichnung.
 #pragma once
 
 #include <stdint.h>
@@ -39,6 +39,11 @@ struct LagerWerte {
 // eine Weg, auf dem eigene Aktionen und Ereignisse ein Ergebnis zeigen.
 void lager_ergebnis_setzen(int32_t modus, int32_t aktion, const LagerWerte* werte, const char* grund,
                            int32_t ungewiss);
+
+// Je Takt, mit dem Zustand vom Anfang des Lagerschritts: die Anzeigedauer eines
+// Ergebnisses, Ein- und Ausblenden, die Neuzeichnung alle 200 ms. Nur für den
+// gezeigten Streifen; ganz ausgeblendet ist er verborgen und das Lager STALL_AUS.
+void lager_streifen_takt(uint32_t jetzt, int32_t modus);
 
 // Das Zeichnen des Streifens (WM_PAINT seines Fensters).
 void stall_malen(MalGriff m);

@@ -1,83 +1,41 @@
-// Der Zustand des Dino-Lagers und sein Zurücksetzen.
+// Der Zustand des Dino-Lagers, die Tafel seiner Aktionen, seine Fenster und Bahnen.
 #include "storage/lager_zustand.h"
 
-#include <string.h>
+#include "net/endpunkte.h"
 
-#include "storage/lager_knoepfe.h"
+LagerZustand lager;
 
-std::atomic<int32_t> stallModus{STALL_AUS};
-int32_t stallAktion = 0;
-int32_t stallAktionNr = 0;
-int32_t stallPlatz = 0;
-int32_t stallZaehlerGesamtMs = 1;
-uint32_t stallAblaufTick = 0;
-uint32_t stallEigeneAktionBis = 0;
-int32_t stallEigeneAktionGesetzt = 0;
-uint32_t stallAnzeigeBis = 0;
-char stallArt[STALL_ART_GROESSE] = "";
-std::atomic<int32_t> stallWachstum{0};
-char stallGrund[STALL_GRUND_GROESSE] = "";
-int32_t stallUngewiss = 0;
-int32_t stallEreignisSeit = 0;
-int32_t stallEreignisStartBekannt = 0;
+FensterGriff stallFenster = nullptr;
+FensterGriff stallMenuFenster = nullptr;
 
-int32_t stallSichtbar = 0;
-int32_t stallAusblenden = 0;
-int32_t stallAlpha = 0;
-uint32_t stallMalenFrist = 0;
+Bahn lagerAbfrageBahn;
+Bahn lagerAktionsBahn;
+Bahn lagerHilfeBahn;
 
-char stallMenuFigurArt[STALL_FIGUR_ART_GROESSE] = "-";
-int32_t stallMenuFigurWachstum = 0;
-int32_t stallMenuFigurLeben = 0;
-int32_t stallMenuEinparkenMoeglich = 0;
-char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE] = "";
-int32_t stallMenuAnzahlPlaetze = 0;
-StallPlatz stallMenuPlaetze[STALL_PLAETZE];
-int32_t punkteStand = -1;
-int32_t punkteUnbekannt = 0;
-int32_t punkteRest = 0;
-char punkteRang[PUNKTE_RANG_GROESSE] = "";
-int32_t punkteZaehler = 0;
-int32_t stallMenuDaten = LAGER_DATEN_UNBEKANNT;
-int32_t stallMenuDatenStatus = 0;
-int32_t stallMenuDatenAlt = 0;
-uint32_t stallMenuDatenStand = 0;
-char stallMenuDatenGrund[LAGER_DATEN_GRUND_GROESSE] = "";
-int32_t stallMenuOffen = 0;
-int32_t stallMenuWahl = 0;
+namespace {
 
-void lager_zuruecksetzen() {
-    stallModus.exchange(STALL_AUS);
-    stallAktion = stallAktionNr = stallPlatz = 0;
-    stallZaehlerGesamtMs = 1;
-    stallAblaufTick = stallEigeneAktionBis = stallAnzeigeBis = 0;
-    stallEigeneAktionGesetzt = 0;
-    stallArt[0] = 0;
-    stallWachstum.exchange(0);
-    stallGrund[0] = 0;
-    stallUngewiss = 0;
-    stallEreignisSeit = 0;
-    stallEreignisStartBekannt = 0;
+const LagerAktion AKTIONEN[] = {
+    {PFAD_EINLAGERN, "Einlagern", 0, 5000,
+     "[Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0",
+     "Nicht bewegen!  Einlagern in %d s - die Figur stirbt dabei und wird gesichert.",
+     "Nicht bewegen - der Server lagert dein Tier ein. Die Figur stirbt gleich, das ist gewollt.", STALL_EINGELAGERT,
+     "%.*s mit %d %% eingelagert (Platz %d). Jetzt im Spawn-Men\xC3\xBC ein neues Tier w\xC3\xA4hlen.", 0},
+    {PFAD_AUSPARKEN, "Rausholen", 1, 3000,
+     "[Farnek-Voice] Platz %d wird in 3 s auf dein Tier gesetzt - nicht bewegen! Abbrechen: F4 oder Numpad 0",
+     "Nicht bewegen!  Platz %d wird in %d s zur\xC3\xBC" "ckgeholt.",
+     "Nicht bewegen - der Server setzt dein Tier auf den gespeicherten Stand.", STALL_ERLEDIGT,
+     "%.*s mit %d %% zur\xC3\xBC" "ckgeholt - Leben voll, Platz %d ist wieder frei. Viel Spa\xC3\x9F!", 0},
+    {PFAD_LOESCHEN, "L\xC3\xB6schen", 1, 5000,
+     "[Farnek-Voice] Platz %d wird in 5 s GEL\xC3\x96SCHT! Abbrechen: F4 oder Numpad 0",
+     "Platz %d wird in %d s gel\xC3\xB6scht - endg\xC3\xBCltig.", "Der Server l\xC3\xB6scht den Platz ...",
+     STALL_ERLEDIGT,
+     "Platz %d gel\xC3\xB6scht: %.*s (%d %%) ist endg\xC3\xBCltig weg.", 1},
+};
 
-    stallSichtbar = stallAusblenden = stallAlpha = 0;
-    stallMalenFrist = 0;
+}  // namespace
 
-    strcpy(stallMenuFigurArt, "-");
-    stallMenuFigurWachstum = stallMenuFigurLeben = stallMenuEinparkenMoeglich = 0;
-    stallMenuEinparkenGrund[0] = 0;
-    stallMenuAnzahlPlaetze = 0;
-    memset(stallMenuPlaetze, 0, sizeof stallMenuPlaetze);
-    stallMenuDaten = LAGER_DATEN_UNBEKANNT;
-    stallMenuDatenStatus = 0;
-    stallMenuDatenGrund[0] = 0;
-    stallMenuDatenAlt = 0;
-    stallMenuDatenStand = 0;
-    punkteStand = -1;
-    punkteUnbekannt = 0;
-    punkteRest = 0;
-    punkteRang[0] = 0;
-    punkteZaehler = 0;
-    stallMenuOffen = stallMenuWahl = 0;
-
-    lager_knoepfe_zuruecksetzen();
+const LagerAktion& lager_aktion(int32_t aktion) {
+    if (aktion == AKTION_EINLAGERN) return AKTIONEN[0];
+    if (aktion == AKTION_RAUSHOLEN) return AKTIONEN[1];
+    return AKTIONEN[2];
 }

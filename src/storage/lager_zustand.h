@@ -1,12 +1,19 @@
-// Der Zustand des Dino-Lagers: der Zustandsautomat mit Aktion, Countdown und
-// Ergebnis, der Hinweisstreifen und die Daten des Menüs (die Klickziele seiner
-// letzten Zeichnung stehen in lager_knoepfe.h). Alles gehört dem Arbeiterfaden; `stallModus` und
-// `stallWachstum` sind trotzdem atomar (Tausch zum Schreiben, Laden zum Lesen).
+// Der Zustand des Dino-Lagers an einer Stelle: der Zustandsautomat mit Aktion,
+// Countdown und Ergebnis, der Hinweisstreifen, die Daten des Menüs und die
+// Klickziele seiner letzten Zeichnung, dazu die Merker der Anfragen. Alles in
+// einem Satz `lager`, der dem Arbeiterfaden gehört; zurückgesetzt wird er mit
+// einer Zuweisung. `stallModus` und `stallWachstum` sind trotzdem atomar (Tausch
+// zum Schreiben, Laden zum Lesen).
+//
+// Nicht im Satz: die beiden Fenster (sie leben vom Anlegen bis zum Abbauen,
+// über jedes Zurücksetzen hinweg) und die drei Bahnen (net/bahn.h).
 #pragma once
 
 #include <atomic>
 #include <stdint.h>
 
+#include "farnek_konfiguration.h"
+#include "net/bahn.h"
 #include "plattform/plattform.h"
 
 // Werte von `stallModus` (1 und 2 kommen nicht vor).
@@ -37,40 +44,41 @@ enum {
     STALL_ALPHA_SCHRITT = 30,
 };
 
-// ---------------------------------------------------------------- Zustandsautomat
+// ---------------------------------------------------------------- die drei Aktionen
 
-extern std::atomic<int32_t> stallModus;
-extern int32_t stallAktion;           // Aktion des Countdowns oder des gezeigten Ergebnisses
-extern int32_t stallAktionNr;         // Platz, mit dem die Aktion gesendet wird (0 beim Einlagern)
-extern int32_t stallPlatz;            // Platz, den das gezeigte Ergebnis nennt
-extern int32_t stallZaehlerGesamtMs;  // Länge des laufenden Countdowns (anfangs 1)
-extern uint32_t stallAblaufTick;      // Ende des Countdowns
-extern uint32_t stallEigeneAktionBis; // Countdown-Start + 45000
-extern int32_t stallEigeneAktionGesetzt;  // 1, sobald ein Countdown lief (vorher kein Fenster offen)
-extern uint32_t stallAnzeigeBis;      // Ergebnis gesetzt + 8000
-extern char stallArt[STALL_ART_GROESSE];
-extern std::atomic<int32_t> stallWachstum;
-extern char stallGrund[STALL_GRUND_GROESSE];
-// 1, wenn das gezeigte STALL_FEHLER eine gesendete Aktion ohne Antwort ist: ob
-// sie geschah, ist offen, und der Streifen sagt nicht "Ging nicht".
-extern int32_t stallUngewiss;
-extern int32_t stallEreignisSeit;     // neuestes gesehenes Ereignis (oder der Startpunkt)
-extern int32_t stallEreignisStartBekannt;  // 1 nach einem Neuzählen: auch 0 ist dann ein Startpunkt
+// Was eine Aktion ist, an einer Stelle: Endpunkt, Wort in Chat und Log,
+// Countdown und seine Texte, und was der Streifen über sie sagt. Die Formate
+// nehmen, was ihre Zeile sagt; mitNr: der Platz geht mit der Anfrage hinaus und
+// steht vorn in Chat- und Countdown-Text.
+struct LagerAktion {
+    const char* pfad;
+    const char* wort;             // "Einlagern", "Rausholen", "Löschen"
+    int32_t mitNr;
+    int32_t countdownMs;
+    const char* chatText;         // mitNr: Platz
+    const char* streifenCountdown;  // mitNr: Platz, dann Sekunden; sonst Sekunden
+    const char* streifenArbeitet;   // solange die Anfrage läuft
+    int32_t erfolg;               // Zustand bei "ok"
+    // Das Ergebnis mit Tier: Art (Länge, Text), Wachstum, Platz; platzVorn: Platz,
+    // Art (Länge, Text), Wachstum.
+    const char* streifenErledigt;
+    int32_t platzVorn;
+};
 
-// ---------------------------------------------------------------- Hinweisstreifen
+// Die Zeile einer Aktion (AKTION_EINLAGERN bis AKTION_LOESCHEN); jede andere
+// Zahl gilt als Löschen, wie überall, wo eine Aktion gezeigt wird.
+const LagerAktion& lager_aktion(int32_t aktion);
 
-extern int32_t stallSichtbar;
-extern int32_t stallAusblenden;
-extern int32_t stallAlpha;            // 0 bis 180
-extern uint32_t stallMalenFrist;      // nächste Neuzeichnung des sichtbaren Streifens
-
-// ---------------------------------------------------------------- Menü
+// ---------------------------------------------------------------- Menü, Ereignisse
 
 enum {
     STALL_FIGUR_ART_GROESSE = 32,
     STALL_FIGUR_GRUND_GROESSE = 112,
     STALL_ZUSTAND_GROESSE = 16,
     PUNKTE_RANG_GROESSE = 48,
+    LAGER_EREIGNIS_ART_GROESSE = 16,
+    LAGER_DATEN_GRUND_GROESSE = 112,
+    LAGER_GEZEIGT_MAX = 16,
 };
 
 // Ein Lagerplatz, wie das Menü ihn zeigt.
@@ -83,18 +91,15 @@ struct StallPlatz {
     char grund[STALL_FIGUR_GRUND_GROESSE];      // warum Rausholen nicht geht
 };
 
-extern char stallMenuFigurArt[STALL_FIGUR_ART_GROESSE];  // anfangs "-": nicht im Spiel
-extern int32_t stallMenuFigurWachstum;
-extern int32_t stallMenuFigurLeben;
-extern int32_t stallMenuEinparkenMoeglich;
-extern char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE];
-extern int32_t stallMenuAnzahlPlaetze;                   // 0 bis 3
-extern StallPlatz stallMenuPlaetze[STALL_PLAETZE];
-extern int32_t punkteStand;                              // anfangs −1: noch nicht geholt
-extern int32_t punkteUnbekannt;                          // 1: die letzte Punkteabfrage brachte keine
-extern int32_t punkteRest;                               // Sekunden bis zum nächsten Punkt
-extern char punkteRang[PUNKTE_RANG_GROESSE];
-extern int32_t punkteZaehler;                            // Auffrischungen bis zum nächsten Punkteabruf
+// Ein Ereignis des Lagers, das anderswo geschah.
+struct LagerEreignis {
+    int32_t id;
+    char art[LAGER_EREIGNIS_ART_GROESSE];  // "stored", "redeemed" oder ein anderes Wort
+    int32_t platz;
+    int32_t wachstum;
+    char spezies[STALL_ART_GROESSE];
+};
+
 // Was das Menü über das Lager weiß: nichts (noch nie gelesen), die Daten der
 // letzten Auffrischung, oder warum die letzte Auffrischung keine Daten brachte:
 // der Server war nicht zu erreichen, antwortete nicht (ganz), schickte eine
@@ -110,17 +115,114 @@ enum {
     LAGER_DATEN_FEHLER = 4,
     LAGER_DATEN_ABGELEHNT = 5,
 };
-enum { LAGER_DATEN_GRUND_GROESSE = 112 };
-extern int32_t stallMenuDaten;
-extern int32_t stallMenuDatenStatus;
-// 1, wenn je Daten kamen: ohne neue zeigt das Menü die letzten, als alt markiert
-// und ohne Knöpfe; stallMenuDatenStand ist die Tickzeit ihrer Antwort.
-extern int32_t stallMenuDatenAlt;
-extern uint32_t stallMenuDatenStand;
-extern char stallMenuDatenGrund[LAGER_DATEN_GRUND_GROESSE];
-extern int32_t stallMenuOffen;
-extern int32_t stallMenuWahl;                            // 0, oder 2/3: Aktion wartet auf den Platz
 
+// Eine atomare Zahl, die sich mit dem Satz zurücksetzen lässt: die Zuweisung
+// tauscht den Wert ein.
+struct LagerAtomar {
+    std::atomic<int32_t> wert;
+    LagerAtomar(int32_t w = 0) : wert(w) {}
+    LagerAtomar& operator=(const LagerAtomar& a) {
+        wert.exchange(a.wert.load());
+        return *this;
+    }
+    int32_t load() const { return wert.load(); }
+    int32_t exchange(int32_t w) { return wert.exchange(w); }
+};
 
-// Alles wie beim Laden des Plugins.
-void lager_zuruecksetzen();
+// ---------------------------------------------------------------- der Satz
+
+struct LagerZustand {
+    // Zustandsautomat
+    LagerAtomar stallModus{STALL_AUS};
+    int32_t stallAktion = 0;               // Aktion des Countdowns oder des gezeigten Ergebnisses
+    int32_t stallAktionNr = 0;             // Platz, mit dem die Aktion gesendet wird (0 beim Einlagern)
+    int32_t stallPlatz = 0;                // Platz, den das gezeigte Ergebnis nennt
+    int32_t stallZaehlerGesamtMs = 1;      // Länge des laufenden Countdowns (anfangs 1)
+    uint32_t stallAblaufTick = 0;          // Ende des Countdowns
+    uint32_t stallEigeneAktionBis = 0;     // Countdown-Start + 45000
+    int32_t stallEigeneAktionGesetzt = 0;  // 1, sobald ein Countdown lief (vorher kein Fenster offen)
+    uint32_t stallAnzeigeBis = 0;          // Ergebnis gesetzt + 8000
+    char stallArt[STALL_ART_GROESSE] = "";
+    LagerAtomar stallWachstum{0};
+    char stallGrund[STALL_GRUND_GROESSE] = "";
+    // 1, wenn das gezeigte STALL_FEHLER eine gesendete Aktion ohne Antwort ist: ob
+    // sie geschah, ist offen, und der Streifen sagt nicht "Ging nicht".
+    int32_t stallUngewiss = 0;
+    int32_t stallEreignisSeit = 0;          // neuestes gesehenes Ereignis (oder der Startpunkt)
+    int32_t stallEreignisStartBekannt = 0;  // 1 nach einem Neuzählen: auch 0 ist dann ein Startpunkt
+
+    // Hinweisstreifen
+    int32_t stallSichtbar = 0;
+    int32_t stallAusblenden = 0;
+    int32_t stallAlpha = 0;                // 0 bis 180
+    uint32_t stallMalenFrist = 0;          // nächste Neuzeichnung des sichtbaren Streifens
+
+    // Menü
+    char stallMenuFigurArt[STALL_FIGUR_ART_GROESSE] = "-";  // "-": nicht im Spiel
+    int32_t stallMenuFigurWachstum = 0;
+    int32_t stallMenuFigurLeben = 0;
+    int32_t stallMenuEinparkenMoeglich = 0;
+    char stallMenuEinparkenGrund[STALL_FIGUR_GRUND_GROESSE] = "";
+    int32_t stallMenuAnzahlPlaetze = 0;    // 0 bis 3
+    StallPlatz stallMenuPlaetze[STALL_PLAETZE] = {};
+    int32_t punkteStand = -1;              // −1: noch nicht geholt
+    int32_t punkteUnbekannt = 0;           // 1: die letzte Punkteabfrage brachte keine
+    int32_t punkteRest = 0;                // Sekunden bis zum nächsten Punkt
+    char punkteRang[PUNKTE_RANG_GROESSE] = "";
+    int32_t punkteZaehler = 0;             // Auffrischungen bis zum nächsten Punkteabruf
+    int32_t stallMenuDaten = LAGER_DATEN_UNBEKANNT;
+    int32_t stallMenuDatenStatus = 0;
+    // 1, wenn je Daten kamen: ohne neue zeigt das Menü die letzten, als alt markiert
+    // und ohne Knöpfe; stallMenuDatenStand ist die Tickzeit ihrer Antwort.
+    int32_t stallMenuDatenAlt = 0;
+    uint32_t stallMenuDatenStand = 0;
+    char stallMenuDatenGrund[LAGER_DATEN_GRUND_GROESSE] = "";
+    int32_t stallMenuOffen = 0;
+    int32_t stallMenuWahl = 0;             // 0, oder 2/3: Aktion wartet auf den Platz
+
+    // Klickziele der letzten Zeichnung des Menüs (Fensterkoordinaten): die
+    // Zeichnung schreibt sie, der Klick misst an ihnen; ein Ziel zählt nur,
+    // solange sein Merker 1 ist.
+    int32_t stallMenuHatKnopfEinparken = 0;
+    Rechteck stallMenuKnopfEinparken = {0, 0, 0, 0};
+    int32_t stallMenuHatKnopfTeamHilfe = 0;
+    Rechteck stallMenuKnopfTeamHilfe = {0, 0, 0, 0};
+    int32_t stallMenuHatKnopfRausholen[STALL_PLAETZE] = {};
+    Rechteck stallMenuKnopfRausholen[STALL_PLAETZE] = {};
+    int32_t stallMenuHatKnopfHilfe[STALL_PLAETZE] = {};  // die Löschen-Knöpfe
+    Rechteck stallMenuKnopfHilfe[STALL_PLAETZE] = {};
+
+    // Anfragen: vorgemerkt (die Bahn war belegt) und unterwegs
+    const LagerAktion* laufend = nullptr;  // die gesendete oder vorgemerkte Aktion
+    int32_t aktionWartet = 0;
+    int32_t hilfeWartet = 0;
+    int32_t hilfeUnterwegs = 0;
+    int32_t auffrischungWartet = 0;
+    int32_t auffrischungUnterwegs = 0;
+    int32_t mitPunkten = 0;                // die laufende Auffrischung holt zuerst die Punkte
+    int32_t abfrageWartet = 0;             // die Ereignisse
+    int32_t abfrageUnterwegs = 0;
+    // Die zuletzt gezeigten Ereignisse, ringsum überschrieben.
+    LagerEreignis gezeigt[LAGER_GEZEIGT_MAX] = {};
+    int32_t gezeigtAnzahl = 0;
+    int32_t gezeigtNaechster = 0;
+};
+
+extern LagerZustand lager;
+
+// ---------------------------------------------------------------- Fenster und Bahnen
+
+#define KLASSE_STALL "FarnekVoiceStall" FARNEK_KLASSEN_ZUSATZ
+#define KLASSE_STALL_MENU "FarnekVoiceStallMenu" FARNEK_KLASSEN_ZUSATZ
+
+// Hinweisstreifen (lässt die Maus durch) und Menü (nimmt Klicks); null, wenn sie
+// fehlen.
+extern FensterGriff stallFenster;
+extern FensterGriff stallMenuFenster;
+
+// Je eine Bahn für die Abfragen (Ereignisse, Menüdaten, Punkte), die Aktionen
+// und die Bitte ans Team, damit eine Aktion nie hinter einer langsamen Abfrage
+// oder einer Bitte wartet.
+extern Bahn lagerAbfrageBahn;
+extern Bahn lagerAktionsBahn;
+extern Bahn lagerHilfeBahn;

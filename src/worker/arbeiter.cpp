@@ -19,10 +19,7 @@
 #include "kern/zustand.h"
 #include "net/bahn.h"
 #include "plattform/plattform.h"
-#include "storage/lager_ereignisse.h"
-#include "storage/lager_menu.h"
-#include "storage/lager_takt.h"
-#include "storage/lager_zustand.h"
+#include "storage/lager.h"
 #include "voice/reichweite_anzeige.h"
 #include "voice/runde.h"
 #include "worker/overlay_start.h"
@@ -63,21 +60,17 @@ void arbeiter_zuruecksetzen() { arbeiter_beginnen(0); }
 // Frist wird von jetzt aus neu gesetzt.
 static int takt_nach_abtasten(uint32_t jetzt) {
     int lief = 0;
-    tasten_behandeln(stallModus.load());
+    tasten_behandeln(lager_modus());
     bahnen_uebernehmen();
-    stall_takt(jetzt);
+    lager_takt(jetzt);
     // Ohne Code bleibt die Frist stehen: die erste Abfrage kommt im ersten Takt,
     // nachdem ein Code gesetzt wurde.
     if (frist_faellig(jetzt, ereignisFrist) && code_vorhanden()) {
-        int32_t modus = stallModus.load();
-        if (modus != STALL_COUNTDOWN && modus != STALL_ARBEITET) {
-            lager_ereignisse_pruefen();
-            lief |= TAKT_LIEF_EREIGNISSE;
-        }
+        if (lager_ereignisse_abfragen()) lief |= TAKT_LIEF_EREIGNISSE;
         ereignisFrist = jetzt + EREIGNIS_ABSTAND_MS;
     }
-    if (stallMenuOffen && (!menuFristGesetzt || frist_faellig(jetzt, menuFrist))) {
-        stall_menu_aktualisieren();
+    if (lager_menu_offen() && (!menuFristGesetzt || frist_faellig(jetzt, menuFrist))) {
+        lager_menu_auffrischen();
         menuFrist = jetzt + MENU_ABSTAND_MS;
         menuFristGesetzt = 1;
         lief |= TAKT_LIEF_MENU;

@@ -7,7 +7,7 @@
 
 #include "map/karte.h"
 #include "map/kartenbild.h"
-#include "storage/lager_fenster.h"
+#include "storage/lager.h"
 #include "voice/reichweite_anzeige.h"
 
 ModulGriff overlayInstanz = nullptr;

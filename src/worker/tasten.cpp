@@ -8,8 +8,7 @@
 #include "map/beute.h"
 #include "map/karte.h"
 #include "plattform/plattform.h"
-#include "storage/lager_streifen.h"
-#include "storage/lager_tasten.h"
+#include "storage/lager.h"
 #include "voice/reichweite_anzeige.h"
 
 static const int TASTEN_VK[TASTEN_ANZAHL] = {TASTE_F1,   TASTE_F2,   TASTE_F3,   TASTE_F4,
@@ -48,8 +47,8 @@ void tasten_behandeln(int32_t stallSchnappschuss) {
     if (gedrueckt[TASTE_PLATZ_F2]) karte_umschalten();
     if (gedrueckt[TASTE_PLATZ_F3]) beute_ebene_wechseln();
     // Karte und Plakette legen sich beim Zeigen nach oben; der Streifen bleibt darüber.
-    if (gedrueckt[TASTE_PLATZ_F1] || gedrueckt[TASTE_PLATZ_F2]) stall_nach_oben();
+    if (gedrueckt[TASTE_PLATZ_F1] || gedrueckt[TASTE_PLATZ_F2]) lager_nach_oben();
     const int ziffern[4] = {gedrueckt[TASTE_PLATZ_NUM0], gedrueckt[TASTE_PLATZ_NUM1], gedrueckt[TASTE_PLATZ_NUM2],
                             gedrueckt[TASTE_PLATZ_NUM3]};
-    lager_tasten_behandeln(stallSchnappschuss, gedrueckt[TASTE_PLATZ_F4], ziffern);
+    lager_tasten(stallSchnappschuss, gedrueckt[TASTE_PLATZ_F4], ziffern);
 }

@@ -31,6 +31,6 @@ void tasten_abtasten();
 int taste_gedrueckt(int platz);
 
 // F1 (Sprachweite), F2 (Karte), F3 (Beute-Ebene), dann F4 und der Ziffernblock
-// für das Lager nach dem Schnappschuss von `stallModus`, den der Takt vor den
-// Tasten las.
+// für das Lager nach dem Schnappschuss lager_modus(), den der Takt vor den
+// Tasten nahm.
 void tasten_behandeln(int32_t stallSchnappschuss);

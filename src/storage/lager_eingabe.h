@@ -1,4 +1,5 @@
-// Die Tasten des Dino-Lagers und die Platzwahl im Menü.
+// Was der Spieler im Dino-Lager tut: die Tasten, die Platzwahl und die Klicks
+// ins Menü.
 #pragma once
 
 #include <stdint.h>
@@ -23,3 +24,6 @@ void lager_aus_menu_starten(int32_t aktion, int32_t nr);
 // nichts, sonst schaltet F4 das Menü und im offenen Menü wirkt die erste
 // gedrückte Ziffer 0 bis 3.
 void lager_tasten_behandeln(int32_t modus, int f4, const int ziffern[4]);
+
+// Ein Linksklick ins Menü (Fensterkoordinaten, beide vorzeichenbehaftet).
+void stall_menu_klick(int x, int y);

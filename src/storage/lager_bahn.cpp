@@ -1,6 +1,0 @@
-// Die Bahnen des Dino-Lagers.
-#include "storage/lager_bahn.h"
-
-Bahn lagerAbfrageBahn;
-Bahn lagerAktionsBahn;
-Bahn lagerHilfeBahn;
