@@ -12,7 +12,8 @@ kerne=$(nproc)
 port=${FARNEK_TEST_PORT:-47811}
 # Dazu eine zweite DLL (build/win/tls) für https auf dem Port danach.
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" -DFARNEK_TLS_TEST_ADRESSE="https://farnek.test:$((port + 1))" >/dev/null
+    -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" -DFARNEK_TLS_TEST_ADRESSE="https://farnek.test:$((port + 1))" \
+    -DFARNEK_PAKET_TESTADRESSE=ON >/dev/null
 cmake --build build/win -j"$kerne"
 cmake -S . -B build/nativ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARNEK_WIN_BAU="$PWD/build/win" >/dev/null
 cmake --build build/nativ -j"$kerne"

@@ -34,11 +34,23 @@ def main():
         for name, wert in erwartet.items():
             if felder.get(name) != wert:
                 fehler("%s ist %r statt %r" % (name, felder.get(name), wert))
-        if not felder.get("Description"):
-            fehler("Description fehlt")
+        if not felder.get("Description", "").endswith("/voicechat/") or "Zugangscode von " not in felder["Description"]:
+            fehler("Description ohne den Hinweis auf den Zugangscode: %r" % felder.get("Description"))
         with open(dll_pfad, "rb") as f:
-            if paket.read("plugins/farnek_voice_win64.dll") != f.read():
+            dll = f.read()
+            if paket.read("plugins/farnek_voice_win64.dll") != dll:
                 fehler("die DLL im Paket ist nicht die gebaute")
+        # Die Versionsangaben der DLL (UTF-16 im Abschnitt .rsrc): Produkt und Version
+        # wie im Paket.
+        for name, wert in (("ProductName", "Farnek-Voice"), ("ProductVersion", felder["Version"]),
+                           ("FileVersion", felder["Version"]), ("CompanyName", "Quellmark")):
+            muster = (name + "\0").encode("utf-16-le")
+            stelle = dll.find(muster)
+            if stelle < 0:
+                fehler("die DLL hat keine Versionsangabe %s" % name)
+            rest = dll[stelle + len(muster):stelle + len(muster) + 4 + 2 * len(wert) + 2]
+            if (wert + "\0").encode("utf-16-le") not in rest:
+                fehler("Versionsangabe %s der DLL ist nicht %r" % (name, wert))
     print("Paket in Ordnung:", paket_pfad)
 
 
