@@ -255,26 +255,363 @@ class Abruf:
         self.laenge = None          # Content-Length, wenn angegeben
         self.abgeschnitten = False  # an der Aufnahmegröße gekürzt
         self.rest_ohne_lf = False   # ohne Länge geschlossen, die letzte Zeile ohne LF (übergangen)
+        self.offen = False          # ohne Länge, und der Server schloss nicht (keep-alive)
+        self.zwischen = []          # Status übergangener Zwischenantworten (1xx)
         self.ms = 0
 
 
-def _chunks(roh):
-    """(Körper, fertig, Fehler) aus chunked kodierten Bytes."""
-    koerper, i = b"", 0
-    while True:
-        ende = roh.find(b"\r\n", i)
-        if ende < 0:
-            return koerper, False, None
-        try:
-            groesse = int(roh[i:ende].split(b";")[0].strip(), 16)
-        except ValueError:
-            return koerper, False, "kaputte chunked-Kodierung"
-        if groesse == 0:
-            return koerper, True, None
-        if len(roh) < ende + 2 + groesse + 2:
-            return koerper + roh[ende + 2:ende + 2 + groesse], False, None
-        koerper += roh[ende + 2:ende + 2 + groesse]
-        i = ende + 2 + groesse + 2
+# Der Leser der Antwort: Zustand für Zustand wie plattform/http_lesen.h, gefahren
+# wie plattform_http_text bzw. plattform_http_datei (win32/win32_netz.cpp). Was
+# er für vollständig hält, hält auch das Plugin dafür; die Tafel
+# tests/daten/http_urteile.tsv prüft beide (tests/test_rahmung.py).
+
+KOPF_MAX = 8192          # Kopf bis zu seiner Leerzeile
+ZWISCHEN_GROESSE = 32768  # bis zu dieser Aufnahme empfängt das Plugin in einen Zwischenpuffer
+DATEI_BLOCK = 16384      # so viel empfängt der Dateiabruf je recv
+LESER_KOPF, LESER_KOERPER, LESER_FERTIG, LESER_KAPUTT = range(4)
+KOERPER_LAENGE, KOERPER_BIS_ENDE, KOERPER_STUECKE = range(3)
+(ST_GROESSE, ST_ERWEITERUNG, ST_GROESSE_LF, ST_DATEN, ST_DATEN_CR, ST_DATEN_LF, ST_ANHANG) = range(7)
+ZIFFERN = b"0123456789"
+
+
+def _statuszeile(z):
+    """(Status oder 0, HTTP/1.0) wie statuszeile_lesen; z ohne das LF."""
+    if not z.startswith(b"HTTP/"):
+        return 0, False
+    p = z[5:]
+    eins_null = len(p) >= 3 and (p[:1] == b"0" or p[:3] == b"1.0")
+    i = 0
+    while i < len(p) and p[i] in ZIFFERN:
+        i += 1
+    if i == 0 or i >= len(p) or p[i:i + 1] != b".":
+        return 0, eins_null
+    i += 1
+    j = i
+    while i < len(p) and p[i] in ZIFFERN:
+        i += 1
+    if i == j or i >= len(p) or p[i:i + 1] != b" ":
+        return 0, eins_null
+    while i < len(p) and p[i] in b" \t":
+        i += 1
+    drei = p[i:i + 3]
+    if len(drei) < 3 or any(c not in ZIFFERN for c in drei):
+        return 0, eins_null
+    if i + 3 < len(p) and p[i + 3] not in b" \r":
+        return 0, eins_null
+    status = int(drei)
+    return (status if status >= 100 else 0), eins_null
+
+
+class Leser:
+    """http::Leser. grund sagt bei LESER_KAPUTT in Worten, warum."""
+
+    def __init__(self):
+        self.anfangen()
+        self.zwischen = []   # Status der übergangenen Zwischenantworten (1xx)
+
+    def anfangen(self):
+        self.stand, self.status, self.art = LESER_KOPF, 0, KOERPER_BIS_ENDE
+        self.hat_laenge, self.laenge, self.rest = False, 0, 0
+        self.stueck, self.ziffern, self.zeile_leer = ST_GROESSE, 0, True
+        self.kopf = bytearray()
+        self.kopf_fertig = b""   # der ausgewertete Kopf der eigentlichen Antwort
+        self.felder = []         # (Name klein, Wert) in Reihenfolge
+        self.grund = ""
+
+    def _kaputt(self, grund):
+        self.stand, self.grund = LESER_KAPUTT, grund
+        return False
+
+    def _kopf_auswerten(self):
+        kopf = bytes(self.kopf)
+        ende = kopf.find(b"\n")
+        self.status, eins_null = _statuszeile(kopf[:ende])
+        if not self.status:
+            zeile = kopf[:ende].rstrip(b"\r")
+            return self._kaputt(f"keine lesbare Statuszeile ({zeigen(zeile, 40)}; "
+                                f"erwartet etwa „HTTP/1.1 200 OK“)")
+        stuecke = kodierung = rahmen = False
+        self.felder = []
+        for zeile in kopf[ende + 1:].split(b"\n"):
+            if zeile[:1] in (b" ", b"\t"):
+                if rahmen and zeile.strip(b" \t\r"):
+                    return self._kaputt("ein rahmendes Feld (Content-Length oder Transfer-Encoding) ist in die "
+                                        "nächste Zeile gefaltet: das Plugin liest das als kaputte Rahmung; "
+                                        "schickt den Wert in derselben Zeile")
+                continue
+            rahmen = False
+            name, doppelpunkt, wert = zeile.partition(b":")
+            if not doppelpunkt:
+                continue
+            wert = wert.lstrip(b" \t").rstrip(b" \t\r")
+            name = name.decode("latin-1").lower()
+            self.felder.append((name, wert.decode("latin-1")))
+            if name == "content-length":
+                if not wert or len(wert) > 18 or any(c not in ZIFFERN for c in wert):
+                    return self._kaputt(f"Content-Length {zeigen(wert, 30)} ist keine Zahl aus Ziffern: das "
+                                        f"Plugin nimmt die Antwort nicht")
+                zahl = int(wert)
+                if self.hat_laenge and self.laenge != zahl:
+                    return self._kaputt(f"zwei verschiedene Content-Length ({self.laenge} und {zahl}): welche "
+                                        f"gilt, weiß niemand, das Plugin nimmt die Antwort nicht; schickt genau "
+                                        f"eine")
+                self.hat_laenge, self.laenge, rahmen = True, zahl, True
+            elif name == "transfer-encoding":
+                kodierung = rahmen = True
+                w = wert.lower()
+                if w == b"chunked":
+                    stuecke = True
+                elif w != b"identity":
+                    return self._kaputt(f"Transfer-Encoding {zeigen(wert, 30)}: das Plugin liest nur „chunked“ "
+                                        f"(allein), jede andere Kodierung ist keine Antwort")
+        if kodierung and eins_null:
+            return self._kaputt("Transfer-Encoding in einer Antwort mit HTTP/1.0: das gibt es erst ab "
+                                "HTTP/1.1, das Plugin nimmt die Antwort nicht; antwortet mit „HTTP/1.1“ oder "
+                                "ohne Transfer-Encoding")
+        if stuecke:
+            self.art, self.stand = KOERPER_STUECKE, LESER_KOERPER
+        elif self.status in (204, 304):
+            self.art, self.rest, self.stand = KOERPER_LAENGE, 0, LESER_FERTIG
+        elif self.hat_laenge:
+            self.art, self.rest = KOERPER_LAENGE, self.laenge
+            self.stand = LESER_KOERPER if self.rest else LESER_FERTIG
+        else:
+            self.art, self.stand = KOERPER_BIS_ENDE, LESER_KOERPER
+        return True
+
+    def _kopf_byte(self, c):
+        if len(self.kopf) >= KOPF_MAX:
+            self._kaputt(f"der Kopf ist länger als {KOPF_MAX} Bytes: das Plugin nimmt die Antwort nicht")
+            return
+        self.kopf.append(c)
+        if c != 10:
+            return
+        k = self.kopf
+        if not ((len(k) >= 2 and k[-2] == 10) or (len(k) >= 3 and k[-2] == 13 and k[-3] == 10)):
+            return
+        if not self._kopf_auswerten():
+            return
+        if self.status < 200:
+            zwischen = self.zwischen + [self.status]
+            self.anfangen()
+            self.zwischen = zwischen
+        else:
+            self.kopf_fertig = bytes(k)
+
+    def _stueck_byte(self, c):
+        s = self.stueck
+        if s == ST_GROESSE:
+            h = HEX.get(c, -1)
+            if h >= 0:
+                self.ziffern += 1
+                if self.ziffern > 15:
+                    return self._kaputt("kaputte chunked-Kodierung: eine Stückgröße mit mehr als 15 Hex-Ziffern")
+                self.rest = self.rest * 16 + h
+                return
+            if self.ziffern == 0:
+                return self._kaputt(f"kaputte chunked-Kodierung: {zeigen(bytes([c]))} statt einer Stückgröße in "
+                                    f"Hex-Ziffern")
+            if c in b"; \t":
+                self.stueck = ST_ERWEITERUNG
+                return
+            if c == 13:
+                self.stueck = ST_GROESSE_LF
+                return
+            if c == 10:
+                return self._zeile_zu_ende()
+            return self._kaputt(f"kaputte chunked-Kodierung: {zeigen(bytes([c]))} hinter der Stückgröße")
+        if s == ST_ERWEITERUNG:
+            if c == 10:
+                self._zeile_zu_ende()
+            return
+        if s == ST_GROESSE_LF:
+            if c == 10:
+                return self._zeile_zu_ende()
+            return self._kaputt("kaputte chunked-Kodierung: CR ohne LF hinter der Stückgröße")
+        if s == ST_DATEN_CR:
+            if c == 13:
+                self.stueck = ST_DATEN_LF
+                return
+            if c == 10:
+                self.stueck = ST_GROESSE
+                return
+            return self._kaputt("kaputte chunked-Kodierung: ein Stück ist länger als seine Größe (kein CRLF "
+                                "dahinter)")
+        if s == ST_DATEN_LF:
+            if c == 10:
+                self.stueck = ST_GROESSE
+                return
+            return self._kaputt("kaputte chunked-Kodierung: CR ohne LF hinter einem Stück")
+        if s == ST_ANHANG:
+            if c == 10:
+                if self.zeile_leer:
+                    self.stand = LESER_FERTIG
+                self.zeile_leer = True
+            elif c != 13:
+                self.zeile_leer = False
+
+    def _zeile_zu_ende(self):
+        self.ziffern = 0
+        if self.rest == 0:
+            self.stueck, self.zeile_leer = ST_ANHANG, True
+        else:
+            self.stueck = ST_DATEN
+
+    def schritt(self, daten, i):
+        """leser_schritt ab daten[i]: (verbraucht bis, Körperstück)."""
+        n = len(daten)
+        if self.stand == LESER_KOPF:
+            while i < n and self.stand == LESER_KOPF:
+                self._kopf_byte(daten[i])
+                i += 1
+            return i, b""
+        if self.stand != LESER_KOERPER:
+            return n, b""
+        if self.art == KOERPER_BIS_ENDE:
+            return n, daten[i:]
+        if self.art == KOERPER_LAENGE or self.stueck == ST_DATEN:
+            nimm = min(n - i, self.rest)
+            self.rest -= nimm
+            if self.rest == 0:
+                if self.art == KOERPER_LAENGE:
+                    self.stand = LESER_FERTIG
+                else:
+                    self.stueck = ST_DATEN_CR
+            return i + nimm, daten[i:i + nimm]
+        while i < n and self.stand == LESER_KOERPER and self.stueck != ST_DATEN:
+            self._stueck_byte(daten[i])
+            i += 1
+        return i, b""
+
+    def ende(self):
+        """leser_ende: der Server schloss (FIN)."""
+        if self.stand == LESER_KOERPER and self.art == KOERPER_BIS_ENDE:
+            self.stand = LESER_FERTIG
+        return self.stand == LESER_FERTIG
+
+
+HEX = {c: int(chr(c), 16) for c in b"0123456789abcdefABCDEF"}
+
+
+def ganze_zeilen(koerper):
+    """Wie das Plugin bei einem Körper ohne bewiesenes Ende: bis zum letzten LF."""
+    return koerper[:koerper.rfind(b"\n") + 1]
+
+
+class Lesung:
+    """empfangen() aus win32_netz.cpp mit der Senke der Textanfrage (kapazitaet)
+    oder des Dateiabrufs (hoechstens). nehmen() je recv, geschlossen() beim FIN;
+    beide geben None (weiter), True (vollständig) oder False (keine Antwort)."""
+
+    def __init__(self, kapazitaet=None, hoechstens=None):
+        self.leser = Leser()
+        self.kapazitaet, self.hoechstens = kapazitaet, hoechstens
+        self.aufnahme = bytearray()
+        self.abgeschnitten = False
+        self.kopf_gemeldet = False
+        self.grund = ""
+        if kapazitaet is not None:
+            self.groesse = kapazitaet if kapazitaet > ZWISCHEN_GROESSE else ZWISCHEN_GROESSE
+        else:
+            self.groesse = DATEI_BLOCK
+
+    def frei(self):
+        """So viel nimmt das nächste recv des Plugins höchstens."""
+        return self.groesse - (len(self.aufnahme) if self.kapazitaet is not None else 0)
+
+    def _senke(self, stueck, kopf=False):
+        """1 weiter, 0 genug, -1 Fehlschlag (wie Senke::nehmen)."""
+        l = self.leser
+        if self.kapazitaet is not None:
+            platz = self.kapazitaet - 1 - len(self.aufnahme)
+            self.aufnahme += stueck[:platz]
+            if len(stueck) > platz:
+                self.abgeschnitten = True
+                return 0
+            return 1
+        if kopf:
+            if l.status != 200:
+                self.grund = f"Status {l.status} (nur 200 zählt)"
+                return -1
+            if l.hat_laenge and l.laenge > self.hoechstens:
+                self.grund = (f"Content-Length {l.laenge} ist mehr als die Grenze von {self.hoechstens} "
+                              f"Bytes; der Abruf bricht sofort ab")
+                return -1
+            return 1
+        if len(self.aufnahme) + len(stueck) > self.hoechstens:
+            self.grund = f"mehr als {self.hoechstens} Bytes; der Abruf bricht ab"
+            return -1
+        self.aufnahme += stueck
+        return 1
+
+    def nehmen(self, daten):
+        l = self.leser
+        i = 0
+        while l.stand in (LESER_KOPF, LESER_KOERPER):
+            if l.stand != LESER_KOPF and not self.kopf_gemeldet:
+                self.kopf_gemeldet = True
+                weiter = self._senke(b"", kopf=True)
+                if weiter <= 0:
+                    return weiter == 0
+            if i >= len(daten):
+                break
+            i, stueck = l.schritt(daten, i)
+            if stueck:
+                weiter = self._senke(stueck)
+                if weiter <= 0:
+                    return weiter == 0
+        if l.stand == LESER_KAPUTT:
+            self.grund = l.grund
+            return False
+        if l.stand == LESER_FERTIG:
+            if not self.kopf_gemeldet:
+                self.kopf_gemeldet = True
+                return self._senke(b"", kopf=True) >= 0
+            return True
+        return None
+
+    def geschlossen(self):
+        if self.leser.ende():
+            return True
+        l = self.leser
+        if l.stand == LESER_KOPF:
+            self.grund = ("Verbindung geschlossen, bevor ein Antwortkopf kam" if not l.kopf and not l.zwischen
+                          else "Verbindung geschlossen, bevor der Kopf zu Ende war (ohne Leerzeile)"
+                          if l.kopf else f"nur eine Zwischenantwort ({l.zwischen[-1]}), dann geschlossen")
+        elif l.art == KOERPER_LAENGE:
+            self.grund = (f"Körper kürzer als angekündigt ({len(self.aufnahme)} von {l.laenge} Bytes), dann "
+                          f"geschlossen")
+        else:
+            self.grund = "chunked ohne das letzte Stück („0“ und Leerzeile), dann geschlossen"
+        return False
+
+    def gilt(self):
+        """aufnahme_gilt: der Körper, der zählt, oder None (keine ganze Zeile)."""
+        l = self.leser
+        if self.kapazitaet is None:
+            return bytes(self.aufnahme) if l.stand == LESER_FERTIG else None
+        if l.stand == LESER_FERTIG and l.art != KOERPER_BIS_ENDE and not self.abgeschnitten:
+            return bytes(self.aufnahme)
+        ganz = ganze_zeilen(bytes(self.aufnahme))
+        return ganz or None
+
+
+def urteilen(antwort, kapazitaet, schliesst, stueck=None):
+    """Das Urteil des Plugins über die Bytes antwort: (status, Körper) oder None.
+    stueck: höchstens so viele Bytes je recv (None: so viele, wie frei sind)."""
+    lesung = Lesung(kapazitaet=kapazitaet)
+    pos, ausgang = 0, None
+    while ausgang is None:
+        if pos >= len(antwort):
+            ausgang = lesung.geschlossen() if schliesst else False
+            break
+        r = min(lesung.frei(), stueck or len(antwort))
+        ausgang = lesung.nehmen(antwort[pos:pos + r])
+        pos += r
+    if not ausgang:
+        return None
+    koerper = lesung.gilt()
+    return None if koerper is None else (lesung.leser.status, koerper)
 
 
 def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, tls=None, ca=None):
@@ -308,10 +645,11 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, 
             a.ausgang, a.grund = "nicht_gesendet", grund
             a.ms = int((time.monotonic() - beginn) * 1000)
             return a
-    roh, kopf_ende, fertig = b"", -1, False
+    lesung = Lesung(kapazitaet=kapazitaet, hoechstens=hoechstens if kapazitaet is None else None)
+    ausgang = None
     try:
         sock.sendall(b"\r\n".join(kopfzeilen) + b"\r\n\r\n")
-        while not fertig:
+        while ausgang is None:
             rest = frist - time.monotonic()
             if rest <= 0:
                 a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
@@ -324,32 +662,18 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, 
                     a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
                 else:
                     a.grund = f"{sekunden(stillstand)} lang kein Byte (Stillstand)"
+                l = lesung.leser
+                if l.stand == LESER_KOERPER and l.art == KOERPER_BIS_ENDE:
+                    a.offen = True
+                    a.grund += (": die Antwort hat weder Content-Length noch „Transfer-Encoding: chunked“, und "
+                                "der Server hält die Verbindung offen (keep-alive), also wartet das Plugin auf "
+                                "das Schließen. Schickt Content-Length oder schließt die Verbindung nach der "
+                                "Antwort")
                 break
-            stueck = sock.recv(65536)
-            roh += stueck
-            if kopf_ende < 0:
-                kopf_ende = roh.find(b"\r\n\r\n")
-                trenner = 4
-                if kopf_ende < 0 and roh.find(b"\n\n") >= 0:
-                    kopf_ende, trenner = roh.find(b"\n\n"), 2
-                if kopf_ende >= 0:
-                    if not _kopf_lesen(a, roh[:kopf_ende]):
-                        a.grund = "keine lesbare Statuszeile"
-                        break
-                    roh = roh[kopf_ende + trenner:]
-                    if hoechstens is not None and a.laenge is not None and a.laenge > hoechstens:
-                        a.grund = (f"Content-Length {a.laenge} ist mehr als die Grenze von "
-                                   f"{hoechstens} Bytes; der Abruf bricht sofort ab")
-                        break
-            if kopf_ende < 0:
-                if not stueck:
-                    a.grund = "Verbindung geschlossen, bevor ein Antwortkopf kam"
-                    break
-                continue
-            fertig, fehler = _koerper_stand(a, roh, stueck, kapazitaet, hoechstens)
-            if fehler:
-                a.grund = fehler
-                break
+            stueck = sock.recv(min(65536, lesung.frei()))
+            ausgang = lesung.nehmen(stueck) if stueck else lesung.geschlossen()
+        if ausgang is False:
+            a.grund = lesung.grund
     except ConnectionResetError:
         a.grund = "Verbindung vom Server zurückgesetzt (RST)"
     except socket.timeout:
@@ -361,72 +685,31 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, 
     finally:
         sock.close()
     a.ms = int((time.monotonic() - beginn) * 1000)
-    if fertig:
-        a.ausgang = "antwort" if 200 <= a.status <= 299 else "fehlerstatus"
-        if karte and a.status != 200:
+    l = lesung.leser
+    a.zwischen = l.zwischen
+    if l.stand != LESER_KOPF:
+        a.status = l.status
+        for name, wert in l.felder:
+            a.kopf[name] = wert
+        a.laenge = l.laenge if l.hat_laenge and l.art == KOERPER_LAENGE else None
+    if ausgang and karte and a.status != 200:
+        ausgang = False
+    if not ausgang:
+        if karte and a.status and a.status != 200 and l.stand != LESER_KOPF:
             a.ausgang = "fehlerstatus"
-    return a
-
-
-def _kopf_lesen(a, kopf):
-    zeilen = kopf.replace(b"\r\n", b"\n").split(b"\n")
-    teile = zeilen[0].split(b" ", 2)
-    if len(teile) < 2 or not teile[0].startswith(b"HTTP/") or not teile[1].isdigit():
-        return False
-    a.status = int(teile[1])
-    for zeile in zeilen[1:]:
-        name, _, wert = zeile.partition(b":")
-        a.kopf[name.strip().lower().decode("latin-1")] = wert.strip().decode("latin-1")
-    if "content-length" in a.kopf and "chunked" not in a.kopf.get("transfer-encoding", "").lower():
-        try:
-            a.laenge = int(a.kopf["content-length"])
-        except ValueError:
-            a.laenge = None
-    return True
-
-
-def _ganze_zeilen(koerper):
-    """Wie das Plugin bei einem Körper ohne bewiesenes Ende: bis zum letzten LF."""
-    return koerper[:koerper.rfind(b"\n") + 1]
-
-
-def _koerper_stand(a, roh, stueck, kapazitaet, hoechstens):
-    """(fertig, Fehler) nach jedem Stück; setzt a.koerper."""
-    if "chunked" in a.kopf.get("transfer-encoding", "").lower():
-        koerper, fertig, fehler = _chunks(roh)
-        if fehler:
-            return False, fehler
-    else:
-        koerper = roh
-        fertig = a.laenge is not None and len(koerper) >= a.laenge
-        if a.laenge is not None:
-            koerper = koerper[:a.laenge]
-    if hoechstens is not None and len(koerper) > hoechstens:
-        return False, f"mehr als {hoechstens} Bytes; der Abruf bricht ab"
-    if kapazitaet is not None and (len(koerper) > kapazitaet - 1 or (len(koerper) >= kapazitaet - 1 and not fertig)):
-        # das Plugin liest nicht weiter und nimmt die ganzen Zeilen, die es hat
-        ganz = _ganze_zeilen(koerper[:kapazitaet - 1])
-        if not ganz:
-            return False, f"länger als {kapazitaet - 1} Bytes und davor kein LF: keine ganze Zeile"
-        a.koerper, a.abgeschnitten = ganz, True
-        return True, None
+        return a
+    koerper = lesung.gilt()
+    if koerper is None:
+        a.grund = (f"länger als {kapazitaet - 1} Bytes und davor kein LF: keine ganze Zeile" if lesung.abgeschnitten
+                   else "ohne Content-Length und ohne ein LF: keine ganze Zeile (das Plugin liest ohne Länge nur "
+                        "ganze Zeilen; schickt Content-Length oder ein LF am Ende)")
+        return a
     a.koerper = koerper
-    if fertig:
-        return True, None
-    if not stueck:
-        if a.laenge is not None or "chunked" in a.kopf.get("transfer-encoding", "").lower():
-            soll = a.laenge if a.laenge is not None else "?"
-            return False, f"Körper kürzer als angekündigt ({len(koerper)} von {soll} Bytes), dann geschlossen"
-        # Ohne Content-Length endet der Körper mit dem Schließen; weil ein Abriss
-        # so aussehen kann, zählen nur ganze Zeilen.
-        if kapazitaet is None:  # der Dateiabruf (Karte) liest keine Zeilen
-            return True, None
-        ganz = _ganze_zeilen(koerper)
-        if koerper and not ganz:
-            return False, "ohne Content-Length und ohne ein LF: keine ganze Zeile"
-        a.koerper, a.rest_ohne_lf = ganz, ganz != koerper
-        return True, None
-    return False, None
+    a.abgeschnitten = lesung.abgeschnitten
+    a.rest_ohne_lf = (kapazitaet is not None and not lesung.abgeschnitten and l.art == KOERPER_BIS_ENDE
+                      and len(koerper) != len(lesung.aufnahme))
+    a.ausgang = "antwort" if 200 <= a.status <= 299 else "fehlerstatus"
+    return a
 
 
 # ---------------------------------------------------------------- Zahlen wie das Plugin
