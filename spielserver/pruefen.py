@@ -26,6 +26,8 @@ Plugins (ein Test vergleicht sie mit src/).
 import argparse
 import ipaddress
 import math
+import re
+import secrets
 import select
 import socket
 import ssl
@@ -79,7 +81,99 @@ ERSTE = (-614.4, 617.6)   # senkrecht, oben nach unten
 ZWEITE = (-549.6, 682.4)  # waagrecht, links nach rechts
 FREI = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~")
 
+# Was der Spieler sieht, als Formate der Quellen des Plugins (ein Test findet jedes
+# genau so in src/): Streifen, Menü, Statuszeile, Chat.
 OHNE_AKTION_TEXT = "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."
+STREIFEN_EINGELAGERT = "%.*s mit %d %% eingelagert (Platz %d). Jetzt im Spawn-Menü ein neues Tier wählen."
+STREIFEN_RAUSGEHOLT = "%.*s mit %d %% zurückgeholt - Leben voll, Platz %d ist wieder frei. Viel Spaß!"
+STREIFEN_GELOESCHT = "Platz %d gelöscht: %.*s (%d %%) ist endgültig weg."
+STREIFEN_GING_NICHT = "Ging nicht: %.*s"
+PUNKTE_MIT_RANG = "%d Punkte · %.*s · nächste in %d:%02d"
+PUNKTE_OHNE_RANG = "%d Punkte · nächste in %d:%02d"
+STATUS_LAEUFT = "läuft — %d in Hörweite | %s"
+STATUS_KEINE_POSITION = "keine Position%s"
+SPRACHWEITE_NORMAL = "Normal (15 m)"
+CHAT_AKTION = "[Farnek-Voice] %s: "
+CHAT_HILFE = "[Farnek-Voice] "
+CHAT_ZEILE_GROESSE = 340
+STALL_ART_GROESSE = 64
+STALL_GRUND_GROESSE = 256
+PUNKTE_RANG_GROESSE = 48
+# So weit reicht die größte Sprachweite (Rufen); wer weiter weg steht, hört nichts.
+RUFWEITE = 100.0
+# Eine TeamSpeak-Kennung ("Unique ID"): 20 Bytes in Base64, 28 Zeichen mit "=".
+KENNUNG_FORM = re.compile(r"[A-Za-z0-9+/]{27}=")
+
+
+def streifen_ereignis(art, spezies, wachstum, platz):
+    """Der Streifen zu einem Ereignis (oder einer gelungenen Aktion mit werte):
+    stored und redeemed, jede andere Art als Löschen."""
+    if art == "stored":
+        return STREIFEN_EINGELAGERT % (STALL_ART_GROESSE, spezies, wachstum, platz)
+    if art == "redeemed":
+        return STREIFEN_RAUSGEHOLT % (STALL_ART_GROESSE, spezies, wachstum, platz)
+    return STREIFEN_GELOESCHT % (platz, STALL_ART_GROESSE, spezies, wachstum)
+
+
+def punkte_zeile(stand, rest, rang):
+    """Die Punkte oben rechts im Menü; Minuten und Sekunden wie in C (gegen null
+    gerundet, der Rest mit dem Vorzeichen)."""
+    minuten = int(rest / 60)
+    sek = rest - 60 * minuten
+    if rang and rang != "Standard":
+        return PUNKTE_MIT_RANG % (stand, PUNKTE_RANG_GROESSE, rang, minuten, sek)
+    return PUNKTE_OHNE_RANG % (stand, minuten, sek)
+
+
+def _utf8_folge(d, i):
+    """Länge der gültigen UTF-8-Folge bei d[i] (1 bis 4) und ihr Codepunkt, 0 sonst
+    (wie folge() in kern/text.cpp)."""
+    b = d[i]
+    if b < 0x80:
+        return 1, b
+    if 0xC2 <= b <= 0xDF:
+        n, z = 2, b & 0x1F
+    elif 0xE0 <= b <= 0xEF:
+        n, z = 3, b & 0x0F
+    elif 0xF0 <= b <= 0xF4:
+        n, z = 4, b & 0x07
+    else:
+        return 0, 0
+    for k in range(1, n):
+        if i + k >= len(d) or d[i + k] & 0xC0 != 0x80:
+            return 0, 0
+        z = (z << 6) | (d[i + k] & 0x3F)
+    if (n == 3 and z < 0x800) or (n == 4 and not 0x10000 <= z <= 0x10FFFF) or 0xD800 <= z <= 0xDFFF:
+        return 0, 0
+    return n, z
+
+
+def saeubern(daten, groesse):
+    """text_saeubern: bis zur ersten 0, Steuerzeichen werden Leerzeichen,
+    ungültiges UTF-8 "?", höchstens groesse - 1 Bytes, nur ganze Zeichen."""
+    nul = daten.find(b"\0")
+    d = daten if nul < 0 else daten[:nul]
+    aus, i = bytearray(), 0
+    while i < len(d):
+        n, z = _utf8_folge(d, i)
+        if n == 0 or z < 0x20 or 0x7F <= z <= 0x9F:
+            if len(aus) + 1 >= groesse:
+                break
+            aus += b"?" if n == 0 else b" "
+            i += n or 1
+            continue
+        if len(aus) + n >= groesse:
+            break
+        aus += d[i:i + n]
+        i += n
+    return aus.decode("utf-8")
+
+
+def chat_zeile(vorne, daten):
+    """Eine Chatzeile des Plugins: vorne, dann der gesäuberte Text in den Rest
+    von 340 Bytes."""
+    kopf = vorne.encode("utf-8")
+    return vorne + saeubern(daten, CHAT_ZEILE_GROESSE - len(kopf))
 
 
 def kodieren(text):
@@ -92,7 +186,9 @@ def kodieren(text):
 def zeigen(daten, hoechstens=60):
     """Bytes lesbar für den Bericht, gekürzt."""
     text = daten.decode("utf-8", "backslashreplace") if isinstance(daten, bytes) else daten
-    text = text.replace("\r", "\\r").replace("\t", "\\t")
+    # eine BOM und andere unsichtbare Zeichen sichtbar
+    text = (text.replace("\r", "\\r").replace("\t", "\\t").replace("\ufeff", "<BOM>")
+            .replace("\u200b", "<ZWSP>").replace("\0", "\\0"))
     return "„" + (text if len(text) <= hoechstens else text[:hoechstens] + "…") + "“"
 
 
@@ -828,6 +924,7 @@ class Bericht:
         self.anfrage = ""
         self.gelesen = []    # was das Plugin liest und zeigt
         self.befunde = []    # was übersprungen, gekürzt, falsch gelesen wird
+        self.warnungen = []  # vermutlich falsch; der Grund steht dabei (kein Befund)
 
     def liest(self, text):
         self.gelesen.append(text)
@@ -835,12 +932,20 @@ class Bericht:
     def befund(self, text):
         self.befunde.append(text)
 
+    def warnung(self, text):
+        self.warnungen.append(text)
+
+    def harmlos(self, text):
+        self.gelesen.append("harmlos: " + text)
+
     def ausgeben(self, aus):
         aus.write(f"\n== {self.titel}\n")
         if self.anfrage:
             aus.write(f"   {self.anfrage}\n")
         for z in self.gelesen:
             aus.write(f"   liest: {z}\n")
+        for z in self.warnungen:
+            aus.write(f"   WARNUNG: {z}\n")
         for z in self.befunde:
             aus.write(f"   BEFUND: {z}\n")
         if not self.befunde:
@@ -854,9 +959,22 @@ def _text_zeilen(koerper):
     return (koerper if nul < 0 else koerper[:nul]).decode("latin-1"), nul
 
 
-def _gemeinsam(b, abruf, kapazitaet):
-    """Befunde, die jede Textantwort betreffen."""
+def _gemeinsam(b, abruf, kapazitaet, cr_harmlos=False):
+    """Befunde, die jede Textantwort betreffen. cr_harmlos: der Leser dieses
+    Endpunkts entfernt das CR vor dem LF."""
     koerper = abruf.koerper
+    for status in abruf.zwischen:
+        b.harmlos(f"vor der Antwort kam eine Zwischenantwort {status}; das Plugin übergeht sie")
+    kodierung = abruf.kopf.get("content-encoding", "").strip()
+    if (kodierung and kodierung.lower() != "identity") or koerper[:2] == b"\x1f\x8b":
+        welche = kodierung or "gzip (die ersten Bytes sind 1F 8B)"
+        b.befund(f"der Körper ist gepackt (Content-Encoding: {welche}): das Plugin entpackt nichts und liest "
+                 f"die gepackten Bytes als Text, also nichts Brauchbares. Schickt ihn ungepackt (schaltet "
+                 f"Content-Encoding: gzip für diese Pfade ab, etwa „gzip off;“ in nginx)")
+        return
+    if koerper.startswith(b"\xef\xbb\xbf"):
+        b.befund("der Körper beginnt mit einer BOM (EF BB BF, unsichtbar): das Plugin liest sie als Teil der "
+                 "ersten Zeile, „<BOM>ok“ ist kein „ok“. Schickt UTF-8 ohne BOM")
     if abruf.abgeschnitten:
         b.befund(f"die Antwort ist länger als {kapazitaet - 1} Bytes: das Plugin liest nur die ganzen "
                  f"Zeilen darin und übergeht den Rest"
@@ -874,7 +992,9 @@ def _gemeinsam(b, abruf, kapazitaet):
         if not (abruf.abgeschnitten and fehler.start >= len(koerper) - 3):
             b.befund(f"kein gültiges UTF-8 (zuerst in Zeile {zeile}, Byte {fehler.start}): "
                      f"das Plugin zeigt solche Bytes als „?“ oder vergleicht sie roh")
-    if b"\r" in koerper:
+    if b"\r" in koerper and cr_harmlos:
+        b.harmlos("Zeilen enden mit CR LF; in der Umgebung entfernt das Plugin das CR")
+    elif b"\r" in koerper:
         b.befund("Zeilen enden mit CR LF: das Plugin erwartet nur LF (CR bleibt in manchen Feldern stehen)")
 
 
@@ -949,15 +1069,17 @@ def im_quadrat(erste, zweite):
 
 # ---------------------------------------------------------------- Umgebung
 
-def umgebung_pruefen(abruf, b):
+def umgebung_pruefen(abruf, b, eigene=""):
+    """eigene: die TeamSpeak-Kennung des Spielers (--kennung), leer unbekannt."""
     statuszeile = {"fehlerstatus": f"Server meldet Fehler {abruf.status}",
                    "ohne_antwort": "Server antwortet nicht — es geht weiter, sobald er antwortet"}.get(
                        abruf.ausgang, "Server nicht erreichbar")
     if _ungesagt(b, abruf, f"Statuszeile „{statuszeile}“, alle Positionen bleiben, wie sie waren."):
         return
-    _gemeinsam(b, abruf, KAPAZITAET["umgebung"])
+    _gemeinsam(b, abruf, KAPAZITAET["umgebung"], cr_harmlos=True)
     text, _ = _text_zeilen(abruf.koerper)
     selbst = karte = None
+    leer = 0
     beute = None
     nah, kennungen, grund = [], set(), None
     fremd = []
@@ -965,7 +1087,10 @@ def umgebung_pruefen(abruf, b):
     if zeilen and zeilen[-1] == "":
         zeilen.pop()
     for nr, roh in enumerate(zeilen, 1):
-        if not roh or roh[0] not in "skbna":
+        if not roh.strip(" \r"):
+            leer += 1
+            continue
+        if roh[0] not in "skbna":
             fremd.append((nr, roh))
             continue
         zeile = _lang(b, nr, roh, ZEILE_MAX).rstrip("\r ")
@@ -1032,6 +1157,8 @@ def umgebung_pruefen(abruf, b):
                          f"„keine Position{grund.encode('latin-1').decode('utf-8', 'replace')}“")
         else:
             fremd.append((nr, roh))
+    if leer:
+        b.harmlos(f"{leer} leere Zeile(n); das Plugin übergeht sie")
     if fremd:
         erste = fremd[0]
         b.befund(f"{len(fremd)} Zeile(n) ohne bekanntes Schlüsselwort übersprungen (zuerst Zeile "
@@ -1048,19 +1175,73 @@ def umgebung_pruefen(abruf, b):
         return
     b.liest(f"Hörer bei ({selbst[0]:.2f}, {selbst[1]:.2f}, {selbst[2]:.2f}) m, Blick "
             f"({selbst[3]:.2f}, {selbst[4]:.2f}, {selbst[5]:.2f}), y oben")
+    _blick_pruefen(b, selbst[3:6])
     if karte is None:
         b.befund("keine gültige „karte“-Zeile: die Karte (F2) zeigt keinen eigenen Punkt")
     else:
         b.liest(f"Karte: erste {karte[0] / 1000:.1f} (senkrecht), zweite {karte[1] / 1000:.1f} (waagrecht)")
+        if max(abs(karte[0]), abs(karte[1])) <= 1232 and (karte[0], karte[1]) != (0, 0):
+            b.befund(f"Kartenzahlen {karte[0]:g} {karte[1]:g} sehen nicht tausendfach aus: geteilt durch 1000 "
+                     f"liegen sie kaum 1,2 Einheiten von der Mitte einer Karte von 1232 Einheiten, der Punkt "
+                     f"klebt an der Mitte. Schickt die Kartenkoordinaten mal 1000 (der Referenzserver: erste = "
+                     f"x · 1000, zweite = z · 1000); steht der Spieler wirklich in der Mitte, ist es keiner")
     if beute is None:
         b.befund("keine „beute“-Zeile: das Plugin lässt die Beuteanzeige (F3), wie sie ist")
     else:
         b.liest("Beute (F3) erlaubt" if beute else "Beute (F3) verboten, eine offene Anzeige geht aus")
-    for kennung, w in nah:
+    for nr_k, (k, w) in enumerate(nah):
         abstand = math.dist(w, selbst[:3])
-        b.liest(f"nah {kennung.encode('latin-1').decode('utf-8', 'replace')} bei ({w[0]:.2f}, {w[1]:.2f}, "
+        b.liest(f"nah {k.encode('latin-1').decode('utf-8', 'replace')} bei ({w[0]:.2f}, {w[1]:.2f}, "
                 f"{w[2]:.2f}), {abstand:.1f} m entfernt")
-    b.liest(f"Statuszeile „läuft — {len(nah)} in Hörweite | …“")
+        if abstand > RUFWEITE:
+            b.befund(f"„nah {k.encode('latin-1').decode('utf-8', 'replace')}“ steht {abstand:.0f} m entfernt, "
+                     f"weiter als die größte Sprachweite (Rufen, {RUFWEITE:.0f} m): so weit weg hört ihn der "
+                     f"Spieler kaum, die Statuszeile zählt ihn trotzdem. Sind die Positionen Zentimeter oder "
+                     f"andere Einheiten? Das Plugin rechnet in Metern; schickt Meter und nur, wen er hört")
+    _kennungen_pruefen(b, [k for k, _ in nah], eigene)
+    b.liest("Statuszeile „" + STATUS_LAEUFT % (len(nah), SPRACHWEITE_NORMAL) + "“ (mit der Sprachweite Normal)")
+
+
+def _blick_pruefen(b, f):
+    laenge = math.sqrt(sum(v * v for v in f))
+    if laenge == 0:
+        b.befund("die Blickrichtung ist (0, 0, 0): sie zeigt nirgendwohin, der 3D-Klang hat kein Vorn und "
+                 "Hinten. Schickt den Vektor, in den der Spieler schaut (Länge egal, nur nicht null)")
+    elif math.hypot(f[0], f[2]) <= 1e-3 * laenge:
+        b.befund(f"die Blickrichtung ({f[0]:g}, {f[1]:g}, {f[2]:g}) zeigt genau nach oben oder unten (parallel "
+                 f"zu y, der Achse nach oben): links und rechts sind so nicht bestimmt. Hat euer Spiel z oben? "
+                 f"Dann tauscht y und z in Position und Blickrichtung (das Plugin: y oben)")
+
+
+def _kennungen_pruefen(b, nah, eigene):
+    """nah: die gelesenen Kennungen; eigene: --kennung oder leer."""
+    echt = bool(KENNUNG_FORM.fullmatch(eigene))
+    for k in nah:
+        sichtbar = zeigen(k.encode("latin-1"))
+        if eigene and k == eigene:
+            b.befund(f"die eigene Kennung {sichtbar} steht in „nah“: das Plugin stellt den Spieler nicht zu sich "
+                     f"selbst, zählt die Zeile aber mit (die Statuszeile sagt „{len(nah)} in Hörweite“). Lasst "
+                     f"den Spieler selbst aus „nah“ weg")
+            continue
+        try:
+            k.encode("ascii")
+            unmoeglich = any(c.isspace() or not c.isprintable() for c in k)
+        except UnicodeEncodeError:
+            unmoeglich = True
+        folge = ("das Plugin vergleicht sie Byte für Byte mit der TeamSpeak-Kennung (Unique ID) jedes Clients "
+                 "im Kanal, also hört der Spieler ihn nie, und die Statuszeile zählt ihn trotzdem. Schickt die "
+                 "Kennung, wie TeamSpeak sie nennt (28 Zeichen Base64 mit „=“ am Ende), nicht den Namen")
+        if unmoeglich:
+            b.befund(f"„nah {sichtbar[1:-1]}“: das kann keine TeamSpeak-Kennung sein (Bytes außerhalb "
+                     f"von druckbarem ASCII, eine Kennung ist Base64); {folge}")
+        elif not KENNUNG_FORM.fullmatch(k):
+            if echt:
+                b.befund(f"„nah {sichtbar[1:-1]}“ hat nicht die Form einer TeamSpeak-Kennung wie die des "
+                         f"Spielers ({len(eigene)} Zeichen Base64 mit „=“): ist es ein Spielername? {folge}")
+            else:
+                b.warnung(f"„nah {sichtbar[1:-1]}“ hat nicht die Form einer TeamSpeak-Kennung (28 Zeichen Base64 "
+                          f"mit „=“ am Ende): ist es ein Spielername, {folge}. Vermutung: ein Testserver kann "
+                          f"andere Kennungen haben; mit --kennung einer echten Kennung entscheidet der Prüfer")
 
 
 def _zahlen(zeile, i, n):
@@ -1251,6 +1432,16 @@ def punkte_pruefen(abruf, b):
                  f"Wort, Leerzeichen als „_“")
     rang_text = (rang or "").replace("_", " ").encode("latin-1").decode("utf-8", "replace")
     b.liest(f"{int32(stand)} Punkte, nächster in {int32(rest)} s" + (f", Rang „{rang_text}“" if rang else ""))
+    zeile = punkte_zeile(int32(stand), int32(rest), rang_text)
+    b.liest(f"das Menü zeigt „{zeile}“")
+    if int32(rest) < 0:
+        b.befund(f"die Sekunden bis zum nächsten Punkt sind negativ ({int32(rest)}): das Menü zeigt „{zeile}“. "
+                 f"Schickt die verbleibenden Sekunden, 0 oder mehr")
+    elif int32(rest) > 86400:
+        b.warnung(f"{int32(rest)} Sekunden bis zum nächsten Punkt sind mehr als ein Tag (das Menü zeigt "
+                  f"„{zeile}“): Millisekunden statt Sekunden? Gibt es Punkte so selten, stimmt es")
+    if int32(stand) < 0:
+        b.befund(f"negative Punkte ({int32(stand)}): das Menü zeigt „{zeile}“; schickt 0 oder mehr")
 
 
 def ereignisse_pruefen(abruf, b, seit):
@@ -1264,6 +1455,7 @@ def ereignisse_pruefen(abruf, b, seit):
                  f"das Plugin übergeht sie und zeigt keine Ereignisse")
         return None
     jetzt, liste, letzte = None, [], seit
+    b.ereignisse = liste
     for nr, roh in enumerate(_lese_zeilen(text), 1):
         zeile = _lang(b, nr, roh, ZEILE_MAX)
         if nr == 1 and zeile.rstrip("\r") == "ok":
@@ -1302,16 +1494,15 @@ def ereignisse_pruefen(abruf, b, seit):
             continue
         letzte = eid
         if jetzt is not None and eid > jetzt:
-            b.befund(f"Zeile {nr}: Ereignis {eid} liegt über „jetzt {jetzt}“")
+            b.befund(f"Zeile {nr}: Ereignis {eid} liegt über „jetzt {jetzt}“: „jetzt“ ist die Nummer des "
+                     f"neuesten Ereignisses, mindestens {eid}. Sonst nimmt das Plugin die nächste Antwort ohne "
+                     f"Ereignis als Neuzählung, fragt wieder ab {jetzt} und bekommt dieselben Ereignisse immer "
+                     f"wieder")
         art_t = spezies.encode("latin-1").decode("utf-8", "replace")
-        if art == "stored":
-            zeigt = f"„{art_t} mit {wachstum} % in Platz {platz} eingelagert“"
-        elif art == "redeemed":
-            zeigt = f"„Platz {platz}: {art_t} mit {wachstum} % zurückgeholt“"
-        else:
-            zeigt = f"„Platz {platz} gelöscht: {art_t} ({wachstum} %) ist endgültig weg.“"
-            if art != "deleted":
-                b.befund(f"Zeile {nr}: Ereignisart „{art}“ kennt das Plugin nicht; es zeigt sie als Löschen")
+        zeigt = "„" + streifen_ereignis(art, art_t, wachstum, platz) + "“"
+        if art not in ("stored", "redeemed", "deleted"):
+            b.befund(f"Zeile {nr}: Ereignisart „{art}“ kennt das Plugin nicht; es zeigt sie als Löschen "
+                     f"({zeigt}). Schickt nur „stored“, „redeemed“ oder „deleted“")
         if seit:
             b.liest(f"Ereignis {eid} ({art}): der Streifen zeigt {zeigt}")
     if jetzt is not None and seit and jetzt < seit:
@@ -1320,6 +1511,46 @@ def ereignisse_pruefen(abruf, b, seit):
     elif jetzt is not None:
         b.liest(f"jetzt {jetzt}" + (" (Startpunkt für die nächsten Abfragen)" if seit == 0 else ""))
     return jetzt
+
+
+AKTION_WORT = {"stored": "Einlagern", "redeemed": "Rausholen", "deleted": "Löschen"}
+
+
+def ereignisse_nach_aktionen(abruf, b, seit, gelungen):
+    """Nach den Aktionen: je gelungener Aktion ein Ereignis ihrer Art, in ihrer
+    Reihenfolge, älteste zuerst, Nummern über seit, jetzt mindestens die größte."""
+    jetzt = ereignisse_pruefen(abruf, b, seit)
+    liste = getattr(b, "ereignisse", None)
+    if liste is None:
+        return jetzt
+    ids = [e[0] for _, e in liste]
+    arten = [e[1] for _, e in liste]
+    # Aktionen ohne Antwort (None) können geschehen sein oder nicht
+    offen = None in gelungen
+    gelungen = [g for g in gelungen if g]
+    if len(ids) > 1 and all(x > y for x, y in zip(ids, ids[1:])):
+        b.befund(f"die Ereignisse kommen neueste zuerst ({', '.join(map(str, ids))}): das Plugin zeigt das erste "
+                 f"und übergeht jedes mit kleinerer Nummer danach, die älteren sieht der Spieler nie. Schickt "
+                 f"älteste zuerst")
+        arten = arten[::-1]
+    erwartet = ", ".join(gelungen) or "keine"
+    gekommen = ", ".join(arten) or "keine"
+    if gelungen and not arten:
+        b.befund(f"nach den gelungenen Aktionen ({', '.join(AKTION_WORT[a] for a in gelungen)}) kommt kein "
+                 f"Ereignis: geschieht dasselbe über Discord oder den Spielchat, kündigt der Streifen nichts an. "
+                 f"Jede Änderung des Lagers gehört als Ereignis in diese Liste")
+    elif arten != gelungen and not (offen and _teilfolge(gelungen, arten)):
+        b.befund(f"die Ereignisse passen nicht zu den Aktionen: erwartet (in dieser Reihenfolge) „{erwartet}“, "
+                 f"gekommen „{gekommen}“. Arten heißen „stored“, „redeemed“, „deleted“; jede andere zeigt das "
+                 f"Plugin als Löschen")
+    if arten == gelungen and arten:
+        b.liest(f"Ereignisse passen zu den Aktionen: {gekommen}")
+    return jetzt
+
+
+def _teilfolge(kurz, lang):
+    rest = iter(lang)
+    return all(any(x == y for y in rest) for x in kurz)
 
 
 def _ereignis_lesen(s):
@@ -1343,11 +1574,11 @@ def aktion_pruefen(abruf, b, wort):
         b.befund(f"Status {abruf.status}: Chat und Streifen „{wort}: Server meldet Fehler {abruf.status} - "
                  f"ob es geklappt hat, zeigt dein Lager (F4).“ Eine Absage mit „nein …“ vorn im Körper "
                  f"läse das Plugin auch mit diesem Status")
-        return
+        return None
     if abruf.ausgang == "ohne_antwort":
         b.befund(f"gesendet ohne vollständige Antwort ({abruf.grund}): Chat und Streifen "
                  f"„{wort}: {OHNE_AKTION_TEXT}“")
-        return
+        return None
     _gemeinsam(b, abruf, KAPAZITAET["aktion"])
     text, _ = _text_zeilen(abruf.koerper)
     anhang = text.find("\nwerte ")
@@ -1388,10 +1619,32 @@ def aktion_pruefen(abruf, b, wort):
         b.befund("„ok“ ohne lesbare „werte“-Zeile: der Streifen kennt weder Art noch Platz")
     if not erfolg and not nachricht:
         nachricht = "Keine Antwort vom Server."
-    zeigen_text = nachricht.split("\n")[0].encode("latin-1").decode("utf-8", "replace")
-    b.liest(("gelungen" if erfolg else "nicht gelungen") + f": Chat „[Farnek-Voice] {wort}: {zeigen_text}“"
+    # Der Chat zeigt die erste Zeile der Antwort samt Statuswort.
+    erste = abruf.koerper.split(b"\0")[0].rstrip(b"\r\n").split(b"\n")[0]
+    chat = chat_zeile(CHAT_AKTION % wort, erste)
+    b.liest(("gelungen" if erfolg else "nicht gelungen") + f": Chat „{chat}“"
             + (f", Werte {werte[0].encode('latin-1').decode('utf-8', 'replace')} {werte[1]} % Platz {werte[2]}"
                if werte else ""))
+    # der Grund des Streifens wie lager_ergebnis_lesen: roh bis vor „werte“, 255 Bytes
+    roh = abruf.koerper.split(b"\0")[0].rstrip(b"\r\n")
+    ende = roh.find(b"\nwerte ")
+    roh = roh[:ende] if ende >= 0 else roh
+    for status in (b"ok", b"nein", b"aus"):
+        if roh.startswith(status):
+            roh = roh[len(status):]
+            break
+    grund = roh.lstrip(b" ")[:STALL_GRUND_GROESSE - 1].decode("utf-8", "replace")
+    if not erfolg and not grund:
+        grund = "Keine Antwort vom Server."
+    if erfolg and werte:
+        streifen = streifen_ereignis({"Einlagern": "stored", "Rausholen": "redeemed"}.get(wort, "deleted"),
+                                     werte[0].encode("latin-1").decode("utf-8", "replace"), werte[1], werte[2])
+    elif erfolg:
+        streifen = grund or "Erledigt."
+    else:
+        streifen = STREIFEN_GING_NICHT % (STALL_GRUND_GROESSE, grund)
+    b.liest(f"der Streifen zeigt „{streifen}“")
+    return erfolg
 
 
 def hilfe_pruefen(abruf, b):
@@ -1409,7 +1662,8 @@ def hilfe_pruefen(abruf, b):
         b.befund("die Antwort hat mehrere Zeilen: der Chat zeigt sie als eine, Umbrüche werden Leerzeichen")
     if not text.strip():
         b.befund("leere Antwort: der Chat zeigt nur „[Farnek-Voice] “")
-    b.liest(f"Chat „[Farnek-Voice] {' '.join(text.split(chr(10)))}“")
+    chat = chat_zeile(CHAT_HILFE, abruf.koerper.split(b"\0")[0].rstrip(b"\r\n"))
+    b.liest(f"Chat „{chat}“")
 
 
 # ---------------------------------------------------------------- Karte
@@ -1477,6 +1731,44 @@ def karte_pruefen(abruf, b):
 
 # ---------------------------------------------------------------- Ablauf
 
+def fremder_code(wirt, port, tls, ca, code, zusatz, echt):
+    """Eine Umgebungsabfrage mit einem erfundenen Code: sie muss abgelehnt werden."""
+    erfunden = "pruefer-" + secrets.token_hex(6)
+    while erfunden == code:
+        erfunden = "pruefer-" + secrets.token_hex(6)
+    b = Bericht("Erfundener Code (Umgebung, wie ein Fremder fragt)")
+    ziel = ("/ts/umgebung?code=" + kodieren(erfunden) + zusatz).encode("ascii")
+    a = holen(wirt, port, ziel, "position", kapazitaet=KAPAZITAET["umgebung"], tls=tls, ca=ca)
+    _anfrage_zeile(b, ziel, a, "position")
+    _nach_statuswort(b, a, STATUSWOERTER["/ts/umgebung"])
+    if a.ausgang == "fehlerstatus":
+        b.warnung(f"Status {a.status} ohne „aus …“ vorn: abgelehnt, aber der Spieler sieht nur „Server meldet "
+                  f"Fehler {a.status}“ statt des Grunds. Schickt 200 mit „aus — Zugangscode unbekannt“")
+        return b
+    if a.ausgang != "antwort":
+        b.warnung(f"keine Antwort auf einen erfundenen Code ({a.grund}): ob der Server ihn ablehnt, bleibt offen")
+        return b
+    text, _ = _text_zeilen(a.koerper)
+    zeilen = [z.rstrip("\r ") for z in text.split("\n")]
+    if any(z.startswith("selbst ") for z in zeilen):
+        gleich = (" – Byte für Byte dieselbe Antwort wie auf den echten Code"
+                  if echt.ausgang == "antwort" and echt.koerper == a.koerper else "")
+        b.befund(f"der Server antwortet auf den erfundenen Code {erfunden!r} mit einer Position wie auf einen "
+                 f"echten{gleich}: er prüft den Code nicht. Jeder, der irgendeinen Code eintippt, spielt als "
+                 f"dieser Spieler, und mit demselben Code kann er dessen Lager einlagern, rausholen und "
+                 f"löschen. Lehnt unbekannte Codes ab: eine Zeile „aus — Zugangscode unbekannt“ (und auf den "
+                 f"übrigen Endpunkten „aus …“)")
+    elif any(z.startswith("aus") for z in zeilen):
+        grund = next(z for z in zeilen if z.startswith("aus"))[3:][:GRUND_MAX]
+        b.liest("abgelehnt: Statuszeile „" + STATUS_KEINE_POSITION %
+                (grund.encode("latin-1").decode("utf-8", "replace") or " — bist du im Spiel?") + "“")
+    else:
+        b.befund(f"auf den erfundenen Code kommt weder „selbst“ noch „aus“ ({zeigen(a.koerper[:40])}): der "
+                 f"Spieler sieht „keine Position — bist du im Spiel?“ statt eines Grunds. Antwortet mit "
+                 f"„aus — Zugangscode unbekannt“")
+    return b
+
+
 def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
     """Alle Berichte in Reihenfolge; wirft ValueError bei falscher Adresse."""
     teile = urlsplit(basis)
@@ -1505,8 +1797,8 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
         if not weiter:
             return berichte, weiter is not None
 
-    def text(titel, pfad, zusatz, art, kapazitaet, pruefer, *extra):
-        ziel = (kodieren(pfad.encode("utf-8")).replace("%2F", "/") + "?code=" + c + zusatz).encode("ascii")
+    def text(titel, pfad, zusatz, art, kapazitaet, pruefer, *extra, code=None):
+        ziel = (kodieren(pfad.encode("utf-8")).replace("%2F", "/") + "?code=" + (code or c) + zusatz).encode("ascii")
         b = Bericht(titel)
         a = holen(wirt, port, ziel, art, kapazitaet=kapazitaet, tls=tls, ca=ca)
         _anfrage_zeile(b, ziel, a, art)
@@ -1515,11 +1807,12 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
         berichte.append(b)
         return a, ergebnis
 
-    a, _ = text("Umgebung (Abstandston, alle 300 ms)", "/ts/umgebung",
-                f"&kennung={kodieren(kennung)}&modus=normal", "position", KAPAZITAET["umgebung"],
-                umgebung_pruefen)
+    umgebung_zusatz = f"&kennung={kodieren(kennung)}&modus=normal"
+    a, _ = text("Umgebung (Abstandston, alle 300 ms)", "/ts/umgebung", umgebung_zusatz, "position",
+                KAPAZITAET["umgebung"], umgebung_pruefen, kennung)
     if a.ausgang == "nicht_gesendet":
         return berichte, False
+    berichte.append(fremder_code(wirt, port, tls, ca, code, umgebung_zusatz, a))
     text("Beuteplätze (F3)", "/ts/beute", "", "abfrage", KAPAZITAET["beute"], beute_pruefen)
     text("Lager-Menü (F4, alle 3 s)", "/ts/lager", "", "abfrage", KAPAZITAET["lager"], lager_pruefen)
     text("Punkte (jede fünfte Auffrischung des Menüs)", "/ts/punkte", "", "abfrage",
@@ -1537,12 +1830,19 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
         karte_pruefen(a, b)
         berichte.append(b)
     if aktionen:
-        for titel, pfad, zusatz, wort in (
-                ("Einlagern (nach 5 s Countdown)", "/ts/lager/einlagern", "", "Einlagern"),
-                ("Rausholen (nach 3 s Countdown)", "/ts/lager/ausparken", f"&nr={nr}", "Rausholen"),
-                ("Löschen (nach 5 s Countdown)", "/ts/lager/löschen", f"&nr={nr}", "Löschen")):
-            text(titel, pfad, zusatz, "aktion", KAPAZITAET["aktion"], aktion_pruefen, wort)
+        gelungen = []
+        for titel, pfad, zusatz, wort, art in (
+                ("Einlagern (nach 5 s Countdown)", "/ts/lager/einlagern", "", "Einlagern", "stored"),
+                ("Rausholen (nach 3 s Countdown)", "/ts/lager/ausparken", f"&nr={nr}", "Rausholen", "redeemed"),
+                ("Löschen (nach 5 s Countdown)", "/ts/lager/löschen", f"&nr={nr}", "Löschen", "deleted")):
+            _, erfolg = text(titel, pfad, zusatz, "aktion", KAPAZITAET["aktion"], aktion_pruefen, wort)
+            if erfolg or erfolg is None:
+                gelungen.append(art if erfolg else None)
         text("Bitte ans Team", "/ts/lager/hilfe", "&nr=0", "aktion", KAPAZITAET["aktion"], hilfe_pruefen)
+        # Was Discord und der Spielchat ankündigen ließen: dieselben Aktionen als Ereignisse.
+        if jetzt is not None and jetzt > 0:
+            text(f"Ereignisse nach den Aktionen (seit={jetzt})", "/ts/lager/ereignisse", f"&seit={jetzt}",
+                 "abfrage", KAPAZITAET["ereignisse"], ereignisse_nach_aktionen, jetzt, gelungen)
     return berichte, True
 
 
