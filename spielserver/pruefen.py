@@ -443,7 +443,11 @@ class Leser:
             name = name.decode("latin-1").lower()
             self.felder.append((name, wert.decode("latin-1")))
             if name == "content-length":
-                if not wert or len(wert) > 18 or any(c not in ZIFFERN for c in wert):
+                if not wert:
+                    return self._kaputt("Content-Length ohne Wert (steht die Zahl in einer gefalteten "
+                                        "Folgezeile?): das Plugin nimmt die Antwort nicht; schickt den Wert in "
+                                        "derselben Zeile")
+                if len(wert) > 18 or any(c not in ZIFFERN for c in wert):
                     return self._kaputt(f"Content-Length {zeigen(wert, 30)} ist keine Zahl aus Ziffern: das "
                                         f"Plugin nimmt die Antwort nicht")
                 zahl = int(wert)
@@ -1305,6 +1309,9 @@ def beute_pruefen(abruf, b):
         y, i = float_lesen(zeile, i) if x is not None else (None, i)
         if nr == 1 and wort == "ok" and x is None:
             continue
+        if not roh.strip("\r "):
+            b.harmlos(f"Zeile {nr} ist eine leere Zeile; das Plugin übergeht sie")
+            continue
         if wort is None or x is None or y is None or not (math.isfinite(x) and math.isfinite(y)) \
                 or wort not in arten:
             uebersprungen.append((nr, roh))
@@ -1389,6 +1396,8 @@ def lager_pruefen(abruf, b):
             rausholbar = _feld_zahl(b, nr, "Rausholbar", teile[4])
             grund = _pipe_text(b, nr, "der Grund", teile[5], FIGUR_GRUND_MAX)
             plaetze.append((platz_nr, art, wachstum, zustand, rausholbar, grund))
+        elif not roh.strip("\r "):
+            b.harmlos(f"Zeile {nr} ist eine leere Zeile; das Plugin übergeht sie")
         else:
             b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen (weder „figur“ noch „platz“)")
     if figur is None:
@@ -1477,6 +1486,8 @@ def ereignisse_pruefen(abruf, b, seit):
                          f"und TIERART ≤ {STALL_ART_MAX} Bytes")
                 continue
             liste.append((nr, e))
+        elif not roh.strip("\r "):
+            b.harmlos(f"Zeile {nr} ist eine leere Zeile; das Plugin übergeht sie")
         else:
             b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen (weder „jetzt“ noch „ereignis“)")
     if jetzt is None:

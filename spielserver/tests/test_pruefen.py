@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 import unittest
 from urllib.parse import parse_qs, unquote_to_bytes, urlsplit
 
@@ -179,6 +180,7 @@ class Attrappe:
     def __init__(self, kontext=None):
         """kontext: ein ssl.SSLContext des Servers, dann über TLS."""
         self.antworten = {}
+        self.offen_halten = {}  # Pfad → Sekunden, die die Verbindung nach der Antwort offen bleibt
         self.kontext = kontext
         self.sock = socket.create_server(("127.0.0.1", 0))
         self.port = self.sock.getsockname()[1]
@@ -246,6 +248,9 @@ class Attrappe:
             self._ereignis_merken(pfad, antwort)
             try:
                 verbindung.sendall(antwort)
+                if pfad in self.offen_halten:
+                    # wie ein Server mit keep-alive: die Verbindung bleibt offen
+                    time.sleep(self.offen_halten[pfad])
             except OSError:
                 pass
             verbindung.close()
