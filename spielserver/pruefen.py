@@ -26,6 +26,8 @@ Plugins (ein Test vergleicht sie mit src/).
 import argparse
 import ipaddress
 import math
+import re
+import secrets
 import select
 import socket
 import ssl
@@ -79,7 +81,99 @@ ERSTE = (-614.4, 617.6)   # senkrecht, oben nach unten
 ZWEITE = (-549.6, 682.4)  # waagrecht, links nach rechts
 FREI = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~")
 
+# Was der Spieler sieht, als Formate der Quellen des Plugins (ein Test findet jedes
+# genau so in src/): Streifen, Menü, Statuszeile, Chat.
 OHNE_AKTION_TEXT = "Keine Antwort vom Server - ob es geklappt hat, zeigt dein Lager (F4)."
+STREIFEN_EINGELAGERT = "%.*s mit %d %% eingelagert (Platz %d). Jetzt im Spawn-Menü ein neues Tier wählen."
+STREIFEN_RAUSGEHOLT = "%.*s mit %d %% zurückgeholt - Leben voll, Platz %d ist wieder frei. Viel Spaß!"
+STREIFEN_GELOESCHT = "Platz %d gelöscht: %.*s (%d %%) ist endgültig weg."
+STREIFEN_GING_NICHT = "Ging nicht: %.*s"
+PUNKTE_MIT_RANG = "%d Punkte · %.*s · nächste in %d:%02d"
+PUNKTE_OHNE_RANG = "%d Punkte · nächste in %d:%02d"
+STATUS_LAEUFT = "läuft — %d in Hörweite | %s"
+STATUS_KEINE_POSITION = "keine Position%s"
+SPRACHWEITE_NORMAL = "Normal (15 m)"
+CHAT_AKTION = "[Farnek-Voice] %s: "
+CHAT_HILFE = "[Farnek-Voice] "
+CHAT_ZEILE_GROESSE = 340
+STALL_ART_GROESSE = 64
+STALL_GRUND_GROESSE = 256
+PUNKTE_RANG_GROESSE = 48
+# So weit reicht die größte Sprachweite (Rufen); wer weiter weg steht, hört nichts.
+RUFWEITE = 100.0
+# Eine TeamSpeak-Kennung ("Unique ID"): 20 Bytes in Base64, 28 Zeichen mit "=".
+KENNUNG_FORM = re.compile(r"[A-Za-z0-9+/]{27}=")
+
+
+def streifen_ereignis(art, spezies, wachstum, platz):
+    """Der Streifen zu einem Ereignis (oder einer gelungenen Aktion mit werte):
+    stored und redeemed, jede andere Art als Löschen."""
+    if art == "stored":
+        return STREIFEN_EINGELAGERT % (STALL_ART_GROESSE, spezies, wachstum, platz)
+    if art == "redeemed":
+        return STREIFEN_RAUSGEHOLT % (STALL_ART_GROESSE, spezies, wachstum, platz)
+    return STREIFEN_GELOESCHT % (platz, STALL_ART_GROESSE, spezies, wachstum)
+
+
+def punkte_zeile(stand, rest, rang):
+    """Die Punkte oben rechts im Menü; Minuten und Sekunden wie in C (gegen null
+    gerundet, der Rest mit dem Vorzeichen)."""
+    minuten = int(rest / 60)
+    sek = rest - 60 * minuten
+    if rang and rang != "Standard":
+        return PUNKTE_MIT_RANG % (stand, PUNKTE_RANG_GROESSE, rang, minuten, sek)
+    return PUNKTE_OHNE_RANG % (stand, minuten, sek)
+
+
+def _utf8_folge(d, i):
+    """Länge der gültigen UTF-8-Folge bei d[i] (1 bis 4) und ihr Codepunkt, 0 sonst
+    (wie folge() in kern/text.cpp)."""
+    b = d[i]
+    if b < 0x80:
+        return 1, b
+    if 0xC2 <= b <= 0xDF:
+        n, z = 2, b & 0x1F
+    elif 0xE0 <= b <= 0xEF:
+        n, z = 3, b & 0x0F
+    elif 0xF0 <= b <= 0xF4:
+        n, z = 4, b & 0x07
+    else:
+        return 0, 0
+    for k in range(1, n):
+        if i + k >= len(d) or d[i + k] & 0xC0 != 0x80:
+            return 0, 0
+        z = (z << 6) | (d[i + k] & 0x3F)
+    if (n == 3 and z < 0x800) or (n == 4 and not 0x10000 <= z <= 0x10FFFF) or 0xD800 <= z <= 0xDFFF:
+        return 0, 0
+    return n, z
+
+
+def saeubern(daten, groesse):
+    """text_saeubern: bis zur ersten 0, Steuerzeichen werden Leerzeichen,
+    ungültiges UTF-8 "?", höchstens groesse - 1 Bytes, nur ganze Zeichen."""
+    nul = daten.find(b"\0")
+    d = daten if nul < 0 else daten[:nul]
+    aus, i = bytearray(), 0
+    while i < len(d):
+        n, z = _utf8_folge(d, i)
+        if n == 0 or z < 0x20 or 0x7F <= z <= 0x9F:
+            if len(aus) + 1 >= groesse:
+                break
+            aus += b"?" if n == 0 else b" "
+            i += n or 1
+            continue
+        if len(aus) + n >= groesse:
+            break
+        aus += d[i:i + n]
+        i += n
+    return aus.decode("utf-8")
+
+
+def chat_zeile(vorne, daten):
+    """Eine Chatzeile des Plugins: vorne, dann der gesäuberte Text in den Rest
+    von 340 Bytes."""
+    kopf = vorne.encode("utf-8")
+    return vorne + saeubern(daten, CHAT_ZEILE_GROESSE - len(kopf))
 
 
 def kodieren(text):
@@ -92,7 +186,9 @@ def kodieren(text):
 def zeigen(daten, hoechstens=60):
     """Bytes lesbar für den Bericht, gekürzt."""
     text = daten.decode("utf-8", "backslashreplace") if isinstance(daten, bytes) else daten
-    text = text.replace("\r", "\\r").replace("\t", "\\t")
+    # eine BOM und andere unsichtbare Zeichen sichtbar
+    text = (text.replace("\r", "\\r").replace("\t", "\\t").replace("\ufeff", "<BOM>")
+            .replace("\u200b", "<ZWSP>").replace("\0", "\\0"))
     return "„" + (text if len(text) <= hoechstens else text[:hoechstens] + "…") + "“"
 
 
@@ -255,26 +351,367 @@ class Abruf:
         self.laenge = None          # Content-Length, wenn angegeben
         self.abgeschnitten = False  # an der Aufnahmegröße gekürzt
         self.rest_ohne_lf = False   # ohne Länge geschlossen, die letzte Zeile ohne LF (übergangen)
+        self.offen = False          # ohne Länge, und der Server schloss nicht (keep-alive)
+        self.zwischen = []          # Status übergangener Zwischenantworten (1xx)
         self.ms = 0
 
 
-def _chunks(roh):
-    """(Körper, fertig, Fehler) aus chunked kodierten Bytes."""
-    koerper, i = b"", 0
-    while True:
-        ende = roh.find(b"\r\n", i)
-        if ende < 0:
-            return koerper, False, None
-        try:
-            groesse = int(roh[i:ende].split(b";")[0].strip(), 16)
-        except ValueError:
-            return koerper, False, "kaputte chunked-Kodierung"
-        if groesse == 0:
-            return koerper, True, None
-        if len(roh) < ende + 2 + groesse + 2:
-            return koerper + roh[ende + 2:ende + 2 + groesse], False, None
-        koerper += roh[ende + 2:ende + 2 + groesse]
-        i = ende + 2 + groesse + 2
+# Der Leser der Antwort: Zustand für Zustand wie plattform/http_lesen.h, gefahren
+# wie plattform_http_text bzw. plattform_http_datei (win32/win32_netz.cpp). Was
+# er für vollständig hält, hält auch das Plugin dafür; die Tafel
+# tests/daten/http_urteile.tsv prüft beide (tests/test_rahmung.py).
+
+KOPF_MAX = 8192          # Kopf bis zu seiner Leerzeile
+ZWISCHEN_GROESSE = 32768  # bis zu dieser Aufnahme empfängt das Plugin in einen Zwischenpuffer
+DATEI_BLOCK = 16384      # so viel empfängt der Dateiabruf je recv
+LESER_KOPF, LESER_KOERPER, LESER_FERTIG, LESER_KAPUTT = range(4)
+KOERPER_LAENGE, KOERPER_BIS_ENDE, KOERPER_STUECKE = range(3)
+(ST_GROESSE, ST_ERWEITERUNG, ST_GROESSE_LF, ST_DATEN, ST_DATEN_CR, ST_DATEN_LF, ST_ANHANG) = range(7)
+ZIFFERN = b"0123456789"
+
+
+def _statuszeile(z):
+    """(Status oder 0, HTTP/1.0) wie statuszeile_lesen; z ohne das LF."""
+    if not z.startswith(b"HTTP/"):
+        return 0, False
+    p = z[5:]
+    eins_null = len(p) >= 3 and (p[:1] == b"0" or p[:3] == b"1.0")
+    i = 0
+    while i < len(p) and p[i] in ZIFFERN:
+        i += 1
+    if i == 0 or i >= len(p) or p[i:i + 1] != b".":
+        return 0, eins_null
+    i += 1
+    j = i
+    while i < len(p) and p[i] in ZIFFERN:
+        i += 1
+    if i == j or i >= len(p) or p[i:i + 1] != b" ":
+        return 0, eins_null
+    while i < len(p) and p[i] in b" \t":
+        i += 1
+    drei = p[i:i + 3]
+    if len(drei) < 3 or any(c not in ZIFFERN for c in drei):
+        return 0, eins_null
+    if i + 3 < len(p) and p[i + 3] not in b" \r":
+        return 0, eins_null
+    status = int(drei)
+    return (status if status >= 100 else 0), eins_null
+
+
+class Leser:
+    """http::Leser. grund sagt bei LESER_KAPUTT in Worten, warum."""
+
+    def __init__(self):
+        self.anfangen()
+        self.zwischen = []   # Status der übergangenen Zwischenantworten (1xx)
+
+    def anfangen(self):
+        self.stand, self.status, self.art = LESER_KOPF, 0, KOERPER_BIS_ENDE
+        self.hat_laenge, self.laenge, self.rest = False, 0, 0
+        self.stueck, self.ziffern, self.zeile_leer = ST_GROESSE, 0, True
+        self.kopf = bytearray()
+        self.kopf_fertig = b""   # der ausgewertete Kopf der eigentlichen Antwort
+        self.felder = []         # (Name klein, Wert) in Reihenfolge
+        self.grund = ""
+
+    def _kaputt(self, grund):
+        self.stand, self.grund = LESER_KAPUTT, grund
+        return False
+
+    def _kopf_auswerten(self):
+        kopf = bytes(self.kopf)
+        ende = kopf.find(b"\n")
+        self.status, eins_null = _statuszeile(kopf[:ende])
+        if not self.status:
+            zeile = kopf[:ende].rstrip(b"\r")
+            return self._kaputt(f"keine lesbare Statuszeile ({zeigen(zeile, 40)}; "
+                                f"erwartet etwa „HTTP/1.1 200 OK“)")
+        stuecke = kodierung = rahmen = False
+        self.felder = []
+        for zeile in kopf[ende + 1:].split(b"\n"):
+            if zeile[:1] in (b" ", b"\t"):
+                if rahmen and zeile.strip(b" \t\r"):
+                    return self._kaputt("ein rahmendes Feld (Content-Length oder Transfer-Encoding) ist in die "
+                                        "nächste Zeile gefaltet: das Plugin liest das als kaputte Rahmung; "
+                                        "schickt den Wert in derselben Zeile")
+                continue
+            rahmen = False
+            name, doppelpunkt, wert = zeile.partition(b":")
+            if not doppelpunkt:
+                continue
+            wert = wert.lstrip(b" \t").rstrip(b" \t\r")
+            name = name.decode("latin-1").lower()
+            self.felder.append((name, wert.decode("latin-1")))
+            if name == "content-length":
+                if not wert:
+                    return self._kaputt("Content-Length ohne Wert (steht die Zahl in einer gefalteten "
+                                        "Folgezeile?): das Plugin nimmt die Antwort nicht; schickt den Wert in "
+                                        "derselben Zeile")
+                if len(wert) > 18 or any(c not in ZIFFERN for c in wert):
+                    return self._kaputt(f"Content-Length {zeigen(wert, 30)} ist keine Zahl aus Ziffern: das "
+                                        f"Plugin nimmt die Antwort nicht")
+                zahl = int(wert)
+                if self.hat_laenge and self.laenge != zahl:
+                    return self._kaputt(f"zwei verschiedene Content-Length ({self.laenge} und {zahl}): welche "
+                                        f"gilt, weiß niemand, das Plugin nimmt die Antwort nicht; schickt genau "
+                                        f"eine")
+                self.hat_laenge, self.laenge, rahmen = True, zahl, True
+            elif name == "transfer-encoding":
+                kodierung = rahmen = True
+                w = wert.lower()
+                if w == b"chunked":
+                    stuecke = True
+                elif w != b"identity":
+                    return self._kaputt(f"Transfer-Encoding {zeigen(wert, 30)}: das Plugin liest nur „chunked“ "
+                                        f"(allein), jede andere Kodierung ist keine Antwort")
+        if kodierung and eins_null:
+            return self._kaputt("Transfer-Encoding in einer Antwort mit HTTP/1.0: das gibt es erst ab "
+                                "HTTP/1.1, das Plugin nimmt die Antwort nicht; antwortet mit „HTTP/1.1“ oder "
+                                "ohne Transfer-Encoding")
+        if stuecke:
+            self.art, self.stand = KOERPER_STUECKE, LESER_KOERPER
+        elif self.status in (204, 304):
+            self.art, self.rest, self.stand = KOERPER_LAENGE, 0, LESER_FERTIG
+        elif self.hat_laenge:
+            self.art, self.rest = KOERPER_LAENGE, self.laenge
+            self.stand = LESER_KOERPER if self.rest else LESER_FERTIG
+        else:
+            self.art, self.stand = KOERPER_BIS_ENDE, LESER_KOERPER
+        return True
+
+    def _kopf_byte(self, c):
+        if len(self.kopf) >= KOPF_MAX:
+            self._kaputt(f"der Kopf ist länger als {KOPF_MAX} Bytes: das Plugin nimmt die Antwort nicht")
+            return
+        self.kopf.append(c)
+        if c != 10:
+            return
+        k = self.kopf
+        if not ((len(k) >= 2 and k[-2] == 10) or (len(k) >= 3 and k[-2] == 13 and k[-3] == 10)):
+            return
+        if not self._kopf_auswerten():
+            return
+        if self.status < 200:
+            zwischen = self.zwischen + [self.status]
+            self.anfangen()
+            self.zwischen = zwischen
+        else:
+            self.kopf_fertig = bytes(k)
+
+    def _stueck_byte(self, c):
+        s = self.stueck
+        if s == ST_GROESSE:
+            h = HEX.get(c, -1)
+            if h >= 0:
+                self.ziffern += 1
+                if self.ziffern > 15:
+                    return self._kaputt("kaputte chunked-Kodierung: eine Stückgröße mit mehr als 15 Hex-Ziffern")
+                self.rest = self.rest * 16 + h
+                return
+            if self.ziffern == 0:
+                return self._kaputt(f"kaputte chunked-Kodierung: {zeigen(bytes([c]))} statt einer Stückgröße in "
+                                    f"Hex-Ziffern")
+            if c in b"; \t":
+                self.stueck = ST_ERWEITERUNG
+                return
+            if c == 13:
+                self.stueck = ST_GROESSE_LF
+                return
+            if c == 10:
+                return self._zeile_zu_ende()
+            return self._kaputt(f"kaputte chunked-Kodierung: {zeigen(bytes([c]))} hinter der Stückgröße")
+        if s == ST_ERWEITERUNG:
+            if c == 10:
+                self._zeile_zu_ende()
+            return
+        if s == ST_GROESSE_LF:
+            if c == 10:
+                return self._zeile_zu_ende()
+            return self._kaputt("kaputte chunked-Kodierung: CR ohne LF hinter der Stückgröße")
+        if s == ST_DATEN_CR:
+            if c == 13:
+                self.stueck = ST_DATEN_LF
+                return
+            if c == 10:
+                self.stueck = ST_GROESSE
+                return
+            return self._kaputt("kaputte chunked-Kodierung: ein Stück ist länger als seine Größe (kein CRLF "
+                                "dahinter)")
+        if s == ST_DATEN_LF:
+            if c == 10:
+                self.stueck = ST_GROESSE
+                return
+            return self._kaputt("kaputte chunked-Kodierung: CR ohne LF hinter einem Stück")
+        if s == ST_ANHANG:
+            if c == 10:
+                if self.zeile_leer:
+                    self.stand = LESER_FERTIG
+                self.zeile_leer = True
+            elif c != 13:
+                self.zeile_leer = False
+
+    def _zeile_zu_ende(self):
+        self.ziffern = 0
+        if self.rest == 0:
+            self.stueck, self.zeile_leer = ST_ANHANG, True
+        else:
+            self.stueck = ST_DATEN
+
+    def schritt(self, daten, i):
+        """leser_schritt ab daten[i]: (verbraucht bis, Körperstück)."""
+        n = len(daten)
+        if self.stand == LESER_KOPF:
+            while i < n and self.stand == LESER_KOPF:
+                self._kopf_byte(daten[i])
+                i += 1
+            return i, b""
+        if self.stand != LESER_KOERPER:
+            return n, b""
+        if self.art == KOERPER_BIS_ENDE:
+            return n, daten[i:]
+        if self.art == KOERPER_LAENGE or self.stueck == ST_DATEN:
+            nimm = min(n - i, self.rest)
+            self.rest -= nimm
+            if self.rest == 0:
+                if self.art == KOERPER_LAENGE:
+                    self.stand = LESER_FERTIG
+                else:
+                    self.stueck = ST_DATEN_CR
+            return i + nimm, daten[i:i + nimm]
+        while i < n and self.stand == LESER_KOERPER and self.stueck != ST_DATEN:
+            self._stueck_byte(daten[i])
+            i += 1
+        return i, b""
+
+    def ende(self):
+        """leser_ende: der Server schloss (FIN)."""
+        if self.stand == LESER_KOERPER and self.art == KOERPER_BIS_ENDE:
+            self.stand = LESER_FERTIG
+        return self.stand == LESER_FERTIG
+
+
+HEX = {c: int(chr(c), 16) for c in b"0123456789abcdefABCDEF"}
+
+
+def ganze_zeilen(koerper):
+    """Wie das Plugin bei einem Körper ohne bewiesenes Ende: bis zum letzten LF."""
+    return koerper[:koerper.rfind(b"\n") + 1]
+
+
+class Lesung:
+    """empfangen() aus win32_netz.cpp mit der Senke der Textanfrage (kapazitaet)
+    oder des Dateiabrufs (hoechstens). nehmen() je recv, geschlossen() beim FIN;
+    beide geben None (weiter), True (vollständig) oder False (keine Antwort)."""
+
+    def __init__(self, kapazitaet=None, hoechstens=None):
+        self.leser = Leser()
+        self.kapazitaet, self.hoechstens = kapazitaet, hoechstens
+        self.aufnahme = bytearray()
+        self.abgeschnitten = False
+        self.kopf_gemeldet = False
+        self.grund = ""
+        if kapazitaet is not None:
+            self.groesse = kapazitaet if kapazitaet > ZWISCHEN_GROESSE else ZWISCHEN_GROESSE
+        else:
+            self.groesse = DATEI_BLOCK
+
+    def frei(self):
+        """So viel nimmt das nächste recv des Plugins höchstens."""
+        return self.groesse - (len(self.aufnahme) if self.kapazitaet is not None else 0)
+
+    def _senke(self, stueck, kopf=False):
+        """1 weiter, 0 genug, -1 Fehlschlag (wie Senke::nehmen)."""
+        l = self.leser
+        if self.kapazitaet is not None:
+            platz = self.kapazitaet - 1 - len(self.aufnahme)
+            self.aufnahme += stueck[:platz]
+            if len(stueck) > platz:
+                self.abgeschnitten = True
+                return 0
+            return 1
+        if kopf:
+            if l.status != 200:
+                self.grund = f"Status {l.status} (nur 200 zählt)"
+                return -1
+            if l.hat_laenge and l.laenge > self.hoechstens:
+                self.grund = (f"Content-Length {l.laenge} ist mehr als die Grenze von {self.hoechstens} "
+                              f"Bytes; der Abruf bricht sofort ab")
+                return -1
+            return 1
+        if len(self.aufnahme) + len(stueck) > self.hoechstens:
+            self.grund = f"mehr als {self.hoechstens} Bytes; der Abruf bricht ab"
+            return -1
+        self.aufnahme += stueck
+        return 1
+
+    def nehmen(self, daten):
+        l = self.leser
+        i = 0
+        while l.stand in (LESER_KOPF, LESER_KOERPER):
+            if l.stand != LESER_KOPF and not self.kopf_gemeldet:
+                self.kopf_gemeldet = True
+                weiter = self._senke(b"", kopf=True)
+                if weiter <= 0:
+                    return weiter == 0
+            if i >= len(daten):
+                break
+            i, stueck = l.schritt(daten, i)
+            if stueck:
+                weiter = self._senke(stueck)
+                if weiter <= 0:
+                    return weiter == 0
+        if l.stand == LESER_KAPUTT:
+            self.grund = l.grund
+            return False
+        if l.stand == LESER_FERTIG:
+            if not self.kopf_gemeldet:
+                self.kopf_gemeldet = True
+                return self._senke(b"", kopf=True) >= 0
+            return True
+        return None
+
+    def geschlossen(self):
+        if self.leser.ende():
+            return True
+        l = self.leser
+        if l.stand == LESER_KOPF:
+            self.grund = ("Verbindung geschlossen, bevor ein Antwortkopf kam" if not l.kopf and not l.zwischen
+                          else "Verbindung geschlossen, bevor der Kopf zu Ende war (ohne Leerzeile)"
+                          if l.kopf else f"nur eine Zwischenantwort ({l.zwischen[-1]}), dann geschlossen")
+        elif l.art == KOERPER_LAENGE:
+            self.grund = (f"Körper kürzer als angekündigt ({len(self.aufnahme)} von {l.laenge} Bytes), dann "
+                          f"geschlossen")
+        else:
+            self.grund = "chunked ohne das letzte Stück („0“ und Leerzeile), dann geschlossen"
+        return False
+
+    def gilt(self):
+        """aufnahme_gilt: der Körper, der zählt, oder None (keine ganze Zeile)."""
+        l = self.leser
+        if self.kapazitaet is None:
+            return bytes(self.aufnahme) if l.stand == LESER_FERTIG else None
+        if l.stand == LESER_FERTIG and l.art != KOERPER_BIS_ENDE and not self.abgeschnitten:
+            return bytes(self.aufnahme)
+        ganz = ganze_zeilen(bytes(self.aufnahme))
+        return ganz or None
+
+
+def urteilen(antwort, kapazitaet, schliesst, stueck=None):
+    """Das Urteil des Plugins über die Bytes antwort: (status, Körper) oder None.
+    stueck: höchstens so viele Bytes je recv (None: so viele, wie frei sind)."""
+    lesung = Lesung(kapazitaet=kapazitaet)
+    pos, ausgang = 0, None
+    while ausgang is None:
+        if pos >= len(antwort):
+            ausgang = lesung.geschlossen() if schliesst else False
+            break
+        r = min(lesung.frei(), stueck or len(antwort))
+        ausgang = lesung.nehmen(antwort[pos:pos + r])
+        pos += r
+    if not ausgang:
+        return None
+    koerper = lesung.gilt()
+    return None if koerper is None else (lesung.leser.status, koerper)
 
 
 def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, tls=None, ca=None):
@@ -308,10 +745,11 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, 
             a.ausgang, a.grund = "nicht_gesendet", grund
             a.ms = int((time.monotonic() - beginn) * 1000)
             return a
-    roh, kopf_ende, fertig = b"", -1, False
+    lesung = Lesung(kapazitaet=kapazitaet, hoechstens=hoechstens if kapazitaet is None else None)
+    ausgang = None
     try:
         sock.sendall(b"\r\n".join(kopfzeilen) + b"\r\n\r\n")
-        while not fertig:
+        while ausgang is None:
             rest = frist - time.monotonic()
             if rest <= 0:
                 a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
@@ -324,32 +762,18 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, 
                     a.grund = f"nicht binnen {sekunden(gesamt)} vollständig (Gesamtgrenze)"
                 else:
                     a.grund = f"{sekunden(stillstand)} lang kein Byte (Stillstand)"
+                l = lesung.leser
+                if l.stand == LESER_KOERPER and l.art == KOERPER_BIS_ENDE:
+                    a.offen = True
+                    a.grund += (": die Antwort hat weder Content-Length noch „Transfer-Encoding: chunked“, und "
+                                "der Server hält die Verbindung offen (keep-alive), also wartet das Plugin auf "
+                                "das Schließen. Schickt Content-Length oder schließt die Verbindung nach der "
+                                "Antwort")
                 break
-            stueck = sock.recv(65536)
-            roh += stueck
-            if kopf_ende < 0:
-                kopf_ende = roh.find(b"\r\n\r\n")
-                trenner = 4
-                if kopf_ende < 0 and roh.find(b"\n\n") >= 0:
-                    kopf_ende, trenner = roh.find(b"\n\n"), 2
-                if kopf_ende >= 0:
-                    if not _kopf_lesen(a, roh[:kopf_ende]):
-                        a.grund = "keine lesbare Statuszeile"
-                        break
-                    roh = roh[kopf_ende + trenner:]
-                    if hoechstens is not None and a.laenge is not None and a.laenge > hoechstens:
-                        a.grund = (f"Content-Length {a.laenge} ist mehr als die Grenze von "
-                                   f"{hoechstens} Bytes; der Abruf bricht sofort ab")
-                        break
-            if kopf_ende < 0:
-                if not stueck:
-                    a.grund = "Verbindung geschlossen, bevor ein Antwortkopf kam"
-                    break
-                continue
-            fertig, fehler = _koerper_stand(a, roh, stueck, kapazitaet, hoechstens)
-            if fehler:
-                a.grund = fehler
-                break
+            stueck = sock.recv(min(65536, lesung.frei()))
+            ausgang = lesung.nehmen(stueck) if stueck else lesung.geschlossen()
+        if ausgang is False:
+            a.grund = lesung.grund
     except ConnectionResetError:
         a.grund = "Verbindung vom Server zurückgesetzt (RST)"
     except socket.timeout:
@@ -361,72 +785,31 @@ def holen(wirt, port, ziel, art, kapazitaet=None, hoechstens=None, karte=False, 
     finally:
         sock.close()
     a.ms = int((time.monotonic() - beginn) * 1000)
-    if fertig:
-        a.ausgang = "antwort" if 200 <= a.status <= 299 else "fehlerstatus"
-        if karte and a.status != 200:
+    l = lesung.leser
+    a.zwischen = l.zwischen
+    if l.stand != LESER_KOPF:
+        a.status = l.status
+        for name, wert in l.felder:
+            a.kopf[name] = wert
+        a.laenge = l.laenge if l.hat_laenge and l.art == KOERPER_LAENGE else None
+    if ausgang and karte and a.status != 200:
+        ausgang = False
+    if not ausgang:
+        if karte and a.status and a.status != 200 and l.stand != LESER_KOPF:
             a.ausgang = "fehlerstatus"
-    return a
-
-
-def _kopf_lesen(a, kopf):
-    zeilen = kopf.replace(b"\r\n", b"\n").split(b"\n")
-    teile = zeilen[0].split(b" ", 2)
-    if len(teile) < 2 or not teile[0].startswith(b"HTTP/") or not teile[1].isdigit():
-        return False
-    a.status = int(teile[1])
-    for zeile in zeilen[1:]:
-        name, _, wert = zeile.partition(b":")
-        a.kopf[name.strip().lower().decode("latin-1")] = wert.strip().decode("latin-1")
-    if "content-length" in a.kopf and "chunked" not in a.kopf.get("transfer-encoding", "").lower():
-        try:
-            a.laenge = int(a.kopf["content-length"])
-        except ValueError:
-            a.laenge = None
-    return True
-
-
-def _ganze_zeilen(koerper):
-    """Wie das Plugin bei einem Körper ohne bewiesenes Ende: bis zum letzten LF."""
-    return koerper[:koerper.rfind(b"\n") + 1]
-
-
-def _koerper_stand(a, roh, stueck, kapazitaet, hoechstens):
-    """(fertig, Fehler) nach jedem Stück; setzt a.koerper."""
-    if "chunked" in a.kopf.get("transfer-encoding", "").lower():
-        koerper, fertig, fehler = _chunks(roh)
-        if fehler:
-            return False, fehler
-    else:
-        koerper = roh
-        fertig = a.laenge is not None and len(koerper) >= a.laenge
-        if a.laenge is not None:
-            koerper = koerper[:a.laenge]
-    if hoechstens is not None and len(koerper) > hoechstens:
-        return False, f"mehr als {hoechstens} Bytes; der Abruf bricht ab"
-    if kapazitaet is not None and (len(koerper) > kapazitaet - 1 or (len(koerper) >= kapazitaet - 1 and not fertig)):
-        # das Plugin liest nicht weiter und nimmt die ganzen Zeilen, die es hat
-        ganz = _ganze_zeilen(koerper[:kapazitaet - 1])
-        if not ganz:
-            return False, f"länger als {kapazitaet - 1} Bytes und davor kein LF: keine ganze Zeile"
-        a.koerper, a.abgeschnitten = ganz, True
-        return True, None
+        return a
+    koerper = lesung.gilt()
+    if koerper is None:
+        a.grund = (f"länger als {kapazitaet - 1} Bytes und davor kein LF: keine ganze Zeile" if lesung.abgeschnitten
+                   else "ohne Content-Length und ohne ein LF: keine ganze Zeile (das Plugin liest ohne Länge nur "
+                        "ganze Zeilen; schickt Content-Length oder ein LF am Ende)")
+        return a
     a.koerper = koerper
-    if fertig:
-        return True, None
-    if not stueck:
-        if a.laenge is not None or "chunked" in a.kopf.get("transfer-encoding", "").lower():
-            soll = a.laenge if a.laenge is not None else "?"
-            return False, f"Körper kürzer als angekündigt ({len(koerper)} von {soll} Bytes), dann geschlossen"
-        # Ohne Content-Length endet der Körper mit dem Schließen; weil ein Abriss
-        # so aussehen kann, zählen nur ganze Zeilen.
-        if kapazitaet is None:  # der Dateiabruf (Karte) liest keine Zeilen
-            return True, None
-        ganz = _ganze_zeilen(koerper)
-        if koerper and not ganz:
-            return False, "ohne Content-Length und ohne ein LF: keine ganze Zeile"
-        a.koerper, a.rest_ohne_lf = ganz, ganz != koerper
-        return True, None
-    return False, None
+    a.abgeschnitten = lesung.abgeschnitten
+    a.rest_ohne_lf = (kapazitaet is not None and not lesung.abgeschnitten and l.art == KOERPER_BIS_ENDE
+                      and len(koerper) != len(lesung.aufnahme))
+    a.ausgang = "antwort" if 200 <= a.status <= 299 else "fehlerstatus"
+    return a
 
 
 # ---------------------------------------------------------------- Zahlen wie das Plugin
@@ -545,6 +928,7 @@ class Bericht:
         self.anfrage = ""
         self.gelesen = []    # was das Plugin liest und zeigt
         self.befunde = []    # was übersprungen, gekürzt, falsch gelesen wird
+        self.warnungen = []  # vermutlich falsch; der Grund steht dabei (kein Befund)
 
     def liest(self, text):
         self.gelesen.append(text)
@@ -552,12 +936,20 @@ class Bericht:
     def befund(self, text):
         self.befunde.append(text)
 
+    def warnung(self, text):
+        self.warnungen.append(text)
+
+    def harmlos(self, text):
+        self.gelesen.append("harmlos: " + text)
+
     def ausgeben(self, aus):
         aus.write(f"\n== {self.titel}\n")
         if self.anfrage:
             aus.write(f"   {self.anfrage}\n")
         for z in self.gelesen:
             aus.write(f"   liest: {z}\n")
+        for z in self.warnungen:
+            aus.write(f"   WARNUNG: {z}\n")
         for z in self.befunde:
             aus.write(f"   BEFUND: {z}\n")
         if not self.befunde:
@@ -571,9 +963,22 @@ def _text_zeilen(koerper):
     return (koerper if nul < 0 else koerper[:nul]).decode("latin-1"), nul
 
 
-def _gemeinsam(b, abruf, kapazitaet):
-    """Befunde, die jede Textantwort betreffen."""
+def _gemeinsam(b, abruf, kapazitaet, cr_harmlos=False):
+    """Befunde, die jede Textantwort betreffen. cr_harmlos: der Leser dieses
+    Endpunkts entfernt das CR vor dem LF."""
     koerper = abruf.koerper
+    for status in abruf.zwischen:
+        b.harmlos(f"vor der Antwort kam eine Zwischenantwort {status}; das Plugin übergeht sie")
+    kodierung = abruf.kopf.get("content-encoding", "").strip()
+    if (kodierung and kodierung.lower() != "identity") or koerper[:2] == b"\x1f\x8b":
+        welche = kodierung or "gzip (die ersten Bytes sind 1F 8B)"
+        b.befund(f"der Körper ist gepackt (Content-Encoding: {welche}): das Plugin entpackt nichts und liest "
+                 f"die gepackten Bytes als Text, also nichts Brauchbares. Schickt ihn ungepackt (schaltet "
+                 f"Content-Encoding: gzip für diese Pfade ab, etwa „gzip off;“ in nginx)")
+        return
+    if koerper.startswith(b"\xef\xbb\xbf"):
+        b.befund("der Körper beginnt mit einer BOM (EF BB BF, unsichtbar): das Plugin liest sie als Teil der "
+                 "ersten Zeile, „<BOM>ok“ ist kein „ok“. Schickt UTF-8 ohne BOM")
     if abruf.abgeschnitten:
         b.befund(f"die Antwort ist länger als {kapazitaet - 1} Bytes: das Plugin liest nur die ganzen "
                  f"Zeilen darin und übergeht den Rest"
@@ -591,7 +996,9 @@ def _gemeinsam(b, abruf, kapazitaet):
         if not (abruf.abgeschnitten and fehler.start >= len(koerper) - 3):
             b.befund(f"kein gültiges UTF-8 (zuerst in Zeile {zeile}, Byte {fehler.start}): "
                      f"das Plugin zeigt solche Bytes als „?“ oder vergleicht sie roh")
-    if b"\r" in koerper:
+    if b"\r" in koerper and cr_harmlos:
+        b.harmlos("Zeilen enden mit CR LF; in der Umgebung entfernt das Plugin das CR")
+    elif b"\r" in koerper:
         b.befund("Zeilen enden mit CR LF: das Plugin erwartet nur LF (CR bleibt in manchen Feldern stehen)")
 
 
@@ -666,15 +1073,17 @@ def im_quadrat(erste, zweite):
 
 # ---------------------------------------------------------------- Umgebung
 
-def umgebung_pruefen(abruf, b):
+def umgebung_pruefen(abruf, b, eigene=""):
+    """eigene: die TeamSpeak-Kennung des Spielers (--kennung), leer unbekannt."""
     statuszeile = {"fehlerstatus": f"Server meldet Fehler {abruf.status}",
                    "ohne_antwort": "Server antwortet nicht — es geht weiter, sobald er antwortet"}.get(
                        abruf.ausgang, "Server nicht erreichbar")
     if _ungesagt(b, abruf, f"Statuszeile „{statuszeile}“, alle Positionen bleiben, wie sie waren."):
         return
-    _gemeinsam(b, abruf, KAPAZITAET["umgebung"])
+    _gemeinsam(b, abruf, KAPAZITAET["umgebung"], cr_harmlos=True)
     text, _ = _text_zeilen(abruf.koerper)
     selbst = karte = None
+    leer = 0
     beute = None
     nah, kennungen, grund = [], set(), None
     fremd = []
@@ -682,7 +1091,10 @@ def umgebung_pruefen(abruf, b):
     if zeilen and zeilen[-1] == "":
         zeilen.pop()
     for nr, roh in enumerate(zeilen, 1):
-        if not roh or roh[0] not in "skbna":
+        if not roh.strip(" \r"):
+            leer += 1
+            continue
+        if roh[0] not in "skbna":
             fremd.append((nr, roh))
             continue
         zeile = _lang(b, nr, roh, ZEILE_MAX).rstrip("\r ")
@@ -749,6 +1161,8 @@ def umgebung_pruefen(abruf, b):
                          f"„keine Position{grund.encode('latin-1').decode('utf-8', 'replace')}“")
         else:
             fremd.append((nr, roh))
+    if leer:
+        b.harmlos(f"{leer} leere Zeile(n); das Plugin übergeht sie")
     if fremd:
         erste = fremd[0]
         b.befund(f"{len(fremd)} Zeile(n) ohne bekanntes Schlüsselwort übersprungen (zuerst Zeile "
@@ -765,19 +1179,73 @@ def umgebung_pruefen(abruf, b):
         return
     b.liest(f"Hörer bei ({selbst[0]:.2f}, {selbst[1]:.2f}, {selbst[2]:.2f}) m, Blick "
             f"({selbst[3]:.2f}, {selbst[4]:.2f}, {selbst[5]:.2f}), y oben")
+    _blick_pruefen(b, selbst[3:6])
     if karte is None:
         b.befund("keine gültige „karte“-Zeile: die Karte (F2) zeigt keinen eigenen Punkt")
     else:
         b.liest(f"Karte: erste {karte[0] / 1000:.1f} (senkrecht), zweite {karte[1] / 1000:.1f} (waagrecht)")
+        if max(abs(karte[0]), abs(karte[1])) <= 1232 and (karte[0], karte[1]) != (0, 0):
+            b.befund(f"Kartenzahlen {karte[0]:g} {karte[1]:g} sehen nicht tausendfach aus: geteilt durch 1000 "
+                     f"liegen sie kaum 1,2 Einheiten von der Mitte einer Karte von 1232 Einheiten, der Punkt "
+                     f"klebt an der Mitte. Schickt die Kartenkoordinaten mal 1000 (der Referenzserver: erste = "
+                     f"x · 1000, zweite = z · 1000); steht der Spieler wirklich in der Mitte, ist es keiner")
     if beute is None:
         b.befund("keine „beute“-Zeile: das Plugin lässt die Beuteanzeige (F3), wie sie ist")
     else:
         b.liest("Beute (F3) erlaubt" if beute else "Beute (F3) verboten, eine offene Anzeige geht aus")
-    for kennung, w in nah:
+    for nr_k, (k, w) in enumerate(nah):
         abstand = math.dist(w, selbst[:3])
-        b.liest(f"nah {kennung.encode('latin-1').decode('utf-8', 'replace')} bei ({w[0]:.2f}, {w[1]:.2f}, "
+        b.liest(f"nah {k.encode('latin-1').decode('utf-8', 'replace')} bei ({w[0]:.2f}, {w[1]:.2f}, "
                 f"{w[2]:.2f}), {abstand:.1f} m entfernt")
-    b.liest(f"Statuszeile „läuft — {len(nah)} in Hörweite | …“")
+        if abstand > RUFWEITE:
+            b.befund(f"„nah {k.encode('latin-1').decode('utf-8', 'replace')}“ steht {abstand:.0f} m entfernt, "
+                     f"weiter als die größte Sprachweite (Rufen, {RUFWEITE:.0f} m): so weit weg hört ihn der "
+                     f"Spieler kaum, die Statuszeile zählt ihn trotzdem. Sind die Positionen Zentimeter oder "
+                     f"andere Einheiten? Das Plugin rechnet in Metern; schickt Meter und nur, wen er hört")
+    _kennungen_pruefen(b, [k for k, _ in nah], eigene)
+    b.liest("Statuszeile „" + STATUS_LAEUFT % (len(nah), SPRACHWEITE_NORMAL) + "“ (mit der Sprachweite Normal)")
+
+
+def _blick_pruefen(b, f):
+    laenge = math.sqrt(sum(v * v for v in f))
+    if laenge == 0:
+        b.befund("die Blickrichtung ist (0, 0, 0): sie zeigt nirgendwohin, der 3D-Klang hat kein Vorn und "
+                 "Hinten. Schickt den Vektor, in den der Spieler schaut (Länge egal, nur nicht null)")
+    elif math.hypot(f[0], f[2]) <= 1e-3 * laenge:
+        b.befund(f"die Blickrichtung ({f[0]:g}, {f[1]:g}, {f[2]:g}) zeigt genau nach oben oder unten (parallel "
+                 f"zu y, der Achse nach oben): links und rechts sind so nicht bestimmt. Hat euer Spiel z oben? "
+                 f"Dann tauscht y und z in Position und Blickrichtung (das Plugin: y oben)")
+
+
+def _kennungen_pruefen(b, nah, eigene):
+    """nah: die gelesenen Kennungen; eigene: --kennung oder leer."""
+    echt = bool(KENNUNG_FORM.fullmatch(eigene))
+    for k in nah:
+        sichtbar = zeigen(k.encode("latin-1"))
+        if eigene and k == eigene:
+            b.befund(f"die eigene Kennung {sichtbar} steht in „nah“: das Plugin stellt den Spieler nicht zu sich "
+                     f"selbst, zählt die Zeile aber mit (die Statuszeile sagt „{len(nah)} in Hörweite“). Lasst "
+                     f"den Spieler selbst aus „nah“ weg")
+            continue
+        try:
+            k.encode("ascii")
+            unmoeglich = any(c.isspace() or not c.isprintable() for c in k)
+        except UnicodeEncodeError:
+            unmoeglich = True
+        folge = ("das Plugin vergleicht sie Byte für Byte mit der TeamSpeak-Kennung (Unique ID) jedes Clients "
+                 "im Kanal, also hört der Spieler ihn nie, und die Statuszeile zählt ihn trotzdem. Schickt die "
+                 "Kennung, wie TeamSpeak sie nennt (28 Zeichen Base64 mit „=“ am Ende), nicht den Namen")
+        if unmoeglich:
+            b.befund(f"„nah {sichtbar[1:-1]}“: das kann keine TeamSpeak-Kennung sein (Bytes außerhalb "
+                     f"von druckbarem ASCII, eine Kennung ist Base64); {folge}")
+        elif not KENNUNG_FORM.fullmatch(k):
+            if echt:
+                b.befund(f"„nah {sichtbar[1:-1]}“ hat nicht die Form einer TeamSpeak-Kennung wie die des "
+                         f"Spielers ({len(eigene)} Zeichen Base64 mit „=“): ist es ein Spielername? {folge}")
+            else:
+                b.warnung(f"„nah {sichtbar[1:-1]}“ hat nicht die Form einer TeamSpeak-Kennung (28 Zeichen Base64 "
+                          f"mit „=“ am Ende): ist es ein Spielername, {folge}. Vermutung: ein Testserver kann "
+                          f"andere Kennungen haben; mit --kennung einer echten Kennung entscheidet der Prüfer")
 
 
 def _zahlen(zeile, i, n):
@@ -840,6 +1308,9 @@ def beute_pruefen(abruf, b):
         x, i = float_lesen(zeile, i) if wort else (None, i)
         y, i = float_lesen(zeile, i) if x is not None else (None, i)
         if nr == 1 and wort == "ok" and x is None:
+            continue
+        if not roh.strip("\r "):
+            b.harmlos(f"Zeile {nr} ist eine leere Zeile; das Plugin übergeht sie")
             continue
         if wort is None or x is None or y is None or not (math.isfinite(x) and math.isfinite(y)) \
                 or wort not in arten:
@@ -925,6 +1396,8 @@ def lager_pruefen(abruf, b):
             rausholbar = _feld_zahl(b, nr, "Rausholbar", teile[4])
             grund = _pipe_text(b, nr, "der Grund", teile[5], FIGUR_GRUND_MAX)
             plaetze.append((platz_nr, art, wachstum, zustand, rausholbar, grund))
+        elif not roh.strip("\r "):
+            b.harmlos(f"Zeile {nr} ist eine leere Zeile; das Plugin übergeht sie")
         else:
             b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen (weder „figur“ noch „platz“)")
     if figur is None:
@@ -968,6 +1441,16 @@ def punkte_pruefen(abruf, b):
                  f"Wort, Leerzeichen als „_“")
     rang_text = (rang or "").replace("_", " ").encode("latin-1").decode("utf-8", "replace")
     b.liest(f"{int32(stand)} Punkte, nächster in {int32(rest)} s" + (f", Rang „{rang_text}“" if rang else ""))
+    zeile = punkte_zeile(int32(stand), int32(rest), rang_text)
+    b.liest(f"das Menü zeigt „{zeile}“")
+    if int32(rest) < 0:
+        b.befund(f"die Sekunden bis zum nächsten Punkt sind negativ ({int32(rest)}): das Menü zeigt „{zeile}“. "
+                 f"Schickt die verbleibenden Sekunden, 0 oder mehr")
+    elif int32(rest) > 86400:
+        b.warnung(f"{int32(rest)} Sekunden bis zum nächsten Punkt sind mehr als ein Tag (das Menü zeigt "
+                  f"„{zeile}“): Millisekunden statt Sekunden? Gibt es Punkte so selten, stimmt es")
+    if int32(stand) < 0:
+        b.befund(f"negative Punkte ({int32(stand)}): das Menü zeigt „{zeile}“; schickt 0 oder mehr")
 
 
 def ereignisse_pruefen(abruf, b, seit):
@@ -981,6 +1464,7 @@ def ereignisse_pruefen(abruf, b, seit):
                  f"das Plugin übergeht sie und zeigt keine Ereignisse")
         return None
     jetzt, liste, letzte = None, [], seit
+    b.ereignisse = liste
     for nr, roh in enumerate(_lese_zeilen(text), 1):
         zeile = _lang(b, nr, roh, ZEILE_MAX)
         if nr == 1 and zeile.rstrip("\r") == "ok":
@@ -1002,6 +1486,8 @@ def ereignisse_pruefen(abruf, b, seit):
                          f"und TIERART ≤ {STALL_ART_MAX} Bytes")
                 continue
             liste.append((nr, e))
+        elif not roh.strip("\r "):
+            b.harmlos(f"Zeile {nr} ist eine leere Zeile; das Plugin übergeht sie")
         else:
             b.befund(f"Zeile {nr} {zeigen(roh.encode('latin-1'))} übersprungen (weder „jetzt“ noch „ereignis“)")
     if jetzt is None:
@@ -1019,16 +1505,15 @@ def ereignisse_pruefen(abruf, b, seit):
             continue
         letzte = eid
         if jetzt is not None and eid > jetzt:
-            b.befund(f"Zeile {nr}: Ereignis {eid} liegt über „jetzt {jetzt}“")
+            b.befund(f"Zeile {nr}: Ereignis {eid} liegt über „jetzt {jetzt}“: „jetzt“ ist die Nummer des "
+                     f"neuesten Ereignisses, mindestens {eid}. Sonst nimmt das Plugin die nächste Antwort ohne "
+                     f"Ereignis als Neuzählung, fragt wieder ab {jetzt} und bekommt dieselben Ereignisse immer "
+                     f"wieder")
         art_t = spezies.encode("latin-1").decode("utf-8", "replace")
-        if art == "stored":
-            zeigt = f"„{art_t} mit {wachstum} % in Platz {platz} eingelagert“"
-        elif art == "redeemed":
-            zeigt = f"„Platz {platz}: {art_t} mit {wachstum} % zurückgeholt“"
-        else:
-            zeigt = f"„Platz {platz} gelöscht: {art_t} ({wachstum} %) ist endgültig weg.“"
-            if art != "deleted":
-                b.befund(f"Zeile {nr}: Ereignisart „{art}“ kennt das Plugin nicht; es zeigt sie als Löschen")
+        zeigt = "„" + streifen_ereignis(art, art_t, wachstum, platz) + "“"
+        if art not in ("stored", "redeemed", "deleted"):
+            b.befund(f"Zeile {nr}: Ereignisart „{art}“ kennt das Plugin nicht; es zeigt sie als Löschen "
+                     f"({zeigt}). Schickt nur „stored“, „redeemed“ oder „deleted“")
         if seit:
             b.liest(f"Ereignis {eid} ({art}): der Streifen zeigt {zeigt}")
     if jetzt is not None and seit and jetzt < seit:
@@ -1037,6 +1522,46 @@ def ereignisse_pruefen(abruf, b, seit):
     elif jetzt is not None:
         b.liest(f"jetzt {jetzt}" + (" (Startpunkt für die nächsten Abfragen)" if seit == 0 else ""))
     return jetzt
+
+
+AKTION_WORT = {"stored": "Einlagern", "redeemed": "Rausholen", "deleted": "Löschen"}
+
+
+def ereignisse_nach_aktionen(abruf, b, seit, gelungen):
+    """Nach den Aktionen: je gelungener Aktion ein Ereignis ihrer Art, in ihrer
+    Reihenfolge, älteste zuerst, Nummern über seit, jetzt mindestens die größte."""
+    jetzt = ereignisse_pruefen(abruf, b, seit)
+    liste = getattr(b, "ereignisse", None)
+    if liste is None:
+        return jetzt
+    ids = [e[0] for _, e in liste]
+    arten = [e[1] for _, e in liste]
+    # Aktionen ohne Antwort (None) können geschehen sein oder nicht
+    offen = None in gelungen
+    gelungen = [g for g in gelungen if g]
+    if len(ids) > 1 and all(x > y for x, y in zip(ids, ids[1:])):
+        b.befund(f"die Ereignisse kommen neueste zuerst ({', '.join(map(str, ids))}): das Plugin zeigt das erste "
+                 f"und übergeht jedes mit kleinerer Nummer danach, die älteren sieht der Spieler nie. Schickt "
+                 f"älteste zuerst")
+        arten = arten[::-1]
+    erwartet = ", ".join(gelungen) or "keine"
+    gekommen = ", ".join(arten) or "keine"
+    if gelungen and not arten:
+        b.befund(f"nach den gelungenen Aktionen ({', '.join(AKTION_WORT[a] for a in gelungen)}) kommt kein "
+                 f"Ereignis: geschieht dasselbe über Discord oder den Spielchat, kündigt der Streifen nichts an. "
+                 f"Jede Änderung des Lagers gehört als Ereignis in diese Liste")
+    elif arten != gelungen and not (offen and _teilfolge(gelungen, arten)):
+        b.befund(f"die Ereignisse passen nicht zu den Aktionen: erwartet (in dieser Reihenfolge) „{erwartet}“, "
+                 f"gekommen „{gekommen}“. Arten heißen „stored“, „redeemed“, „deleted“; jede andere zeigt das "
+                 f"Plugin als Löschen")
+    if arten == gelungen and arten:
+        b.liest(f"Ereignisse passen zu den Aktionen: {gekommen}")
+    return jetzt
+
+
+def _teilfolge(kurz, lang):
+    rest = iter(lang)
+    return all(any(x == y for y in rest) for x in kurz)
 
 
 def _ereignis_lesen(s):
@@ -1060,11 +1585,11 @@ def aktion_pruefen(abruf, b, wort):
         b.befund(f"Status {abruf.status}: Chat und Streifen „{wort}: Server meldet Fehler {abruf.status} - "
                  f"ob es geklappt hat, zeigt dein Lager (F4).“ Eine Absage mit „nein …“ vorn im Körper "
                  f"läse das Plugin auch mit diesem Status")
-        return
+        return None
     if abruf.ausgang == "ohne_antwort":
         b.befund(f"gesendet ohne vollständige Antwort ({abruf.grund}): Chat und Streifen "
                  f"„{wort}: {OHNE_AKTION_TEXT}“")
-        return
+        return None
     _gemeinsam(b, abruf, KAPAZITAET["aktion"])
     text, _ = _text_zeilen(abruf.koerper)
     anhang = text.find("\nwerte ")
@@ -1105,10 +1630,32 @@ def aktion_pruefen(abruf, b, wort):
         b.befund("„ok“ ohne lesbare „werte“-Zeile: der Streifen kennt weder Art noch Platz")
     if not erfolg and not nachricht:
         nachricht = "Keine Antwort vom Server."
-    zeigen_text = nachricht.split("\n")[0].encode("latin-1").decode("utf-8", "replace")
-    b.liest(("gelungen" if erfolg else "nicht gelungen") + f": Chat „[Farnek-Voice] {wort}: {zeigen_text}“"
+    # Der Chat zeigt die erste Zeile der Antwort samt Statuswort.
+    erste = abruf.koerper.split(b"\0")[0].rstrip(b"\r\n").split(b"\n")[0]
+    chat = chat_zeile(CHAT_AKTION % wort, erste)
+    b.liest(("gelungen" if erfolg else "nicht gelungen") + f": Chat „{chat}“"
             + (f", Werte {werte[0].encode('latin-1').decode('utf-8', 'replace')} {werte[1]} % Platz {werte[2]}"
                if werte else ""))
+    # der Grund des Streifens wie lager_ergebnis_lesen: roh bis vor „werte“, 255 Bytes
+    roh = abruf.koerper.split(b"\0")[0].rstrip(b"\r\n")
+    ende = roh.find(b"\nwerte ")
+    roh = roh[:ende] if ende >= 0 else roh
+    for status in (b"ok", b"nein", b"aus"):
+        if roh.startswith(status):
+            roh = roh[len(status):]
+            break
+    grund = roh.lstrip(b" ")[:STALL_GRUND_GROESSE - 1].decode("utf-8", "replace")
+    if not erfolg and not grund:
+        grund = "Keine Antwort vom Server."
+    if erfolg and werte:
+        streifen = streifen_ereignis({"Einlagern": "stored", "Rausholen": "redeemed"}.get(wort, "deleted"),
+                                     werte[0].encode("latin-1").decode("utf-8", "replace"), werte[1], werte[2])
+    elif erfolg:
+        streifen = grund or "Erledigt."
+    else:
+        streifen = STREIFEN_GING_NICHT % (STALL_GRUND_GROESSE, grund)
+    b.liest(f"der Streifen zeigt „{streifen}“")
+    return erfolg
 
 
 def hilfe_pruefen(abruf, b):
@@ -1126,7 +1673,8 @@ def hilfe_pruefen(abruf, b):
         b.befund("die Antwort hat mehrere Zeilen: der Chat zeigt sie als eine, Umbrüche werden Leerzeichen")
     if not text.strip():
         b.befund("leere Antwort: der Chat zeigt nur „[Farnek-Voice] “")
-    b.liest(f"Chat „[Farnek-Voice] {' '.join(text.split(chr(10)))}“")
+    chat = chat_zeile(CHAT_HILFE, abruf.koerper.split(b"\0")[0].rstrip(b"\r\n"))
+    b.liest(f"Chat „{chat}“")
 
 
 # ---------------------------------------------------------------- Karte
@@ -1194,6 +1742,44 @@ def karte_pruefen(abruf, b):
 
 # ---------------------------------------------------------------- Ablauf
 
+def fremder_code(wirt, port, tls, ca, code, zusatz, echt):
+    """Eine Umgebungsabfrage mit einem erfundenen Code: sie muss abgelehnt werden."""
+    erfunden = "pruefer-" + secrets.token_hex(6)
+    while erfunden == code:
+        erfunden = "pruefer-" + secrets.token_hex(6)
+    b = Bericht("Erfundener Code (Umgebung, wie ein Fremder fragt)")
+    ziel = ("/ts/umgebung?code=" + kodieren(erfunden) + zusatz).encode("ascii")
+    a = holen(wirt, port, ziel, "position", kapazitaet=KAPAZITAET["umgebung"], tls=tls, ca=ca)
+    _anfrage_zeile(b, ziel, a, "position")
+    _nach_statuswort(b, a, STATUSWOERTER["/ts/umgebung"])
+    if a.ausgang == "fehlerstatus":
+        b.warnung(f"Status {a.status} ohne „aus …“ vorn: abgelehnt, aber der Spieler sieht nur „Server meldet "
+                  f"Fehler {a.status}“ statt des Grunds. Schickt 200 mit „aus — Zugangscode unbekannt“")
+        return b
+    if a.ausgang != "antwort":
+        b.warnung(f"keine Antwort auf einen erfundenen Code ({a.grund}): ob der Server ihn ablehnt, bleibt offen")
+        return b
+    text, _ = _text_zeilen(a.koerper)
+    zeilen = [z.rstrip("\r ") for z in text.split("\n")]
+    if any(z.startswith("selbst ") for z in zeilen):
+        gleich = (" – Byte für Byte dieselbe Antwort wie auf den echten Code"
+                  if echt.ausgang == "antwort" and echt.koerper == a.koerper else "")
+        b.befund(f"der Server antwortet auf den erfundenen Code {erfunden!r} mit einer Position wie auf einen "
+                 f"echten{gleich}: er prüft den Code nicht. Jeder, der irgendeinen Code eintippt, spielt als "
+                 f"dieser Spieler, und mit demselben Code kann er dessen Lager einlagern, rausholen und "
+                 f"löschen. Lehnt unbekannte Codes ab: eine Zeile „aus — Zugangscode unbekannt“ (und auf den "
+                 f"übrigen Endpunkten „aus …“)")
+    elif any(z.startswith("aus") for z in zeilen):
+        grund = next(z for z in zeilen if z.startswith("aus"))[3:][:GRUND_MAX]
+        b.liest("abgelehnt: Statuszeile „" + STATUS_KEINE_POSITION %
+                (grund.encode("latin-1").decode("utf-8", "replace") or " — bist du im Spiel?") + "“")
+    else:
+        b.befund(f"auf den erfundenen Code kommt weder „selbst“ noch „aus“ ({zeigen(a.koerper[:40])}): der "
+                 f"Spieler sieht „keine Position — bist du im Spiel?“ statt eines Grunds. Antwortet mit "
+                 f"„aus — Zugangscode unbekannt“")
+    return b
+
+
 def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
     """Alle Berichte in Reihenfolge; wirft ValueError bei falscher Adresse."""
     teile = urlsplit(basis)
@@ -1222,8 +1808,8 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
         if not weiter:
             return berichte, weiter is not None
 
-    def text(titel, pfad, zusatz, art, kapazitaet, pruefer, *extra):
-        ziel = (kodieren(pfad.encode("utf-8")).replace("%2F", "/") + "?code=" + c + zusatz).encode("ascii")
+    def text(titel, pfad, zusatz, art, kapazitaet, pruefer, *extra, code=None):
+        ziel = (kodieren(pfad.encode("utf-8")).replace("%2F", "/") + "?code=" + (code or c) + zusatz).encode("ascii")
         b = Bericht(titel)
         a = holen(wirt, port, ziel, art, kapazitaet=kapazitaet, tls=tls, ca=ca)
         _anfrage_zeile(b, ziel, a, art)
@@ -1232,11 +1818,12 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
         berichte.append(b)
         return a, ergebnis
 
-    a, _ = text("Umgebung (Abstandston, alle 300 ms)", "/ts/umgebung",
-                f"&kennung={kodieren(kennung)}&modus=normal", "position", KAPAZITAET["umgebung"],
-                umgebung_pruefen)
+    umgebung_zusatz = f"&kennung={kodieren(kennung)}&modus=normal"
+    a, _ = text("Umgebung (Abstandston, alle 300 ms)", "/ts/umgebung", umgebung_zusatz, "position",
+                KAPAZITAET["umgebung"], umgebung_pruefen, kennung)
     if a.ausgang == "nicht_gesendet":
         return berichte, False
+    berichte.append(fremder_code(wirt, port, tls, ca, code, umgebung_zusatz, a))
     text("Beuteplätze (F3)", "/ts/beute", "", "abfrage", KAPAZITAET["beute"], beute_pruefen)
     text("Lager-Menü (F4, alle 3 s)", "/ts/lager", "", "abfrage", KAPAZITAET["lager"], lager_pruefen)
     text("Punkte (jede fünfte Auffrischung des Menüs)", "/ts/punkte", "", "abfrage",
@@ -1254,12 +1841,19 @@ def pruefen(basis, code, kennung="", aktionen=False, nr=1, karte=True, ca=None):
         karte_pruefen(a, b)
         berichte.append(b)
     if aktionen:
-        for titel, pfad, zusatz, wort in (
-                ("Einlagern (nach 5 s Countdown)", "/ts/lager/einlagern", "", "Einlagern"),
-                ("Rausholen (nach 3 s Countdown)", "/ts/lager/ausparken", f"&nr={nr}", "Rausholen"),
-                ("Löschen (nach 5 s Countdown)", "/ts/lager/löschen", f"&nr={nr}", "Löschen")):
-            text(titel, pfad, zusatz, "aktion", KAPAZITAET["aktion"], aktion_pruefen, wort)
+        gelungen = []
+        for titel, pfad, zusatz, wort, art in (
+                ("Einlagern (nach 5 s Countdown)", "/ts/lager/einlagern", "", "Einlagern", "stored"),
+                ("Rausholen (nach 3 s Countdown)", "/ts/lager/ausparken", f"&nr={nr}", "Rausholen", "redeemed"),
+                ("Löschen (nach 5 s Countdown)", "/ts/lager/löschen", f"&nr={nr}", "Löschen", "deleted")):
+            _, erfolg = text(titel, pfad, zusatz, "aktion", KAPAZITAET["aktion"], aktion_pruefen, wort)
+            if erfolg or erfolg is None:
+                gelungen.append(art if erfolg else None)
         text("Bitte ans Team", "/ts/lager/hilfe", "&nr=0", "aktion", KAPAZITAET["aktion"], hilfe_pruefen)
+        # Was Discord und der Spielchat ankündigen ließen: dieselben Aktionen als Ereignisse.
+        if jetzt is not None and jetzt > 0:
+            text(f"Ereignisse nach den Aktionen (seit={jetzt})", "/ts/lager/ereignisse", f"&seit={jetzt}",
+                 "abfrage", KAPAZITAET["ereignisse"], ereignisse_nach_aktionen, jetzt, gelungen)
     return berichte, True
 
 

@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 import unittest
 from urllib.parse import parse_qs, unquote_to_bytes, urlsplit
 
@@ -53,9 +54,14 @@ class GegenReferenz(unittest.TestCase):
         for feld in ("spieler", "ereignisse", "letzte_ereignis_id", "hilfe_anfragen"):
             self.assertEqual(vorher[feld], nachher[feld], feld)
         # so wie das Plugin: Pfade, Kodierung der Kennung, Kennung des Programms
+        # die zweite Anfrage fragt mit einem erfundenen Code, den der Server ablehnt
+        erfunden = anfragen[1]["abfrage"]
+        self.assertRegex(erfunden, r"^code=pruefer-[0-9a-f]{12}&kennung=Test%2BWasser%2F1%3D&modus=normal$")
+        self.assertIn("abgelehnt: Statuszeile „keine Position — Zugangscode unbekannt“", aus)
         self.assertEqual([(a["pfad"], a["abfrage"], a["user_agent"]) for a in anfragen], [
             ("/ts/umgebung", "code=test-wasser&kennung=Test%2BWasser%2F1%3D&modus=normal",
              "FarnekVoice/1.25-test"),
+            ("/ts/umgebung", erfunden, "FarnekVoice/1.25-test"),
             ("/ts/beute", "code=test-wasser", "FarnekVoice/1.25-test"),
             ("/ts/lager", "code=test-wasser", "FarnekVoice/1.25-test"),
             ("/ts/punkte", "code=test-wasser", "FarnekVoice/1.25-test"),
@@ -75,10 +81,16 @@ class GegenReferenz(unittest.TestCase):
             server.beenden()
         self.assertEqual(rc, 0, aus)
         self.assertIn("nah Test_Nachbar.4 bei (306.00, 0.00, 8.00), 10.0 m entfernt", aus)
-        self.assertIn("gelungen: Chat „[Farnek-Voice] Einlagern: Tyrannosaurus mit 90 % in Platz 1 "
+        # der Chat zeigt die erste Zeile samt Statuswort, der Streifen den Text des Plugins
+        self.assertIn("gelungen: Chat „[Farnek-Voice] Einlagern: ok Tyrannosaurus mit 90 % in Platz 1 "
                       "eingelagert", aus)
+        self.assertIn("der Streifen zeigt „Tyrannosaurus mit 90 % eingelagert (Platz 1). Jetzt im Spawn-Menü "
+                      "ein neues Tier wählen.“", aus)
         # rausholen geht nach dem Einlagern nicht (nicht im Spiel), löschen leert Platz 1
-        self.assertIn("nicht gelungen: Chat „[Farnek-Voice] Rausholen: Du bist nicht im Spiel", aus)
+        self.assertIn("nicht gelungen: Chat „[Farnek-Voice] Rausholen: nein Du bist nicht im Spiel", aus)
+        # nach den Aktionen: ihre Ereignisse, in ihrer Reihenfolge
+        self.assertEqual(pfade[-1], "/ts/lager/ereignisse")
+        self.assertIn("Ereignisse passen zu den Aktionen: stored, deleted", aus)
         self.assertEqual(plaetze, [])
         self.assertIn("/ts/lager/l%C3%B6schen", pfade)
         self.assertIn("/ts/lager/hilfe", pfade)
@@ -162,13 +174,36 @@ class Attrappe:
     """Ein kleiner Server, der je Pfad (und für die Ereignisse je "seit") genau
     die gegebenen Bytes schickt und schließt."""
 
+    AKTION_ART = {"/ts/lager/einlagern": b"stored", "/ts/lager/ausparken": b"redeemed",
+                  "/ts/lager/löschen": b"deleted"}
+
     def __init__(self, kontext=None):
         """kontext: ein ssl.SSLContext des Servers, dann über TLS."""
         self.antworten = {}
+        self.offen_halten = {}  # Pfad → Sekunden, die die Verbindung nach der Antwort offen bleibt
         self.kontext = kontext
         self.sock = socket.create_server(("127.0.0.1", 0))
         self.port = self.sock.getsockname()[1]
         threading.Thread(target=self._laufen, daemon=True).start()
+
+    @property
+    def antworten(self):
+        return self._antworten
+
+    @antworten.setter
+    def antworten(self, wert):
+        # neue Antworten, ein neues Lager: keine Ereignisse bisher
+        self._antworten = wert
+        self.ereignisse = []
+
+    def _ereignis_merken(self, pfad, antwort):
+        """Eine gelungene Aktion (ihr Körper beginnt mit „ok“) wird ein Ereignis, wie
+        beim Referenzserver; die Ereignisse danach zeigen sie."""
+        kopf, _, koerper = antwort.partition(b"\r\n\r\n")
+        if b"chunked" in kopf.lower():
+            koerper = koerper.partition(b"\r\n")[2]
+        if pfad in self.AKTION_ART and koerper.startswith(b"ok"):
+            self.ereignisse.append(b"ereignis %d %s 1 10 Rex\n" % (11 + len(self.ereignisse), self.AKTION_ART[pfad]))
 
     def _laufen(self):
         while True:
@@ -198,13 +233,24 @@ class Attrappe:
             ziel = daten.split(b" ")[1] if daten.count(b" ") else b"/"
             teile = urlsplit(ziel.decode("ascii"))
             pfad = unquote_to_bytes(teile.path).decode("utf-8")
-            seit = parse_qs(teile.query).get("seit", [""])[0]
+            abfrage = parse_qs(teile.query)
+            seit = abfrage.get("seit", [""])[0]
             antwort = self.antworten.get((pfad, seit), self.antworten.get(pfad))
+            # ein anderer Code als der der Tests ("c") ist unbekannt, außer der Fall will es anders
+            if abfrage.get("code", ["c"])[0] != "c":
+                antwort = self.antworten.get("fremd", http(b"aus \xe2\x80\x94 Zugangscode unbekannt\n"))
+            if pfad == "/ts/lager/ereignisse" and self.ereignisse and (pfad, seit) not in self.antworten:
+                antwort = self.antworten.get((pfad, "nach"), http(
+                    b"ok\njetzt %d\n" % (10 + len(self.ereignisse)) + b"".join(self.ereignisse)))
             if antwort is None:
                 koerper = GUT[pfad]
                 antwort = http(koerper)
+            self._ereignis_merken(pfad, antwort)
             try:
                 verbindung.sendall(antwort)
+                if pfad in self.offen_halten:
+                    # wie ein Server mit keep-alive: die Verbindung bleibt offen
+                    time.sleep(self.offen_halten[pfad])
             except OSError:
                 pass
             verbindung.close()
@@ -261,7 +307,7 @@ class Handgemacht(unittest.TestCase):
          "doppelt; die erste zählt"),
         (umgebung(SELBST, b"beute ja"), "Umgebung", "keine gültige „karte“-Zeile"),
         (umgebung(b"ausnicht im Spiel"), "Umgebung", "hinter „aus“ fehlt das Leerzeichen"),
-        ({"/ts/umgebung": http(b"selbst 1 2 3 0 0 1\r\nkarte 0 0\r\nbeute ja\r\n")}, "Umgebung", "CR LF"),
+        ({"/ts/lager": http(b"ok\r\nfigur Rex|10|100|1|\r\n")}, "Lager", "CR LF"),
         ({"/ts/umgebung": http(b"selbst 1 2 3 0 0 1\n\0karte 0 0\n")}, "Umgebung", "Nullbyte an Stelle 19"),
         ({"/ts/beute": http(b"ok\nfisch 1.0\nhai 1 2\nkrabbe 1 2\n")}, "Beute", "2 Zeile(n) übersprungen"),
         ({"/ts/beute": http(b"ok\n" + b"fisch 1 2\n" * 513)}, "Beute", "ab Zeile 514 übersprungen: höchstens 512"),

@@ -51,7 +51,7 @@ class GegenReferenz(unittest.TestCase):
         # dieselben Anfragen wie über HTTP, jede über TLS mit dem Namen aus der Adresse
         anfragen = server.steuern_klartext("protokoll")["anfragen"]
         self.assertEqual([a["pfad"] for a in anfragen], [
-            "/ts/umgebung", "/ts/beute", "/ts/lager", "/ts/punkte", "/ts/lager/ereignisse",
+            "/ts/umgebung", "/ts/umgebung", "/ts/beute", "/ts/lager", "/ts/punkte", "/ts/lager/ereignisse",
             "/ts/lager/ereignisse", "/download/gateway-map.bmp"])
         self.assertEqual({(a["tls"]["version"], a["tls"]["name"]) for a in anfragen}, {("TLSv1.3", "localhost")})
         # der Bericht über TLS kam aus zwei Handschlägen ohne Anfrage (1.3 und 1.2)
