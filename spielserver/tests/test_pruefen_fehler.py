@@ -179,18 +179,26 @@ class TexteWieImPlugin(unittest.TestCase):
 
     def test_formate_stehen_in_den_quellen(self):
         texte = c_texte("storage/lager_streifen.cpp", "storage/lager_menu_fenster.cpp", "voice/runde.cpp",
-                        "storage/lager_aktionen.cpp", "storage/lager_aktionen.h", "storage/lager_hilfe.cpp",
+                        "storage/lager_aktionen.cpp", "storage/lager_aktionen.h", "storage/lager_zustand.cpp",
                         "kern/zustand.cpp")
         for name in ("STREIFEN_EINGELAGERT", "STREIFEN_RAUSGEHOLT", "STREIFEN_GELOESCHT", "STREIFEN_GING_NICHT",
                      "PUNKTE_MIT_RANG", "PUNKTE_OHNE_RANG", "STATUS_LAEUFT", "STATUS_KEINE_POSITION",
-                     "SPRACHWEITE_NORMAL", "CHAT_AKTION", "CHAT_HILFE", "OHNE_AKTION_TEXT"):
+                     "SPRACHWEITE_NORMAL", "CHAT_AKTION", "CHAT_HILFE"):
             with self.subTest(name=name):
                 self.assertIn(getattr(pruefen, name), texte)
+        # Der Text ohne Antwort setzt das Plugin aus zwei Teilen zusammen
+        # (LAGER_UNGEWISS_TEXT = "Keine Antwort vom Server - " LAGER_OFFEN_AKTION).
+        with open(os.path.join(QUELLEN, "storage/lager_aktionen.h"), encoding="utf-8") as f:
+            kopf = f.read()
+        offen = re.search(r'#define LAGER_OFFEN_AKTION "([^"]*)"', kopf)
+        self.assertIsNotNone(offen)
+        self.assertRegex(kopf, r'#define LAGER_UNGEWISS_TEXT "Keine Antwort vom Server - " LAGER_OFFEN_AKTION')
+        self.assertEqual(pruefen.OHNE_AKTION_TEXT, "Keine Antwort vom Server - " + offen.group(1))
 
     def test_groessen_stehen_in_den_quellen(self):
         with open(os.path.join(QUELLEN, "storage/lager_aktionen.cpp"), encoding="utf-8") as f:
             self.assertIn(f"char zeile[{pruefen.CHAT_ZEILE_GROESSE}];", f.read())
-        with open(os.path.join(QUELLEN, "storage/lager_hilfe.cpp"), encoding="utf-8") as f:
+        with open(os.path.join(QUELLEN, "storage/lager_aktionen.cpp"), encoding="utf-8") as f:
             self.assertIn(f'char zeile[{pruefen.CHAT_ZEILE_GROESSE}] = "[Farnek-Voice] ";', f.read())
         with open(os.path.join(QUELLEN, "storage/lager_zustand.h"), encoding="utf-8") as f:
             zustand = f.read()
