@@ -677,7 +677,8 @@ const Haken HAKEN[] = {
 // ---------------------------------------------------------------- nach außen
 
 bool einhaengen(HMODULE dll, std::string* bericht) {
-    tlsPlatz = TlsAlloc();
+    // Ein Platz für alle eingehängten DLLs: die Fäden, die schon einen Eintrag haben, behalten ihn.
+    if (tlsPlatz == TLS_OUT_OF_INDEXES) tlsPlatz = TlsAlloc();
     if (tlsPlatz == TLS_OUT_OF_INDEXES) return false;
     BYTE* basis = reinterpret_cast<BYTE*>(dll);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(basis);

@@ -5,6 +5,11 @@
 # Wine in einem frischen Präfix. Die Tafel am Ende gibt das Programm aus.
 # Aufruf: bench/laufen.sh wine [weitere Schalter für farnek_messen_wine.exe]
 #         (--nur vergleich: nur der Vergleich ganzer Prozesse, --vergleich-s 30, --vergleich-n 3)
+#         --https (nimmt dieses Skript selbst): der Vergleich misst dazu die DLL über
+#         https (BAU/tls, Adresse https://farnek.test:PORT+1) gegen einen zweiten
+#         Referenzserver mit --tls und einem Zertifikat der Test-CA, deren Wurzel im
+#         Präfix liegt; das Messprogramm läuft dann in einem eigenen Mount-Namensraum,
+#         dessen /etc/hosts farnek.test auf 127.0.0.1 zeigt (braucht root).
 # Umgebung: FARNEK_MESS_BAU (build/messen-win), FARNEK_MESS_PORT (47997),
 #           FARNEK_MESS_ANZEIGE (:97; ein anderer Bildschirm als der des Wine-Tests),
 #           FARNEK_MESS_QUELLEN (Quellbaum der gemessenen DLL, Vorgabe dieser;
@@ -19,40 +24,65 @@ port=${FARNEK_MESS_PORT:-47997}
 anzeige=${FARNEK_MESS_ANZEIGE:-:97}
 kerne=$(nproc)
 quellen=${FARNEK_MESS_QUELLEN:-.}
-for werkzeug in wine wineboot wineserver Xvfb python3 x86_64-w64-mingw32-g++-posix; do
+https=0
+schalter=()
+for a in "$@"; do
+    if [ "$a" = --https ]; then https=1; else schalter+=("$a"); fi
+done
+set -- ${schalter[@]+"${schalter[@]}"}
+port_tls=$((port + 1))
+name_tls=farnek.test
+tls_adresse=""
+werkzeuge=(wine wineboot wineserver Xvfb python3 x86_64-w64-mingw32-g++-posix)
+if [ "$https" = 1 ]; then
+    tls_adresse="https://$name_tls:$port_tls"
+    werkzeuge+=(openssl unshare)
+    [ "$(id -u)" = 0 ] || { echo "--https braucht root (eigener Mount-Namensraum für /etc/hosts)" >&2; exit 1; }
+fi
+for werkzeug in "${werkzeuge[@]}"; do
     command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (werkzeuge/pakete.sh)" >&2; exit 1; }
 done
 
 mkdir -p "$bau"
 # Die Adresse steht in der DLL: sie zeigt auf den Port dieser Messung.
+# Mit --https dazu die zweite DLL (BAU/tls) und das Werkzeug, das die Test-Wurzel ins Präfix legt.
+ziele=(farnek_voice farnek_messen_wine)
+[ "$https" = 1 ] && ziele+=(farnek_voice_tls farnek_wurzel)
 cmake -S . -B "$bau" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" >"$bau/messen-bau.log" 2>&1
-if ! cmake --build "$bau" --target farnek_voice farnek_messen_wine -j"$kerne" >>"$bau/messen-bau.log" 2>&1; then
+    -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" -DFARNEK_TLS_TEST_ADRESSE="$tls_adresse" >"$bau/messen-bau.log" 2>&1
+if ! cmake --build "$bau" --target "${ziele[@]}" -j"$kerne" >>"$bau/messen-bau.log" 2>&1; then
     tail -n 30 "$bau/messen-bau.log" >&2
     echo "farnek_messen_wine.exe ließ sich nicht bauen" >&2
     exit 1
 fi
 dll="$bau/farnek_voice_win64.dll"
+dll_tls="$bau/tls/farnek_voice_win64.dll"
 if [ "$(realpath "$quellen")" != "$(realpath .)" ]; then
     # Die DLL aus dem anderen Baum, mit derselben Adresse, in einem Unterordner dieses Baus.
+    fremde_ziele=(farnek_voice)
+    [ "$https" = 1 ] && fremde_ziele+=(farnek_voice_tls)
     cmake -S "$quellen" -B "$bau/fremd" -DCMAKE_TOOLCHAIN_FILE="$(realpath "$quellen")/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" >"$bau/fremd-bau.log" 2>&1
-    if ! cmake --build "$bau/fremd" --target farnek_voice -j"$kerne" >>"$bau/fremd-bau.log" 2>&1; then
+        -DCMAKE_BUILD_TYPE=Release -DFARNEK_SERVER_ADRESSE="127.0.0.1:$port" -DFARNEK_TLS_TEST_ADRESSE="$tls_adresse" \
+        >"$bau/fremd-bau.log" 2>&1
+    if ! cmake --build "$bau/fremd" --target "${fremde_ziele[@]}" -j"$kerne" >>"$bau/fremd-bau.log" 2>&1; then
         tail -n 30 "$bau/fremd-bau.log" >&2
         echo "die DLL aus $quellen ließ sich nicht bauen" >&2
         exit 1
     fi
     dll="$bau/fremd/farnek_voice_win64.dll"
+    dll_tls="$bau/fremd/tls/farnek_voice_win64.dll"
 fi
 
 arbeit=$(mktemp -d /tmp/farnek-messen-wine-XXXXXX)
 server_pid=""
+server_tls_pid=""
 xvfb_pid=""
 xvfb_kennung=""
 export WINEPREFIX="$arbeit/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 aufraeumen() {
     if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+    if [ -n "$server_tls_pid" ]; then kill "$server_tls_pid" 2>/dev/null || true; wait "$server_tls_pid" 2>/dev/null || true; fi
     if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$arbeit"
@@ -84,6 +114,23 @@ if ! grep -q "^Spielserver läuft auf" "$arbeit/server.out"; then
     echo "Referenzserver startet nicht auf Port $port (belegt?):" >&2
     cat "$arbeit/server.err" >&2
     exit 1
+fi
+if [ "$https" = 1 ]; then
+    # Ein zweiter Server derselben Welt, nur über TLS; seine Steuerung bleibt auf der
+    # Rückschleife Klartext (das erste Byte entscheidet). Die Zertifikate sind frisch.
+    werkzeuge/test_ca.sh "$arbeit/tls" "$name_tls" >"$arbeit/test_ca.log" 2>&1 || { cat "$arbeit/test_ca.log" >&2; exit 1; }
+    python3 spielserver/spielserver.py --port "$port_tls" --welt spielserver/welten/messung.json --steuerung \
+        --tls "$arbeit/tls/server.pem" "$arbeit/tls/server.key" >"$arbeit/server_tls.out" 2>"$arbeit/server_tls.err" &
+    server_tls_pid=$!
+    for _ in $(seq 100); do
+        grep -q "^Spielserver läuft auf https://127.0.0.1:$port_tls\$" "$arbeit/server_tls.out" && break
+        sleep 0.05
+    done
+    if ! grep -q "^Spielserver läuft auf https" "$arbeit/server_tls.out"; then
+        echo "Referenzserver über https startet nicht auf Port $port_tls (belegt?):" >&2
+        cat "$arbeit/server_tls.err" >&2
+        exit 1
+    fi
 fi
 
 # Ein wineserver für das Präfix, der bis zum Ende lebt (-p): der Vergleich misst
@@ -122,6 +169,16 @@ done
 [ -n "$wineserver_kennung" ] || echo "wineserver des Präfixes nicht gefunden: der Vergleich zählt nur den Wine-Prozess" >&2
 
 windows_pfad() { printf 'Z:%s' "$(realpath "$1")" | tr '/' '\\'; }
+vorsatz=()
+mit_https=()
+if [ "$https" = 1 ]; then
+    wine "$bau/host/farnek_wurzel.exe" "$(windows_pfad "$arbeit/tls/ca.der")" >>"$arbeit/wineboot.log" 2>&1 ||
+        { tail "$arbeit/wineboot.log" >&2; echo "die Test-Wurzel kam nicht ins Präfix" >&2; exit 1; }
+    # Nur das Messprogramm sieht farnek.test: ein eigenes /etc/hosts in einem eigenen Mount-Namensraum.
+    printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$name_tls" >"$arbeit/hosts"
+    vorsatz=(unshare --mount --propagation private -- sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$arbeit/hosts")
+    mit_https=(--https "$(windows_pfad "$dll_tls")" --https-server "127.0.0.1:$port_tls")
+fi
 mkdir -p "$arbeit/appdata"
 echo "Datum: $(date '+%Y-%m-%d %H:%M'), Kerne (nproc): $kerne von $(nproc --all), Last (uptime): $(uptime | sed 's/.*load average: //')"
 echo "$(wine --version), Xvfb $anzeige, Referenzserver 127.0.0.1:$port, Welt spielserver/welten/messung.json"
@@ -131,9 +188,10 @@ if commit=$(git -C "$quellen" rev-parse --short HEAD 2>/dev/null); then
     git -C "$quellen" diff --quiet HEAD -- 2>/dev/null || stand="$stand, mit Änderungen"
 fi
 echo "DLL aus $(realpath "$quellen") ($stand), wineserver ${wineserver_kennung:-?}, Xvfb ${xvfb_kennung:-?}"
-wine "$bau/bench/wine/farnek_messen_wine.exe" "$(windows_pfad "$dll")" \
+[ "$https" = 1 ] && echo "über https: $tls_adresse (im eigenen /etc/hosts des Messprogramms 127.0.0.1), Referenzserver mit TLS 127.0.0.1:$port_tls, Test-CA im Präfix"
+${vorsatz[@]+"${vorsatz[@]}"} wine "$bau/bench/wine/farnek_messen_wine.exe" "$(windows_pfad "$dll")" \
     --server "127.0.0.1:$port" --welt "$(windows_pfad spielserver/welten/messung.json)" \
     --appdata "$(windows_pfad "$arbeit/appdata")" \
     ${wineserver_kennung:+--wineserver "$wineserver_kennung"} ${xvfb_kennung:+--xvfb "$xvfb_kennung"} \
-    --praefix-linux "$WINEPREFIX" "$@"
+    --praefix-linux "$WINEPREFIX" ${mit_https[@]+"${mit_https[@]}"} "$@"
 echo "Last danach (uptime): $(uptime | sed 's/.*load average: //')"

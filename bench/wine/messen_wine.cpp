@@ -24,7 +24,9 @@
 //       je s mit dem Plugin im Takt neben zwei bloßen GET-Schleifen im Takt, im
 //       Wechsel; Wandzeit der Runde daneben und die Zeiten ab der Leitung
 //       (letztes Byte beim Server gesendet → letzter 3D-Aufruf).
-// Mit --nur vergleich nur (8).
+// Mit --nur vergleich nur (8). Mit --https DLL --https-server 127.0.0.1:PORT
+// misst (8) dazu eine zweite DLL, deren Adresse https:// ist, gegen den
+// Referenzserver mit TLS auf PORT, im Wechsel mit der ersten.
 //
 // Eigene CPU-Zeit einer Runde: CPU-Zeit des Arbeiters vom ersten bis zum letzten
 // Aufruf des Hosts, dazu die ganze CPU-Zeit jedes Fadens, den das Plugin in der
@@ -69,6 +71,7 @@ struct Optionen {
     long xvfb = 0;
     std::string praefixLinux;  // WINEPREFIX, wie Linux ihn sieht
     std::string nur;         // "vergleich": nur (8)
+    std::string dllTls, serverTls;  // (8) auch über https: die zweite DLL und die Steuerung ihres Servers
 };
 
 const char* const CODE = "messung";
@@ -89,6 +92,7 @@ struct Plugin {
     bool laeuft = false;
 };
 Plugin plugin;
+Plugin pluginTls;  // die DLL über https, nur mit --https
 
 // ---------------------------------------------------------------- Statistik
 
@@ -222,17 +226,17 @@ bool fertig_ab(int n) { return tafel::fertige_runden() >= n; }
 
 // ---------------------------------------------------------------- Plugin
 
-bool plugin_laden(const Optionen& o, std::string* bericht) {
-    plugin.modul = LoadLibraryA(o.dll.c_str());
+bool plugin_laden(const std::string& pfad, Plugin& plugin, std::string* bericht) {
+    plugin.modul = LoadLibraryA(pfad.c_str());
     if (!plugin.modul) {
-        fprintf(stderr, "LoadLibrary(%s): Fehler %lu\n", o.dll.c_str(), GetLastError());
+        fprintf(stderr, "LoadLibrary(%s): Fehler %lu\n", pfad.c_str(), GetLastError());
         return false;
     }
     if (!haken::einhaengen(plugin.modul, bericht)) {
         fprintf(stderr, "Importtafel der DLL ließ sich nicht einhängen\n");
         return false;
     }
-    auto holen = [](const char* name) { return reinterpret_cast<void*>(GetProcAddress(plugin.modul, name)); };
+    auto holen = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(plugin.modul, name)); };
     plugin.setFunctionPointers = holen("ts3plugin_setFunctionPointers");
     plugin.init = reinterpret_cast<InitFn>(holen("ts3plugin_init"));
     plugin.shutdown = reinterpret_cast<Leer>(holen("ts3plugin_shutdown"));
@@ -265,6 +269,20 @@ double stoppen() {
 void stoppen_still() { stoppen(); }
 bool laeuft() { return plugin.laeuft; }
 
+// Dieselben Griffe für die DLL über https.
+void starten_tls() {
+    if (pluginTls.laeuft) return;
+    tafel::gestoppt(false);
+    pluginTls.init();
+    pluginTls.laeuft = true;
+}
+void stoppen_tls() {
+    pluginTls.shutdown();
+    tafel::gestoppt(true);
+    pluginTls.laeuft = false;
+}
+bool laeuft_tls() { return pluginTls.laeuft; }
+
 // Fäden des Plugins, die noch laufen (ihre Linux-Uhr lässt sich noch lesen).
 int lebende_faeden() {
     int n = 0;
@@ -284,11 +302,12 @@ haken::Faden* arbeiter() {
     return nullptr;
 }
 
-bool riesig_setzen() {
-    return steuerung::senden("stoerungen/leeren", "{}") &&
+bool riesig_setzen(int platz = 0) {
+    return steuerung::senden("stoerungen/leeren", "{}", nullptr, platz) &&
            steuerung::senden("stoerung",
                              "{\"pfad\": \"/ts/umgebung\", \"genau\": true, \"modus\": \"riesig\", \"anzahl\": -1, "
-                             "\"parameter\": {\"bytes\": 16383}}");
+                             "\"parameter\": {\"bytes\": 16383}}",
+                             nullptr, platz);
 }
 
 // ---------------------------------------------------------------- Ausgabe
@@ -520,6 +539,7 @@ bool optionen_lesen(int argc, char** argv, Optionen* o) {
         if (wert("--wineserver", &w)) { o->wineserver = atol(w.c_str()); continue; }
         if (wert("--xvfb", &w)) { o->xvfb = atol(w.c_str()); continue; }
         if (wert("--praefix-linux", &o->praefixLinux)) continue;
+        if (wert("--https", &o->dllTls) || wert("--https-server", &o->serverTls)) continue;
         if (wert("--nur", &w)) {
             o->nur = w;
             if (w != "vergleich") return false;
@@ -529,7 +549,8 @@ bool optionen_lesen(int argc, char** argv, Optionen* o) {
         if (a.rfind("--", 0) == 0) return false;
         o->dll = a;
     }
-    return !o->dll.empty() && !o->server.empty() && !o->welt.empty() && !o->appdata.empty();
+    return !o->dll.empty() && !o->server.empty() && !o->welt.empty() && !o->appdata.empty() &&
+           o->dllTls.empty() == o->serverTls.empty();
 }
 
 // ---------------------------------------------------------------- (8) ganze Prozesse
@@ -549,8 +570,14 @@ std::string kerne_text() {
 }
 
 vergleich::Ergebnis vergleich_laufen(const Optionen& o) {
-    printf("(8) ganze Prozesse: je %d Fenster zu %.0f s, im Wechsel %s, %s, %s ...\n", o.vergleichN, o.vergleichS,
-           vergleich::name(vergleich::PLUGIN), vergleich::name(vergleich::GET), vergleich::name(vergleich::GET_FENSTER));
+    if (o.dllTls.empty())
+        printf("(8) ganze Prozesse: je %d Fenster zu %.0f s, im Wechsel %s, %s, %s ...\n", o.vergleichN, o.vergleichS,
+               vergleich::name(vergleich::PLUGIN), vergleich::name(vergleich::GET),
+               vergleich::name(vergleich::GET_FENSTER));
+    else
+        printf("(8) ganze Prozesse: je %d Fenster zu %.0f s, im Wechsel %s, %s, %s, %s ...\n", o.vergleichN,
+               o.vergleichS, vergleich::name(vergleich::PLUGIN), vergleich::name(vergleich::PLUGIN_TLS),
+               vergleich::name(vergleich::GET), vergleich::name(vergleich::GET_FENSTER));
     printf("    auf %s (Bindung des Prozesses; die Kosten im wineserver hängen daran, siehe README)\n",
            kerne_text().c_str());
     if (o.wineserver <= 0) printf("    ohne --wineserver: nur der Wine-Prozess\n");
@@ -558,6 +585,7 @@ vergleich::Ergebnis vergleich_laufen(const Optionen& o) {
     haken::kernel_messen(false);
     haken::uhr_setzen(haken::Uhrart::echt);
     riesig_setzen();
+    if (!o.dllTls.empty()) riesig_setzen(1);
     vergleich::Einstellung e;
     e.sekunden = o.vergleichS;
     e.n = o.vergleichN;
@@ -567,6 +595,12 @@ vergleich::Ergebnis vergleich_laufen(const Optionen& o) {
     e.starten = starten;
     e.stoppen = stoppen_still;
     e.laeuft = laeuft;
+    if (!o.dllTls.empty()) {
+        e.https = true;
+        e.tls.starten = starten_tls;
+        e.tls.stoppen = stoppen_tls;
+        e.tls.laeuft = laeuft_tls;
+    }
     vergleich::Ergebnis v = vergleich::messen(e);
     if (!v.gut) printf("    Vergleich ging nicht: %s\n", v.fehler.c_str());
     return v;
@@ -629,6 +663,32 @@ void vergleich_zeilen(const vergleich::Ergebnis& v) {
     zeile("Beginn der Runde → Anfrage beim Server gelesen, (a)", "µs", hin[PLUGIN], 1,
           "ab socket des GET: (b) " + med(hin[GET], 1) + " µs; (c) " + med(hin[GET_FENSTER], 1) + " µs",
           vh < 0 ? "—" : zahl(vh, 2) + " × (b)", "", -1);
+
+    if (v.zeiten[PLUGIN_TLS].wand.empty() && summe[PLUGIN_TLS].leer()) return;
+    // (t) neben (a): dieselbe Runde im selben Takt, nur über https.
+    Reihe wandT = reihe_aus(v.zeiten[PLUGIN_TLS].wand), hinT = reihe_aus(v.zeiten[PLUGIN_TLS].hin),
+          zurueckT = reihe_aus(v.zeiten[PLUGIN_TLS].zurueck);
+    auto gegenA = [&](const Reihe& t, const Reihe& a, int stellen, const char* einheit, std::string* verhaeltnis) {
+        double x = verh(t, a);
+        *verhaeltnis = x < 0 ? "—" : zahl(x, 2) + " × (a)";
+        return "(a) " + med(a, stellen) + " " + einheit;
+    };
+    std::string vt;
+    std::string g = gegenA(summe[PLUGIN_TLS], summe[PLUGIN], 0, "µs/s", &vt);
+    double vtc = verh(summe[PLUGIN_TLS], summe[GET_FENSTER]);
+    zeile("Wine-Prozess + wineserver: CPU je s, (t) Plugin über https im Takt", "µs/s", summe[PLUGIN_TLS], 0, g,
+          vt + (vtc < 0 ? "" : ", " + zahl(vtc, 2) + " × (c)"), "", -1);
+    g = gegenA(prozess[PLUGIN_TLS], prozess[PLUGIN], 0, "µs/s", &vt);
+    zeile("  davon der Wine-Prozess (alle Fäden)", "µs/s", prozess[PLUGIN_TLS], 0, g, vt, "", -1);
+    g = gegenA(server[PLUGIN_TLS], server[PLUGIN], 0, "µs/s", &vt);
+    zeile("  davon der wineserver", "µs/s", server[PLUGIN_TLS], 0, g, vt, "", -1);
+    g = gegenA(wandT, wand[PLUGIN], 0, "µs", &vt);
+    zeile("Wandzeit Runde (1. bis letzter Host-Aufruf) in (t)", "µs", wandT, 0, g, vt, "", -1);
+    g = gegenA(hinT, hin[PLUGIN], 1, "µs", &vt);
+    zeile("Beginn der Runde → Anfrage beim Server gelesen, (t)", "µs", hinT, 1, g, vt, "", -1);
+    g = gegenA(zurueckT, zurueck[PLUGIN], 1, "µs", &vt);
+    zeile("Antwort gesendet (Server, vor dem letzten send) → letzter 3D-Aufruf, (t)", "µs", zurueckT, 1, g, vt, "",
+          -1);
 }
 
 void vergleich_drucken(const Optionen& o, const vergleich::Ergebnis& v) {
@@ -650,6 +710,7 @@ void vergleich_drucken(const Optionen& o, const vergleich::Ergebnis& v) {
                f.xvfbJeS < 0 ? "—" : zahl(f.xvfbJeS, 0).c_str(), f.proben, f.zugeordnet);
     for (int a = 0; a < ARTEN; ++a) {
         const Zeiten& z = v.zeiten[a];
+        if (a == PLUGIN_TLS && z.wand.empty() && z.ohneEintrag == 0) continue;
         Reihe zr = reihe_aus(z.zurueck), hr = reihe_aus(z.hin), wr = reihe_aus(z.wand);
         Reihe nr = reihe_aus(z.zurueckNach), sr = reihe_aus(z.serverSenden);
         auto mmm = [](const Reihe& r, int st) {
@@ -660,6 +721,17 @@ void vergleich_drucken(const Optionen& o, const vergleich::Ergebnis& v) {
                "µs, ohne %d, deren Ende vor ihr lag); send beim Server %s µs; %d ohne Eintrag beim Server\n",
                name(a), mmm(wr, 0).c_str(), mmm(hr, 1).c_str(), mmm(zr, 1).c_str(), mmm(nr, 1).c_str(), z.vorDerUhr,
                mmm(sr, 1).c_str(), z.ohneEintrag);
+    }
+    // Jeder Start für sich: der erste einer DLL im Prozess neben den späteren.
+    printf("  Starts (CPU von vor init bis zum Beginn des Fensters, ohne den Stopp davor; die erste ganze Runde):\n");
+    for (const Start& s : v.starts) {
+        auto z = [](double x, int st) { return x < 0 ? std::string("—") : zahl(x, st); };
+        printf("    %-42s Start %d%s: %4.1f s, Prozess %s + wineserver %s = %s µs, %d ganze Runden; erste Runde: Wand "
+               "%s µs, Beginn → beim Server %s µs, gesendet → letzter 3D-Aufruf %s µs\n",
+               name(s.art), s.nummer, s.nummer == 1 ? " (der erste im Prozess)" : "", s.sekunden,
+               z(s.prozessUs, 0).c_str(), z(s.wineserverUs, 0).c_str(),
+               s.prozessUs < 0 || s.wineserverUs < 0 ? "—" : zahl(s.prozessUs + s.wineserverUs, 0).c_str(), s.runden,
+               z(s.wandUs, 0).c_str(), z(s.hinUs, 1).c_str(), z(s.zurueckUs, 1).c_str());
     }
     Reihe rl = reihe_aus(v.uhr.rundlaufUs);
     printf("  gemeinsame Uhr: CLOCK_MONOTONIC hier (roher Systemaufruf) und time.monotonic_ns() im Server; "
@@ -683,7 +755,8 @@ int main(int argc, char** argv) {
                 "<messung.json> --appdata <ordner>\n"
                 "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n"
                 "        [--szene-s 4] [--grosses-bild 4096] [--vergleich-s 30] [--vergleich-n 3]\n"
-                "        [--wineserver PID] [--xvfb PID] [--praefix-linux PFAD] [--nur vergleich]\n");
+                "        [--wineserver PID] [--xvfb PID] [--praefix-linux PFAD] [--nur vergleich]\n"
+                "        [--https <DLL über https> --https-server 127.0.0.1:PORT]\n");
         return 2;
     }
     uhr::einrichten();
@@ -696,17 +769,33 @@ int main(int argc, char** argv) {
         fprintf(stderr, "Referenzserver %s nimmt keine Steuerung an\n", o.server.c_str());
         return 1;
     }
+    if (!o.dllTls.empty() && (!steuerung::einrichten(o.serverTls, 1) || !riesig_setzen(1))) {
+        fprintf(stderr, "Referenzserver über https %s nimmt keine Steuerung an\n", o.serverTls.c_str());
+        return 1;
+    }
     SetEnvironmentVariableA("APPDATA", o.appdata.c_str());
     SetEnvironmentVariableA("LOCALAPPDATA", o.appdata.c_str());
     CreateDirectoryA(o.appdata.c_str(), nullptr);
     CreateDirectoryA((o.appdata + "\\TS3Client").c_str(), nullptr);
 
     std::string bericht;
-    if (!plugin_laden(o, &bericht)) return 1;
+    if (!plugin_laden(o.dll, plugin, &bericht)) return 1;
     tafel::welt_setzen(kennungen);
     tafel::uebergeben(plugin.setFunctionPointers);
     plugin.registerPluginID("farnek-messung");
     plugin.processCommand(1, (std::string("code ") + CODE).c_str());
+    if (!o.dllTls.empty()) {
+        // Beide geladen, im Wechsel gestartet: jede behält ihren Zustand (das geprüfte Blatt) über ihre Stopps.
+        if (!plugin_laden(o.dllTls, pluginTls, nullptr)) return 1;
+        if (pluginTls.modul == plugin.modul) {
+            fprintf(stderr, "%s: dasselbe Modul wie %s\n", o.dllTls.c_str(), o.dll.c_str());
+            return 1;
+        }
+        tafel::uebergeben(pluginTls.setFunctionPointers);
+        pluginTls.registerPluginID("farnek-messung");
+        pluginTls.processCommand(1, (std::string("code ") + CODE).c_str());
+        printf("über https: %s, Steuerung ihres Servers %s\n", o.dllTls.c_str(), o.serverTls.c_str());
+    }
     printf("Messung: %s gegen %s, Uhr: %s (eine Lesung %.0f ns)\n", o.dll.c_str(), o.server.c_str(),
            uhr::unter_wine() ? "Linux-Faden-Uhr (clock_gettime, ns)" : "GetThreadTimes (grob!)", uhr::lesung_ns());
     printf("%s\n", bericht.c_str());
@@ -714,6 +803,7 @@ int main(int argc, char** argv) {
     if (o.nur == "vergleich") {
         vergleich::Ergebnis v = vergleich_laufen(o);
         FreeLibrary(plugin.modul);
+        if (pluginTls.modul) FreeLibrary(pluginTls.modul);
         printf("\n==================== Farnek-Voice unter Wine: ganze Prozesse auf %s ====================\n",
                kerne_text().c_str());
         printf("min / Median / max über die Fenster (CPU) oder Proben (Zeiten); Verhältnis = Median / Median.\n\n");

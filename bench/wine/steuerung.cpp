@@ -8,9 +8,10 @@
 namespace steuerung {
 namespace {
 
-sockaddr_in ziel{};
+sockaddr_in ziele[PLAETZE]{};
 
-std::string austauschen(const std::string& anfrage) {
+std::string austauschen(const std::string& anfrage, int platz = 0) {
+    sockaddr_in& ziel = ziele[platz];
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) return "";
     std::string antwort;
@@ -27,7 +28,9 @@ std::string austauschen(const std::string& anfrage) {
 
 }  // namespace
 
-bool einrichten(const std::string& adresse) {
+bool einrichten(const std::string& adresse, int platz) {
+    if (platz < 0 || platz >= PLAETZE) return false;
+    sockaddr_in& ziel = ziele[platz];
     WSADATA w;
     if (WSAStartup(MAKEWORD(2, 2), &w) != 0) return false;
     size_t p = adresse.rfind(':');
@@ -37,13 +40,14 @@ bool einrichten(const std::string& adresse) {
     return inet_pton(AF_INET, adresse.substr(0, p).c_str(), &ziel.sin_addr) == 1;
 }
 
-bool senden(const std::string& befehl, const std::string& json, std::string* antwort) {
+bool senden(const std::string& befehl, const std::string& json, std::string* antwort, int platz) {
+    if (platz < 0 || platz >= PLAETZE) return false;
     char kopf[512];
     snprintf(kopf, sizeof kopf,
              "POST /steuerung/%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
              "Content-Length: %zu\r\nConnection: close\r\n\r\n",
              befehl.c_str(), json.size());
-    std::string a = austauschen(kopf + json);
+    std::string a = austauschen(kopf + json, platz);
     if (antwort) *antwort = a;
     return a.find("\"ok\": true") != std::string::npos;
 }

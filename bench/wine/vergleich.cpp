@@ -84,12 +84,12 @@ std::vector<Eintrag> eintraege_lesen(const std::string& t) {
     return liste;
 }
 
-// Alle Einträge nach Nummer ab; ab rückt auf die letzte vor.
-std::vector<Eintrag> protokoll_holen(int64_t* ab) {
+// Alle Einträge des Servers auf platz nach Nummer ab; ab rückt auf die letzte vor.
+std::vector<Eintrag> protokoll_holen(int64_t* ab, int platz) {
     char j[64];
     snprintf(j, sizeof j, "{\"ab\": %lld}", (long long)*ab);
     std::string antwort;
-    steuerung::senden("protokoll", j, &antwort);
+    steuerung::senden("protokoll", j, &antwort, platz);
     std::vector<Eintrag> l = eintraege_lesen(antwort);
     for (const Eintrag& e : l)
         if (e.nr > *ab) *ab = e.nr;
@@ -214,6 +214,7 @@ const char* name(int art) {
     switch (art) {
         case PLUGIN: return "(a) Plugin im Takt";
         case GET: return "(b) bloßes GET im Takt";
+        case PLUGIN_TLS: return "(t) Plugin über https im Takt";
         default: return "(c) bloßes GET im Takt mit vier Fenstern";
     }
 }
@@ -224,41 +225,94 @@ Ergebnis messen(const Einstellung& e) {
         r.fehler = "nur unter Wine (Uhren des Linux-Kerns)";
         return r;
     }
+    const Bedienung klar = {e.starten, e.stoppen, e.laeuft};
+    auto bedienung = [&](int art) -> const Bedienung& { return art == PLUGIN_TLS ? e.tls : klar; };
+    // Die Anfragen von (t) stehen im Protokoll des Servers über https (Platz 1).
+    auto platz = [](int art) { return art == PLUGIN_TLS ? 1 : 0; };
+    const int plaetze = e.https ? 2 : 1;
     // Ab hier zählt das Protokoll neu (die Nummern laufen weiter).
-    int64_t ab = 0;
-    steuerung::senden("protokoll/leeren", "{}");
+    int64_t ab[2] = {0, 0};
+    for (int p = 0; p < plaetze; ++p) steuerung::senden("protokoll/leeren", "{}", nullptr, p);
     uhr_pruefen(&r.uhr, 20);
     int64_t uhrAnfang = uhr::mono_ns();
     r.uhr.qpcMonoAnfangUs = qpc_abstand_us(uhr::mono_ns);
     r.uhr.qpcRohAnfangUs = qpc_abstand_us(uhr::mono_roh_ns);
 
+    bool grob = false;
+    // Ein Start, dessen erste Runde nach dem nächsten Fenster (mit dem Protokoll) ausgewertet wird.
+    struct Offen {
+        Start s;
+        int r0 = 0, r1 = 0;  // Runden seit init: ab r0, das Einschwingen endet vor r1
+    };
+    std::vector<Offen> offen;
+    int startZahl[ARTEN] = {};
+    int64_t m0 = 0, p0 = 0, w0 = 0;
+    auto start_beginn = [&](int art) {
+        Offen o;
+        o.s.art = art;
+        o.s.nummer = ++startZahl[art];
+        o.r0 = tafel::runden_anzahl();
+        m0 = uhr::mono_ns();
+        p0 = uhr::prozess_cpu_ns();
+        w0 = uhr::prozess_cpu_ns_von(e.wineserver, &grob);
+        bedienung(art).starten();
+        offen.push_back(o);
+    };
+    // Am Ende des Einschwingens (die Uhren des Fensters, das gleich beginnt).
+    auto start_ende = [&](int64_t m1, int64_t p1, int64_t w1) {
+        Offen& o = offen.back();
+        o.s.sekunden = double(m1 - m0) / 1e9;
+        o.s.prozessUs = p0 < 0 || p1 < 0 ? -1 : double(p1 - p0) / 1000.0;
+        o.s.wineserverUs = w0 < 0 || w1 < 0 ? -1 : double(w1 - w0) / 1000.0;
+        o.r1 = tafel::runden_anzahl();
+        for (int i = o.r0; i < o.r1; ++i) o.s.runden += vollstaendig(tafel::runde(i)) ? 1 : 0;
+    };
+    auto andere_stoppen = [&](int art) {
+        for (int p : {PLUGIN, PLUGIN_TLS}) {
+            if (p == art || (p == PLUGIN_TLS && !e.https) || !bedienung(p).laeuft()) continue;
+            bedienung(p).stoppen();
+            Sleep(NACH_STOPP_MS);
+        }
+    };
+
     // Das GET der Runde kennt das Programm erst, wenn das Plugin einmal fragte.
-    if (!e.laeuft()) e.starten();
-    int ziel0 = tafel::fertige_runden() + 3;
-    for (int i = 0; i < 500 && tafel::fertige_runden() < ziel0; ++i) Sleep(20);
+    // Dieser erste Start schwingt so lange ein wie die späteren.
+    if (!e.laeuft()) {
+        start_beginn(PLUGIN);
+        int ziel0 = tafel::fertige_runden() + 3;
+        for (int i = 0; i < 500 && tafel::fertige_runden() < ziel0; ++i) Sleep(20);
+        int64_t rest = int64_t(EINSCHWINGEN_PLUGIN_MS) - (uhr::mono_ns() - m0) / 1000000;
+        if (rest > 0) Sleep(DWORD(rest));
+        int64_t m1 = uhr::mono_ns(), p1 = uhr::prozess_cpu_ns(), w1 = uhr::prozess_cpu_ns_von(e.wineserver, &grob);
+        start_ende(m1, p1, w1);
+    }
     haken::Ziel ziel = haken::ziel();
     if (!ziel.bekannt) {
         r.fehler = "die DLL fragte /ts/umgebung nie an";
         return r;
     }
-    bool grob = false;
+    std::vector<int> folge = {PLUGIN, GET, GET_FENSTER};
+    if (e.https) folge = {PLUGIN, PLUGIN_TLS, GET, GET_FENSTER};
     for (int k = 1; k <= e.n; ++k) {
-        for (int art = 0; art < ARTEN; ++art) {
+        for (int art : folge) {
             std::unique_ptr<nackt::Takt> takt;
-            if (art == PLUGIN) {
-                if (!e.laeuft()) e.starten();
+            bool gestartet = false;
+            if (art == PLUGIN || art == PLUGIN_TLS) {
+                andere_stoppen(art);
+                if (!bedienung(art).laeuft()) {
+                    start_beginn(art);
+                    gestartet = true;
+                }
                 Sleep(EINSCHWINGEN_PLUGIN_MS);
             } else {
-                if (e.laeuft()) {
-                    e.stoppen();
-                    Sleep(NACH_STOPP_MS);
-                }
+                andere_stoppen(art);
                 takt.reset(new nackt::Takt(ziel, art == GET_FENSTER));
                 takt->starten();
                 Sleep(EINSCHWINGEN_GET_MS);
             }
             int r0 = tafel::runden_anzahl();
             Stand s0 = stand_anfang(e, &grob);
+            if (gestartet) start_ende(s0.mono, s0.prozess, s0.wineserver);
             Sleep(DWORD(e.sekunden * 1000.0));
             int neu = 0;
             Stand s1 = stand_ende(e, s0, &grob, &neu);
@@ -275,7 +329,9 @@ Ergebnis messen(const Einstellung& e) {
             f.xvfbJeS = je_s(s0.xvfb, s1.xvfb, f.sekunden);
             if (!e.praefix.empty()) andere_zaehlen(s0, s1, neu, &f);
 
-            std::vector<Eintrag> l = protokoll_holen(&ab);
+            std::vector<Eintrag> listen[2];
+            for (int p = 0; p < plaetze; ++p) listen[p] = protokoll_holen(&ab[p], p);
+            const std::vector<Eintrag>& l = listen[platz(art)];
             std::vector<char> benutzt(l.size(), 0);
             Zeiten& z = r.zeiten[art];
             auto zuordnen = [&](double wandUs, double offenUs, int64_t anfang, int64_t ende) {
@@ -296,7 +352,7 @@ Ergebnis messen(const Einstellung& e) {
                 else
                     z.zurueckNach.push_back(double(ende - t->zuletzt) / 1000.0);
             };
-            if (art == PLUGIN) {
+            if (art == PLUGIN || art == PLUGIN_TLS) {
                 for (int i = r0; i < r1; ++i) {
                     const tafel::Runde& runde = tafel::runde(i);
                     if (!vollstaendig(runde) || runde.letzter3D == 0) continue;
@@ -310,6 +366,27 @@ Ergebnis messen(const Einstellung& e) {
                     zuordnen(g.wandUs, g.wandOhneSchliessenUs, g.anfangMono, g.letztesLesenMono);
                 }
             }
+            // Die erste ganze Runde jedes Starts seit dem letzten Fenster (das
+            // Protokoll dazu kam eben mit).
+            for (Offen& o : offen) {
+                const std::vector<Eintrag>& lo = listen[platz(o.s.art)];
+                std::vector<char> frei(lo.size(), 0);
+                for (int i = o.r0; i < r1; ++i) {
+                    const tafel::Runde& runde = tafel::runde(i);
+                    if (!vollstaendig(runde) || runde.letzter3D == 0) continue;
+                    o.s.wandUs = uhr::tsc_us(runde.ende.tsc - runde.anfang.tsc);
+                    int64_t anfang = uhr::mono_bei(runde.anfang.tsc, runde.endePaar);
+                    int64_t ende = uhr::mono_bei(runde.letzter3D, runde.endePaar);
+                    const Eintrag* t = eintrag_in(lo, &frei, anfang, ende);
+                    if (t && t->zuletztVor >= 0) {
+                        o.s.hinUs = double(t->angekommen - anfang) / 1000.0;
+                        o.s.zurueckUs = double(ende - t->zuletztVor) / 1000.0;
+                    }
+                    break;
+                }
+                r.starts.push_back(o.s);
+            }
+            offen.clear();
             r.fenster.push_back(f);
             printf("    %s, Fenster %d: %.1f s, Prozess %.0f µs/s, wineserver %.0f µs/s, übrige Wine-Prozesse "
                    "%.0f µs/s (%d), Xvfb %.0f µs/s, %d Proben (%d beim Server gefunden)\n",
@@ -318,6 +395,7 @@ Ergebnis messen(const Einstellung& e) {
         }
     }
     if (e.laeuft()) e.stoppen();
+    if (e.https && e.tls.laeuft()) e.tls.stoppen();
     r.uhr.spanneS = double(uhr::mono_ns() - uhrAnfang) / 1e9;
     r.uhr.qpcMonoEndeUs = qpc_abstand_us(uhr::mono_ns);
     r.uhr.qpcRohEndeUs = qpc_abstand_us(uhr::mono_roh_ns);

@@ -12,6 +12,12 @@
 //   (c) denselben Faden mit vier verborgenen Fenstern und der Leerlaufschleife
 //       (Sleep(25), acht Tasten, PeekMessage) dazwischen;
 // im Wechsel a b c a b c …, damit eine Last, die kommt und geht, alle trifft.
+// Mit https kommt (t) dazu: eine zweite DLL, deren Adresse https:// ist, im
+// selben Takt gegen einen zweiten Referenzserver mit TLS, im Wechsel a t b c …
+// Jeder Start eines Plugins wird für sich gezählt (CPU über das Einschwingen, die
+// erste Runde): der erste der https-DLL im Prozess trägt den ersten Handschlag,
+// das Anmelden bei Schannel und die Prüfung der Kette, die späteren nicht mehr
+// (das geprüfte Blatt bleibt gemerkt, solange die DLL geladen ist).
 //
 // Die Zeiten auf der Leitung: der Referenzserver schreibt in sein Protokoll,
 // wann eine Anfrage ankam und wann das Betriebssystem das letzte Byte der
@@ -28,7 +34,14 @@
 
 namespace vergleich {
 
-enum { PLUGIN = 0, GET = 1, GET_FENSTER = 2, ARTEN = 3 };
+enum { PLUGIN = 0, GET = 1, GET_FENSTER = 2, PLUGIN_TLS = 3, ARTEN = 4 };
+
+// Art eines Plugins (PLUGIN oder PLUGIN_TLS) und wie man es startet.
+struct Bedienung {
+    void (*starten)() = nullptr;
+    void (*stoppen)() = nullptr;
+    bool (*laeuft)() = nullptr;
+};
 
 struct Einstellung {
     double sekunden = 30;  // je Fenster
@@ -39,6 +52,9 @@ struct Einstellung {
     void (*starten)() = nullptr;
     void (*stoppen)() = nullptr;
     bool (*laeuft)() = nullptr;
+    // (t): die DLL über https; ihr Server ist Platz 1 der Steuerung.
+    bool https = false;
+    Bedienung tls;
 };
 
 struct Fenster {
@@ -71,6 +87,17 @@ struct Zeiten {
     int vorDerUhr = 0;                   // Ende vor der Uhr nach dem send (fehlen in zurueckNach)
 };
 
+// Ein Start eines Plugins: CPU-Zeit über das Einschwingen (vor init bis zum
+// Beginn des Fensters, ohne die Stoppzeit davor) und seine erste ganze Runde.
+struct Start {
+    int art = PLUGIN;
+    int nummer = 0;            // 1: der erste dieser DLL im Prozess
+    double sekunden = 0;       // so lange das Einschwingen
+    double prozessUs = -1, wineserverUs = -1;  // µs CPU darin (nicht je s)
+    int runden = 0;            // ganze Runden darin
+    double wandUs = -1, hinUs = -1, zurueckUs = -1;  // der ersten ganzen Runde
+};
+
 // Probe der gemeinsamen Uhr: n Mal CLOCK_MONOTONIC hier, die Uhr des Servers
 // (/steuerung/uhr), wieder hier. Dazu der Abstand von QueryPerformanceCounter zu
 // CLOCK_MONOTONIC und CLOCK_MONOTONIC_RAW am Anfang und am Ende.
@@ -88,12 +115,13 @@ struct Ergebnis {
     Uhr uhr;
     std::vector<Fenster> fenster;
     Zeiten zeiten[ARTEN];
+    std::vector<Start> starts;
     bool wineserverGrob = false;  // aus /proc/<pid>/stat (10 ms) statt der Prozess-Uhr
 };
 
 Ergebnis messen(const Einstellung& e);
 
-// Für die Ausgabe: "(a) Plugin", "(b) bloßes GET", "(c) GET mit Fenstern".
+// Für die Ausgabe: "(a) Plugin", "(b) bloßes GET", "(c) GET mit Fenstern", "(t) Plugin über https".
 const char* name(int art);
 
 }  // namespace vergleich
