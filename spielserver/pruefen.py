@@ -211,6 +211,9 @@ def tls_kontext(ca=None, hoechstens=None):
     k.minimum_version = ssl.TLSVersion.TLSv1_2
     if hoechstens is not None:
         k.maximum_version = hoechstens
+    # Ein Ende ohne close_notify ist kein bewiesenes Ende; manche Fassungen von
+    # Python (Debians 3.11.2) setzen OP_IGNORE_UNEXPECTED_EOF von sich aus.
+    k.options &= ~getattr(ssl, "OP_IGNORE_UNEXPECTED_EOF", 0)
     return k
 
 

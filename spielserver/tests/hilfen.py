@@ -54,7 +54,20 @@ def client_kontext(hoechstens=None):
     k.minimum_version = ssl.TLSVersion.TLSv1_2
     if hoechstens is not None:
         k.maximum_version = hoechstens
+    # Ein Ende ohne close_notify soll als solches ankommen: manche Fassungen von
+    # Python (Debians 3.11.2) setzen OP_IGNORE_UNEXPECTED_EOF von sich aus, und
+    # dann sähe es aus wie ein sauberes Ende.
+    k.options &= ~getattr(ssl, "OP_IGNORE_UNEXPECTED_EOF", 0)
     return k
+
+
+def _eof_wie_eof(fehler):
+    """Ein Ende ohne close_notify heißt in jeder Fassung von Python
+    ssl.SSLEOFError (Debians 3.11.2 meldet es als bloßen SSLError mit dem Grund
+    UNEXPECTED_EOF_WHILE_READING)."""
+    if not isinstance(fehler, ssl.SSLEOFError) and getattr(fehler, "reason", "") == "UNEXPECTED_EOF_WHILE_READING":
+        return ssl.SSLEOFError(*fehler.args)
+    return fehler
 
 
 class TlsVerbindung:
@@ -75,9 +88,9 @@ class TlsVerbindung:
             except ssl.SSLWantReadError:
                 self._hinaus()
                 self._herein()
-            except ssl.SSLError:
+            except ssl.SSLError as fehler:
                 self._hinaus()  # der Alarm, mit dem ein Client ablehnt, geht noch hinaus
-                raise
+                raise _eof_wie_eof(fehler)
         self._hinaus()
 
     def _hinaus(self):
@@ -101,6 +114,8 @@ class TlsVerbindung:
                 self._herein()
             except ssl.SSLZeroReturnError:
                 return b""
+            except ssl.SSLError as fehler:
+                raise _eof_wie_eof(fehler)
 
     def sendall(self, daten):
         self.objekt.write(daten)

@@ -255,7 +255,9 @@ class Handschlag(unittest.TestCase):
 
     def test_tls_schweigen_mit_frist_schliesst(self):
         self.stoeren("tls_schweigen", anzahl=1, parameter={"ms": 200})
-        with self.assertRaises((ssl.SSLEOFError, ConnectionResetError)):
+        # Wie das Ende im Handschlag heißt, hängt von der Fassung von Python ab
+        # (SSLEOFError, SSLZeroReturnError): jedes ist ein Ende ohne Handschlag.
+        with self.assertRaises((ssl.SSLEOFError, ssl.SSLZeroReturnError, ConnectionResetError)):
             server.verbinden(zeitlimit=5)
 
     def test_tls_teil_schickt_nur_den_anfang(self):
