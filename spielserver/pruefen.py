@@ -1167,9 +1167,18 @@ def umgebung_pruefen(abruf, b, eigene=""):
     if leer:
         b.harmlos(f"{leer} leere Zeile(n); das Plugin übergeht sie")
     if fremd:
-        erste = fremd[0]
-        b.befund(f"{len(fremd)} Zeile(n) ohne bekanntes Schlüsselwort übersprungen (zuerst Zeile "
-                 f"{erste[0]}: {zeigen(erste[1].encode('latin-1'))})")
+        # Das Plugin übergeht sie ohne Folgen; nur ein vertipptes Schlüsselwort
+        # (etwa ein Tabulator statt des Leerzeichens) kostet, was die Zeile sagen sollte.
+        vertippt = [z for z in fremd if z[1].lstrip().lower().startswith(("selbst", "nah", "karte", "aus"))]
+        erste = (vertippt or fremd)[0]
+        text = (f"{len(fremd)} Zeile(n) ohne bekanntes Schlüsselwort (zuerst Zeile {erste[0]}: "
+                f"{zeigen(erste[1].encode('latin-1'))})")
+        if vertippt:
+            b.warnung(text + ": sie sieht aus wie „selbst“, „nah“, „karte“ oder „aus“, gilt aber nicht – das "
+                             "Plugin übergeht sie, und was sie sagen sollte, fehlt dem Spieler. Schreibt das "
+                             "Schlüsselwort klein und genau, gefolgt von einem Leerzeichen")
+        else:
+            b.harmlos(text + "; das Plugin übergeht sie ohne Folgen")
     if selbst is None:
         text_grund = (grund.encode("latin-1").decode("utf-8", "replace") if grund
                       else " — bist du im Spiel?")

@@ -107,6 +107,12 @@ FAELLE = (
      "k", False, "Lager", "harmlos", "leere Zeile"),
     ("leerzeile_am_ende_umgebung", {"/ts/umgebung": http(GUT["/ts/umgebung"] + b"\n\n")},
      "k", False, "Umgebung", "harmlos", "2 leere Zeile(n); das Plugin übergeht sie"),
+    # Unbekannte Zeilen übergeht das Plugin ohne Folgen; nur ein vertipptes
+    # Schlüsselwort (Tabulator statt Leerzeichen) kostet, was die Zeile sagen sollte.
+    ("unbekannte_zeile", umgebung(SELBST, *REST, b"version 3"),
+     UID, False, "Umgebung", "harmlos", "das Plugin übergeht sie ohne Folgen"),
+    ("vertipptes_schluesselwort", umgebung(SELBST, *REST, b"nah\t" + UID_NACHBAR.encode() + b" 301 0 0"),
+     UID, False, "Umgebung", "warnung", "Schreibt das Schlüsselwort klein und genau"),
     ("crlf_in_der_umgebung", {"/ts/umgebung": http(GUT["/ts/umgebung"].replace(b"\n", b"\r\n"))},
      "k", False, "Umgebung", "harmlos", "in der Umgebung entfernt das Plugin das CR"),
     ("chat_mit_statuswort", {"/ts/lager/einlagern": http(b"ok Rex eingelagert.\nwerte Rex|10|1\n")},
