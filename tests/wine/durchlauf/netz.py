@@ -256,6 +256,35 @@ def schritt_netz_ende(l):
 INTERNET_SETTINGS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
 
 
+def kopf_lesen(verbindung):
+    """Liest bis zur Leerzeile der Anfrage (mit dem, was im selben Stück danach
+    kam); None, wenn die Verbindung vorher endet."""
+    kopf = b""
+    while b"\r\n\r\n" not in kopf:
+        stueck = verbindung.recv(4096)
+        if not stueck:
+            return None
+        kopf += stueck
+    return kopf
+
+
+def weiterreichen(quelle, ziel):
+    """Alles von quelle nach ziel, bis quelle schließt."""
+    while True:
+        daten = quelle.recv(65536)
+        if not daten:
+            return
+        ziel.sendall(daten)
+
+
+def an_den_server(verbindung, anfrage, port):
+    """Die Anfrage an den Server auf port dieses Rechners, seine Antwort Byte für
+    Byte zurück, bis er schließt."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as weiter:
+        weiter.sendall(anfrage)
+        weiterreichen(weiter, verbindung)
+
+
 class Proxy:
     """Ein kleiner HTTP-Proxy für den Test: notiert jede Anfragezeile, wie sie
     ankam, und reicht die Anfrage unverändert an den Spielserver weiter (der die
@@ -284,25 +313,16 @@ class Proxy:
         with verbindung:
             try:
                 verbindung.settimeout(10)
-                kopf = b""
-                while b"\r\n\r\n" not in kopf:
-                    stueck = verbindung.recv(4096)
-                    if not stueck:
-                        return
-                    kopf += stueck
+                kopf = kopf_lesen(verbindung)
+                if kopf is None:
+                    return
                 zeile = kopf.split(b"\r\n", 1)[0].decode("latin-1")
                 with self.schloss:
                     self.zeilen.append(zeile)
                 if zeile.startswith("CONNECT "):
                     self._tunnel(verbindung, int(zeile.split()[1].rsplit(":", 1)[1]))
                     return
-                with socket.create_connection(("127.0.0.1", self.ziel_port), timeout=10) as weiter:
-                    weiter.sendall(kopf)
-                    while True:
-                        daten = weiter.recv(65536)
-                        if not daten:
-                            return
-                        verbindung.sendall(daten)
+                an_den_server(verbindung, kopf, self.ziel_port)
             except OSError:
                 return
 
@@ -312,11 +332,7 @@ class Proxy:
 
             def hin():
                 try:
-                    while True:
-                        daten = verbindung.recv(65536)
-                        if not daten:
-                            break
-                        weiter.sendall(daten)
+                    weiterreichen(verbindung, weiter)
                 except OSError:
                     pass
                 try:
@@ -325,11 +341,7 @@ class Proxy:
                     pass
             threading.Thread(target=hin, daemon=True).start()
             try:
-                while True:
-                    daten = weiter.recv(65536)
-                    if not daten:
-                        return
-                    verbindung.sendall(daten)
+                weiterreichen(weiter, verbindung)
             except OSError:
                 return
 

@@ -12,7 +12,8 @@ import time
 
 from .festwerte import CODE, KARTE_PFAD, KLASSEN
 from .lager import chat_abwarten, lager_spieler_setzen
-from .netz import STUMMER_RESOLVER, Proxy, namensraum, namensraum_moeglich, proxy_einstellen, proxy_lauf
+from .netz import (STUMMER_RESOLVER, Proxy, an_den_server, kopf_lesen, namensraum, namensraum_moeglich,
+                   proxy_einstellen, proxy_lauf)
 from .prozesse import windows_pfad
 
 
@@ -78,19 +79,10 @@ class TlsVorne:
         with self.schloss:
             self.handschlaege += 1
         try:
-            kopf = b""
-            while b"\r\n\r\n" not in kopf:
-                stueck = verbindung.recv(4096)
-                if not stueck:
-                    return
-                kopf += stueck
-            with socket.create_connection(("127.0.0.1", self.ziel_port), timeout=10) as weiter:
-                weiter.sendall(kopf)
-                while True:
-                    daten = weiter.recv(65536)
-                    if not daten:
-                        break
-                    verbindung.sendall(daten)
+            kopf = kopf_lesen(verbindung)
+            if kopf is None:
+                return
+            an_den_server(verbindung, kopf, self.ziel_port)
             verbindung.unwrap()
         except (OSError, ssl.SSLError):
             pass
