@@ -578,7 +578,7 @@ vergleich::Ergebnis vergleich_laufen(const Optionen& o) {
         printf("(8) ganze Prozesse: je %d Fenster zu %.0f s, im Wechsel %s, %s, %s, %s ...\n", o.vergleichN,
                o.vergleichS, vergleich::name(vergleich::PLUGIN), vergleich::name(vergleich::PLUGIN_TLS),
                vergleich::name(vergleich::GET), vergleich::name(vergleich::GET_FENSTER));
-    printf("    auf %s (Bindung des Prozesses; die Kosten im wineserver hängen daran, siehe README)\n",
+    printf("    auf %s (Bindung des Prozesses; die Kosten im wineserver hängen daran, siehe docs/messungen.md)\n",
            kerne_text().c_str());
     if (o.wineserver <= 0) printf("    ohne --wineserver: nur der Wine-Prozess\n");
     haken::cpu_messen(false);
