@@ -3,7 +3,6 @@
 
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
-#include "map/beute.h"
 #include "map/karte.h"
 #include "net/bahn.h"
 #include "storage/lager.h"
@@ -15,7 +14,6 @@ void plugin_zuruecksetzen() {
     kern_zuruecksetzen();
     code_zuruecksetzen();
     karte_zuruecksetzen();
-    beute_zuruecksetzen();
     reichweite_zuruecksetzen();
     lager_zuruecksetzen();
     bahnen_beenden();

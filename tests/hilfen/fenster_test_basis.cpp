@@ -107,7 +107,7 @@ void FensterTest::SetUp() {
     sim_fenster_zuruecksetzen();
     sim_tasten_loesen();
     sim_uhr_setzen(1000);
-    karteSichtbar = 0;
+    karte.karteSichtbar = 0;
     overlayBis = 0;
     starten(false);
     arbeiter_beginnen(1000);
