@@ -16,6 +16,7 @@
 #include "tests/hilfen/plugin_direkt.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "voice/runde.h"
+#include "voice/sprach_zustand.h"
 
 using testhost::anyID;
 using testhost::Vektor;
@@ -149,7 +150,7 @@ class RundeAnwendenPosition : public RundeAnwenden, public ::testing::WithParamI
 
 TEST_P(RundeAnwendenPosition, HoererNaheFerneUndKarte) {
     const AnwendenFall& p = GetParam();
-    sprachmodus.store(p.modus);
+    sprache.sprachmodus.store(p.modus);
     UmgebungAntwort a = leere_antwort();
     a.hatSelbst = 1;
     a.position = {120.5f, 3.0f, -88.25f};

@@ -18,6 +18,7 @@
 #include "tests/hilfen/testserver.h"
 #include "tests/hilfen/umgeleiteter_server.h"
 #include "voice/runde.h"
+#include "voice/sprach_zustand.h"
 #include "worker/arbeiter.h"
 
 using testhost::Vektor;
@@ -110,7 +111,7 @@ TEST_F(RundeTest, PositionenAusDerAntwort) {
 
 TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
     antwort("selbst 0 0 0 0 0 1\n");
-    sprachmodus.store(2);
+    sprache.sprachmodus.store(2);
     runde_ganz();
     std::string erwartet =
         std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen";
@@ -119,10 +120,10 @@ TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
     EXPECT_EQ(server.anfragen()[0].ziel, "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen");
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Rufen (100 m)");
 
-    sprachmodus.store(0);
+    sprache.sprachmodus.store(0);
     runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=fluestern"), std::string::npos);
-    sprachmodus.store(7);
+    sprache.sprachmodus.store(7);
     runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=normal"), std::string::npos);
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");

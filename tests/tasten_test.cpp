@@ -16,6 +16,7 @@
 #include "storage/lager.h"
 #include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
+#include "voice/sprach_zustand.h"
 #include "worker/overlay_start.h"
 #include "worker/tasten.h"
 
@@ -111,12 +112,12 @@ protected:
 TEST_F(TastenTest, F1LangeGehaltenWirktEinmal) {
     sim_taste_setzen(TASTE_F1, 0x8001);
     for (uint32_t t = 2000; t < 4000; t += 25) takt(t);
-    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
     sim_taste_setzen(TASTE_F1, 0);
     takt(4000);
     sim_taste_setzen(TASTE_F1, 0x8001);
     takt(4025);
-    EXPECT_EQ(sprachmodus.load(), 0);
+    EXPECT_EQ(sprache.sprachmodus.load(), 0);
 }
 
 TEST_F(TastenTest, F2ZweimalZeigtUndVerbirgt) {
@@ -194,7 +195,7 @@ TEST_F(TastenTest, FTastenOhneFensterStuerzenNicht) {
     tippen(TASTE_F1, 2000);
     tippen(TASTE_F2, 2100);
     tippen(TASTE_F3, 2200);
-    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
     EXPECT_EQ(::karte.karteSichtbar, 0);
     EXPECT_STREQ(::karte.beuteMeldung, "kein Zugangscode");
 }

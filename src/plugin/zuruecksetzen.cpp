@@ -1,4 +1,4 @@
-// Die Zurücksetzer aller Teile, an einer Stelle gesammelt.
+// Die Zurücksetzer aller Teile, an einer Stelle gesammelt: je Teil eine Zuweisung seines Satzes.
 #include "plugin/zuruecksetzen.h"
 
 #include "kern/zugangscode.h"
@@ -6,17 +6,15 @@
 #include "map/karte.h"
 #include "net/bahn.h"
 #include "storage/lager.h"
-#include "voice/reichweite_anzeige.h"
-#include "voice/runde.h"
+#include "voice/sprach_zustand.h"
 #include "worker/arbeiter.h"
 
 void plugin_zuruecksetzen() {
     kern_zuruecksetzen();
     code_zuruecksetzen();
     karte_zuruecksetzen();
-    reichweite_zuruecksetzen();
+    sprache_zuruecksetzen();
     lager_zuruecksetzen();
     bahnen_beenden();
-    runde_zuruecksetzen();
     arbeiter_zuruecksetzen();
 }
