@@ -8,8 +8,9 @@
 
 struct AtomareZahl {
     std::atomic<int32_t> wert;
-    // constexpr: ein Satz mit ihr ist schon vor jedem Konstruktor eines Tests
-    // gefüllt, wie es die einzelnen atomaren Zahlen waren.
+    // constexpr: ein Satz mit ihr steht schon beim Laden fest (konstant
+    // initialisiert), wie die einzelnen atomaren Zahlen vor ihm; so liest ihn
+    // auch ein dynamischer Anfang in einer anderen Datei nie ungefüllt.
     constexpr AtomareZahl(int32_t w = 0) : wert(w) {}
     AtomareZahl& operator=(const AtomareZahl& a) {
         wert.exchange(a.wert.load());

@@ -1,4 +1,5 @@
-// Die Zurücksetzer aller Teile, an einer Stelle gesammelt: je Teil eine Zuweisung seines Satzes.
+// Die Zurücksetzer aller Teile, an einer Stelle gesammelt. Karte, Stimme und
+// Lager setzen je ihren Satz mit einer Zuweisung zurück.
 #include "plugin/zuruecksetzen.h"
 
 #include "kern/zugangscode.h"
