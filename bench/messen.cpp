@@ -50,6 +50,7 @@
 #include "tests/hilfen/plugin_direkt.h"
 #include "net/bahn.h"
 #include "voice/runde.h"
+#include "voice/sprach_zustand.h"
 #include "voice/umgebung_lesen.h"
 #include "worker/arbeiter.h"
 #include "map/karte.h"
@@ -361,7 +362,7 @@ void host_bereiten(Host host, const std::vector<std::string>& kennungen) {
     }
     wie_gestartet();
     code_setzen(MESS_CODE);
-    sprachmodus.store(1);
+    sprache.sprachmodus.store(1);
 }
 
 std::string status_text() {

@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
         if (plaetze[i].art < 0 || plaetze[i].art > 2) __builtin_trap();
     }
     beute_meldung(meldung);
-    if (strlen(beuteMeldung) > 63 || strpbrk(beuteMeldung, "\r\n")) __builtin_trap();
+    if (strlen(karte.beuteMeldung) > 63 || strpbrk(karte.beuteMeldung, "\r\n")) __builtin_trap();
     return 0;
 }

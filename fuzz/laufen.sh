@@ -29,7 +29,7 @@ ziele=(
   "lager_ereignisse_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
   "lager_menu_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
   "punkte_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
-  "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
+  "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/voice/sprach_zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
   "prozent_fuzz src/net/endpunkte.cpp src/kern/zugangscode.cpp fuzz/plattform_attrappe.cpp"
   "text_fuzz src/kern/text.cpp"
   "http_antwort_fuzz"

@@ -32,7 +32,7 @@ Gelesen lesen(const std::string& antwort) {
     g.ergebnis = beute_lesen(antwort.c_str(), plaetze, BEUTE_MAX, &anzahl, &meldung);
     g.plaetze.assign(plaetze, plaetze + (anzahl > 0 ? anzahl : 0));
     beute_meldung(meldung);
-    g.meldung = beuteMeldung;
+    g.meldung = karte.beuteMeldung;
     beute_meldung("");
     return g;
 }
@@ -175,7 +175,7 @@ protected:
         PluginTest::SetUp();
         ASSERT_TRUE(server.starten_und_umleiten());
         starten(false);
-        beuteAnzahl = 0;
+        karte.beuteAnzahl = 0;
         beute_meldung("");
     }
     void TearDown() override {
@@ -187,28 +187,28 @@ protected:
 };
 
 TEST_F(BeuteLaden, OhneCodeKeineAnfrage) {
-    beuteAnzahl = 7;
+    karte.beuteAnzahl = 7;
     EXPECT_EQ(beute_laden_ganz(), 0);
-    EXPECT_EQ(beuteAnzahl, 0);
-    EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
+    EXPECT_EQ(karte.beuteAnzahl, 0);
+    EXPECT_STREQ(karte.beuteMeldung, "kein Zugangscode");
     EXPECT_EQ(server.anfragen_zahl(), 0u);
 }
 
 TEST_F(BeuteLaden, ServerNichtErreichbar) {
     code_setzen("geheim");
-    beuteAnzahl = 7;
+    karte.beuteAnzahl = 7;
     sim_netz_ziel_setzen("127.0.0.1:9");
     EXPECT_EQ(beute_laden_ganz(), 0);
-    EXPECT_EQ(beuteAnzahl, 0);
-    EXPECT_STREQ(beuteMeldung, "Server nicht erreichbar");
+    EXPECT_EQ(karte.beuteAnzahl, 0);
+    EXPECT_STREQ(karte.beuteMeldung, "Server nicht erreichbar");
     // Erreicht, aber die Antwort bricht ab: das ist kein "nicht erreichbar".
     sim_netz_ziel_setzen(server.adresse().c_str());
     TestAntwort halb = TestAntwort::mit_art(TestArt::teil_und_schluss, 200, "ok\nfisch 1 2\nfisch 3 4\n");
     halb.teil_bytes = 5;
     server.antwort_setzen("/ts/beute", halb);
     EXPECT_EQ(beute_laden_ganz(), 0);
-    EXPECT_EQ(beuteAnzahl, 0);
-    EXPECT_STREQ(beuteMeldung, "Server antwortet nicht");
+    EXPECT_EQ(karte.beuteAnzahl, 0);
+    EXPECT_STREQ(karte.beuteMeldung, "Server antwortet nicht");
 }
 
 TEST_F(BeuteLaden, ListeMitUrlUndCode) {
@@ -216,11 +216,11 @@ TEST_F(BeuteLaden, ListeMitUrlUndCode) {
     beute_meldung("alt");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch -614.4 -549.6\nschildkroete 1 2\n"));
     EXPECT_EQ(beute_laden_ganz(), 1);
-    EXPECT_EQ(beuteAnzahl, 2);
-    EXPECT_STREQ(beuteMeldung, "");
-    EXPECT_EQ(beute[0].art, 0);
-    EXPECT_EQ(beute[0].x, -614.4f);
-    EXPECT_EQ(beute[1].art, 2);
+    EXPECT_EQ(karte.beuteAnzahl, 2);
+    EXPECT_STREQ(karte.beuteMeldung, "");
+    EXPECT_EQ(karte.beute[0].art, 0);
+    EXPECT_EQ(karte.beute[0].x, -614.4f);
+    EXPECT_EQ(karte.beute[1].art, 2);
     ASSERT_EQ(server.anfragen_zahl(), 1u);
     EXPECT_EQ(server.anfragen()[0].ziel, "/ts/beute?code=geheim");
     EXPECT_EQ(std::string(sim_netz_letzte_url()), std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/beute?code=geheim");
@@ -228,11 +228,11 @@ TEST_F(BeuteLaden, ListeMitUrlUndCode) {
 
 TEST_F(BeuteLaden, VerweigerungLaesstKeinenAltenPlatz) {
     code_setzen("geheim");
-    beuteAnzahl = 5;
+    karte.beuteAnzahl = 5;
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "aus - du bist nicht im Spiel\n"));
     EXPECT_EQ(beute_laden_ganz(), 0);
-    EXPECT_EQ(beuteAnzahl, 0);
-    EXPECT_STREQ(beuteMeldung, "du bist nicht im Spiel");
+    EXPECT_EQ(karte.beuteAnzahl, 0);
+    EXPECT_STREQ(karte.beuteMeldung, "du bist nicht im Spiel");
 }
 
 // Ein leerer Körper ist eine Antwort (ohne "ok": keine Beute), keine fehlende.
@@ -241,17 +241,17 @@ TEST_F(BeuteLaden, LeererKoerperIstEineAntwort) {
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, ""));
     EXPECT_EQ(beute_laden_ganz(), 0);
     // Ohne "ok" und ohne Grund: die Beute ist verweigert, der Server war da.
-    EXPECT_STREQ(beuteMeldung, "verweigert");
+    EXPECT_STREQ(karte.beuteMeldung, "verweigert");
     EXPECT_EQ(server.anfragen_zahl(), 1u);
 }
 
 TEST_F(BeuteLaden, FehlerseiteDesWebservers) {
     code_setzen("geheim");
-    beuteAnzahl = 5;
+    karte.beuteAnzahl = 5;
     server.antwort_setzen("/ts/beute", TestAntwort::text(502, "<html>ok Bad Gateway</html>\n"));
     EXPECT_EQ(beute_laden_ganz(), 0);
-    EXPECT_EQ(beuteAnzahl, 0);
-    EXPECT_STREQ(beuteMeldung, "Server meldet Fehler 502");
+    EXPECT_EQ(karte.beuteAnzahl, 0);
+    EXPECT_STREQ(karte.beuteMeldung, "Server meldet Fehler 502");
 }
 
 // Beginnt der Körper mit einem Statuswort der Beute, gilt er nach seinem Inhalt,
@@ -260,10 +260,10 @@ TEST_F(BeuteLaden, StatuswortGiltAuchMitFehlerstatus) {
     code_setzen("geheim");
     server.antwort_setzen("/ts/beute", TestAntwort::text(403, "aus nur f\xC3\xBCr Wassertiere\n"));
     EXPECT_EQ(beute_laden_ganz(), 0);
-    EXPECT_STREQ(beuteMeldung, "nur f\xC3\xBCr Wassertiere");
+    EXPECT_STREQ(karte.beuteMeldung, "nur f\xC3\xBCr Wassertiere");
     server.antwort_setzen("/ts/beute", TestAntwort::text(500, "ok\nfisch 1 2\n"));
     EXPECT_EQ(beute_laden_ganz(), 1);
-    EXPECT_EQ(beuteAnzahl, 1);
+    EXPECT_EQ(karte.beuteAnzahl, 1);
 }
 
 TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {
@@ -278,8 +278,8 @@ TEST_F(BeuteLaden, GrosseAntwortWirdBei32767BytesAbgeschnitten) {
     ASSERT_GT(a.size(), 32768u);
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
     EXPECT_EQ(beute_laden_ganz(), 1);
-    EXPECT_EQ(beuteAnzahl, 512);
-    EXPECT_EQ(beute[511].x, 511.5f);
+    EXPECT_EQ(karte.beuteAnzahl, 512);
+    EXPECT_EQ(karte.beute[511].x, 511.5f);
 }
 
 // Die Antwort fasst 32767 Bytes (Puffer 32768). Eine echte große Liste: 300
@@ -312,10 +312,11 @@ TEST_P(BeuteSchnitt, AbgeschnitteneZeileZaehltNicht) {
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
 
     EXPECT_EQ(beute_laden_ganz(), 1);
-    ASSERT_EQ(beuteAnzahl, 300);
-    EXPECT_EQ(beute[299].art, 2);
-    EXPECT_EQ(beute[299].x, 299.25f);
-    for (int i = 0; i < beuteAnzahl; ++i) EXPECT_NE(beute[i].art, 1) << "die abgeschnittene Krabbe bei " << GetParam().y;
+    ASSERT_EQ(karte.beuteAnzahl, 300);
+    EXPECT_EQ(karte.beute[299].art, 2);
+    EXPECT_EQ(karte.beute[299].x, 299.25f);
+    for (int i = 0; i < karte.beuteAnzahl; ++i)
+        EXPECT_NE(karte.beute[i].art, 1) << "die abgeschnittene Krabbe bei " << GetParam().y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faelle, BeuteSchnitt,
@@ -332,7 +333,7 @@ TEST_F(BeuteLaden, SchnittVorDerLetztenZahlVerliertDenPlatz) {
     a += std::string(32767 - a.size() - vorne.size() - 1, '#') + "\n" + vorne + "6\nfisch 3 4\n";
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, a));
     EXPECT_EQ(beute_laden_ganz(), 1);
-    ASSERT_EQ(beuteAnzahl, 1);
-    EXPECT_EQ(beute[0].art, 0);
-    EXPECT_EQ(beute[0].y, 2.0f);
+    ASSERT_EQ(karte.beuteAnzahl, 1);
+    EXPECT_EQ(karte.beute[0].art, 0);
+    EXPECT_EQ(karte.beute[0].y, 2.0f);
 }

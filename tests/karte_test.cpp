@@ -114,9 +114,9 @@ struct PositionFall {
 class KartePosition : public KarteTest, public ::testing::WithParamInterface<PositionFall> {};
 
 TEST_P(KartePosition, RosaPunktObenauf) {
-    hatKartenPosition = 1;
-    kartenX = GetParam().x;
-    kartenY = GetParam().y;
+    karte.hatKartenPosition = 1;
+    karte.kartenX = GetParam().x;
+    karte.kartenY = GetParam().y;
     std::vector<std::string> erwartet = kopf(AUS);
     int mx = GetParam().mx, my = GetParam().my;
     erwartet.push_back("ellipse (" + std::to_string(mx - 8) + "," + std::to_string(my - 8) + "," +
@@ -140,7 +140,7 @@ struct HinweisFall {
 class KarteHinweis : public KarteTest, public ::testing::WithParamInterface<HinweisFall> {};
 
 TEST_P(KarteHinweis, BeuteWort) {
-    beuteEbene.store(GetParam().ebene);
+    karte.beuteEbene.store(GetParam().ebene);
     beute_meldung(GetParam().meldung);
     const SimMalen* m = malen();
     ASSERT_GE(m->opAnzahl, 4);
@@ -167,11 +167,11 @@ class KarteBeute : public KarteTest {
 protected:
     void SetUp() override {
         KarteTest::SetUp();
-        beute[0] = BeutePlatz{0, -614.4f, -549.6f};  // Fisch in der Ecke oben links
-        beute[1] = BeutePlatz{1, 0.0f, 0.0f};        // Krabbe im Nullpunkt
-        beute[2] = BeutePlatz{2, 617.6f, 682.4f};    // Schildkröte unten rechts
-        beute[3] = BeutePlatz{0, 0.0f, 0.0f};
-        beuteAnzahl = 4;
+        karte.beute[0] = BeutePlatz{0, -614.4f, -549.6f};  // Fisch in der Ecke oben links
+        karte.beute[1] = BeutePlatz{1, 0.0f, 0.0f};        // Krabbe im Nullpunkt
+        karte.beute[2] = BeutePlatz{2, 617.6f, 682.4f};    // Schildkröte unten rechts
+        karte.beute[3] = BeutePlatz{0, 0.0f, 0.0f};
+        karte.beuteAnzahl = 4;
     }
     std::vector<std::string> punkte() {
         std::vector<std::string> aus;
@@ -185,14 +185,14 @@ TEST_F(KarteBeute, EbeneNullZeichntKeine) {
 }
 
 TEST_F(KarteBeute, EbeneEinsNurFische) {
-    beuteEbene.store(1);
+    karte.beuteEbene.store(1);
     EXPECT_EQ(punkte(), (std::vector<std::string>{"ellipse (11,55,18,62) rgb(70,200,255) stift 1 rgb(255,255,255)",
                                                   "ellipse (159,220,166,227) rgb(70,200,255) stift 1 rgb(255,255,255)"}));
 }
 
 TEST_F(KarteBeute, EbeneZweiAlleUndDerEigenePunktZuletzt) {
-    beuteEbene.store(2);
-    hatKartenPosition = 1;
+    karte.beuteEbene.store(2);
+    karte.hatKartenPosition = 1;
     EXPECT_EQ(punkte(), (std::vector<std::string>{
                             "ellipse (11,55,18,62) rgb(70,200,255) stift 1 rgb(255,255,255)",
                             "ellipse (159,220,166,227) rgb(255,150,40) stift 1 rgb(255,255,255)",
@@ -203,16 +203,16 @@ TEST_F(KarteBeute, EbeneZweiAlleUndDerEigenePunktZuletzt) {
 }
 
 TEST_F(KarteBeute, PunkteAuchOhneEigenePosition) {
-    beuteEbene.store(2);
+    karte.beuteEbene.store(2);
     const SimMalen* m = malen();
     EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), 4u);
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
 }
 
 TEST_F(KarteBeute, VollerSpeicherPasstInEineZeichnung) {
-    for (int i = 0; i < BEUTE_MAX; ++i) beute[i] = BeutePlatz{i % 3, (float)i, (float)-i};
-    beuteAnzahl = BEUTE_MAX;
-    beuteEbene.store(2);
+    for (int i = 0; i < BEUTE_MAX; ++i) karte.beute[i] = BeutePlatz{i % 3, (float)i, (float)-i};
+    karte.beuteAnzahl = BEUTE_MAX;
+    karte.beuteEbene.store(2);
     const SimMalen* m = malen();
     EXPECT_EQ(m->opGesamt, m->opAnzahl);
     EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), (size_t)BEUTE_MAX);
@@ -234,7 +234,7 @@ TEST_F(KarteTest, F2ZeigtUndVerbirgt) {
     sim_monitor_setzen(Rechteck{1920, -100, 3840, 980});
     karte_umschalten();
     const SimFenster* f = sim_fenster(kartenFenster);
-    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_EQ(karte.karteSichtbar, 1);
     EXPECT_TRUE(f->sichtbar);
     EXPECT_TRUE(f->obenauf);
     EXPECT_EQ(f->x, 1944);
@@ -244,7 +244,7 @@ TEST_F(KarteTest, F2ZeigtUndVerbirgt) {
     EXPECT_EQ(f->malZaehler, 1);  // sofort gezeichnet
     EXPECT_TRUE(f->ungueltigLoeschen);
     karte_umschalten();
-    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_EQ(karte.karteSichtbar, 0);
     EXPECT_FALSE(f->sichtbar);
     // Wieder gezeigt: auf dem Bildschirm, der jetzt vorne ist.
     sim_monitor_setzen(Rechteck{0, 0, 1920, 1080});
@@ -257,14 +257,14 @@ TEST_F(KarteTest, F2ZeigtUndVerbirgt) {
 TEST_F(KarteTest, OhneBildschirmBleibtSieVerborgen) {
     sim_monitor_verweigern(1);
     karte_umschalten();
-    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_EQ(karte.karteSichtbar, 0);
     EXPECT_FALSE(sim_fenster(kartenFenster)->sichtbar);
 }
 
 TEST_F(KarteTest, OhneFensterNichts) {
     overlay_beenden();
     karte_umschalten();
-    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_EQ(karte.karteSichtbar, 0);
 }
 
 TEST_F(KarteTest, DieMausGehtDurch) {
@@ -352,7 +352,7 @@ TEST_F(KarteRunde, OhneAntwortSagtSieWarum) {
     EXPECT_EQ(op_beschreiben(punkte[0]), "ellipse (154,215,171,232) rgb(255,73,147) stift 3 rgb(255,255,255)");
     // Jeder Grund ohne Antwort hat seinen Satz, wie die Statuszeile; ohne
     // Position und ohne Antwort steht nur er da.
-    hatKartenPosition = 0;
+    karte.hatKartenPosition = 0;
     sim_netz_ziel_setzen(server.adresse().c_str());
     struct Fall {
         std::function<void()> vorbereiten;
@@ -394,7 +394,7 @@ TEST_F(KarteRunde, NeuGezeichnetNurWennSichDerPunktBewegt) {
     EXPECT_EQ(takt_mit_runde(), 0);  // dieselbe Antwort noch einmal
     antwort("selbst 0 0 0 0 0 1\nkarte 100 100\n");
     EXPECT_EQ(takt_mit_runde(), 0);
-    EXPECT_EQ(kartenX, 100.0f);  // die Zahlen gelten trotzdem
+    EXPECT_EQ(karte.kartenX, 100.0f);  // die Zahlen gelten trotzdem
     antwort("selbst 0 0 0 0 0 1\nkarte 100 20000\n");
     ASSERT_EQ(takt_mit_runde(), 1);
     std::vector<SimOp> punkte = ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_ELLIPSE);
@@ -418,12 +418,12 @@ TEST_F(KarteRunde, VerborgenWirdNichtsAngefordert) {
 }
 
 TEST_F(KarteRunde, WassertierRegelSchaltetAusUndZeichnetNeu) {
-    beuteEbene.store(2);
-    beuteAnzahl = 3;
+    karte.beuteEbene.store(2);
+    karte.beuteAnzahl = 3;
     karte_umschalten();
     antwort("selbst 0 0 0 0 0 1\nkarte 0 0\nbeute nein\n");
     ASSERT_EQ(takt_mit_runde(), 1);
-    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_EQ(karte.beuteEbene.load(), 0);
     const SimMalen* m = sim_letztes_malen(kartenFenster);
     EXPECT_EQ(std::string(m->ops[3].text), "F2 schlie\xC3\x9F" "en | F3 Beute: nur f\xC3\xBCr Wassertiere");
     EXPECT_EQ(ops_der_art(m, SIM_OP_ELLIPSE).size(), 1u);  // nur noch der eigene Punkt
@@ -444,8 +444,8 @@ TEST_F(KarteRunde, OhneKartenzeileKeinPunkt) {
     const SimMalen* m = sim_letztes_malen(kartenFenster);
     EXPECT_TRUE(ops_der_art(m, SIM_OP_ELLIPSE).empty());
     EXPECT_EQ(std::string(m->ops[m->opAnzahl - 1].text), "KEINE POSITION - IM SPIEL SPAWNEN");
-    EXPECT_EQ(kartenX, 0.0f);
-    EXPECT_EQ(kartenY, 0.0f);
+    EXPECT_EQ(karte.kartenX, 0.0f);
+    EXPECT_EQ(karte.kartenY, 0.0f);
 }
 
 // Unsinnige Kartenzahlen landen als Punkt auf dem Rand, ohne Absturz.
@@ -466,7 +466,7 @@ TEST_P(KarteUnsinn, PunktAmRand) {
         // Nicht endliche Zahlen machen die Zeile kaputt: keine Kartenposition. Der
         // Hinweis stand schon beim Zeigen da; neu gezeichnet wird dafür nicht.
         EXPECT_EQ(gezeichnet, 0);
-        EXPECT_EQ(hatKartenPosition, 0);
+        EXPECT_EQ(karte.hatKartenPosition, 0);
         EXPECT_TRUE(punkte.empty());
         bool hinweis = false;
         for (const SimOp& op : ops_der_art(sim_letztes_malen(kartenFenster), SIM_OP_TEXT))
@@ -475,7 +475,7 @@ TEST_P(KarteUnsinn, PunktAmRand) {
         return;
     }
     ASSERT_EQ(gezeichnet, 1);
-    ASSERT_EQ(hatKartenPosition, 1);
+    ASSERT_EQ(karte.hatKartenPosition, 1);
     ASSERT_EQ(punkte.size(), 1u);
     EXPECT_EQ(op_beschreiben(punkte[0]), GetParam().punkt);
 }

@@ -192,7 +192,6 @@ TEST_F(LiveHaken, TasteWirktWieSimTasteSetzen) {
 class LiveKarte : public LiveHaken {
 protected:
     void TearDown() override {
-        beute_zuruecksetzen();
         karte_zuruecksetzen();
         LiveHaken::TearDown();
     }
@@ -200,12 +199,12 @@ protected:
     void beute_legen(int32_t ebene) {
         const int arten[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 0};
         for (int i = 0; i < 12; ++i) {
-            beute[i].art = arten[i];
-            beute[i].x = -500.0f + 80.0f * i;
-            beute[i].y = -400.0f + 70.0f * i;
+            karte.beute[i].art = arten[i];
+            karte.beute[i].x = -500.0f + 80.0f * i;
+            karte.beute[i].y = -400.0f + 70.0f * i;
         }
-        beuteAnzahl = 12;
-        beuteEbene.store(ebene);
+        karte.beuteAnzahl = 12;
+        karte.beuteEbene.store(ebene);
     }
     std::string karte_jetzt() {
         const live::Fenster* k = nullptr;
@@ -222,20 +221,20 @@ TEST_F(LiveKarte, EigenerPunktUndBeuteplaetzeNachArt) {
     karte_position_setzen(-306000.0f, 66000.0f, 1);
     beute_legen(2);
     karte_umschalten();
-    ASSERT_EQ(karteSichtbar, 1);
+    ASSERT_EQ(karte.karteSichtbar, 1);
     EXPECT_EQ(karte_jetzt(),
               "eigener Punkt bei (179, 141) im Bild; Beutepl\xC3\xA4tze: 12 (Fische 5, Krabben 4, "
               "Schildkr\xC3\xB6ten 3)");
 
     // Nur Fische: die anderen Arten malt die Karte nicht.
-    beuteEbene.store(1);
+    karte.beuteEbene.store(1);
     sim_fenster_malen(kartenFenster);
     EXPECT_EQ(karte_jetzt(),
               "eigener Punkt bei (179, 141) im Bild; Beutepl\xC3\xA4tze: 5 (Fische 5, Krabben 0, "
               "Schildkr\xC3\xB6ten 0)");
 
     // Ohne Position und ohne Beute: kein Punkt, und die Ansicht sagt es unter den Texten.
-    beuteEbene.store(0);
+    karte.beuteEbene.store(0);
     karte_ohne_position();
     sim_fenster_malen(kartenFenster);
     const std::vector<live::Fenster> f = live::bericht_lesen(bericht());

@@ -119,7 +119,7 @@ TEST_F(OverlayTest, AlleVierFensterVerborgenMitIhrenStilen) {
               "klasse+ FarnekVoiceStallMenu_1_25_Test\nfenster+ FarnekVoiceStallMenu_1_25_Test\n"
               "bild+ 1\n");
     EXPECT_TRUE(logs().empty());
-    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_EQ(karte.karteSichtbar, 0);
 }
 
 TEST_F(OverlayTest, EndeBautAllesInDerReihenfolgeAb) {
@@ -197,9 +197,9 @@ TEST_F(OverlayTest, ZweihundertStartsInEinemProzess) {
 TEST_F(OverlayTest, EndeSetztDieKarteAufVerborgen) {
     ASSERT_EQ(overlay_starten_abgewartet(), 1);
     karte_umschalten();
-    ASSERT_EQ(karteSichtbar, 1);
+    ASSERT_EQ(karte.karteSichtbar, 1);
     overlay_beenden();
-    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_EQ(karte.karteSichtbar, 0);
     ASSERT_EQ(overlay_starten_abgewartet(), 1);
     karte_umschalten();  // ein Druck auf F2 zeigt die neue Karte sofort
     EXPECT_TRUE(sim_fenster(kartenFenster)->sichtbar);

@@ -10,6 +10,7 @@
 #include "tests/hilfen/fenster_test_basis.h"
 #include "tests/hilfen/plugin_direkt.h"
 #include "voice/reichweite_anzeige.h"
+#include "voice/sprach_zustand.h"
 #include "worker/arbeiter.h"
 #include "map/karte.h"
 #include "map/kartenbild.h"
@@ -51,7 +52,7 @@ class PlaketteMalen : public ReichweiteTest, public ::testing::WithParamInterfac
 
 TEST_P(PlaketteMalen, ScheibeRingUndTexte) {
     const PlaketteFall& p = GetParam();
-    sprachmodus.store(p.modus);
+    sprache.sprachmodus.store(p.modus);
     sim_fenster_malen(overlayFenster);
     const SimMalen* m = sim_letztes_malen(overlayFenster);
     ASSERT_NE(m, nullptr);
@@ -107,7 +108,7 @@ TEST_F(ReichweiteTest, F1DreimalRundherum) {
         SCOPED_TRACE(i);
         int vorher = plakette()->malZaehler;
         tippen(TASTE_F1, 2000 + 100 * (uint32_t)i);
-        EXPECT_EQ(sprachmodus.load(), modi[i]);
+        EXPECT_EQ(sprache.sprachmodus.load(), modi[i]);
         // Sofort gezeichnet, mit der neuen Sprachweite.
         EXPECT_EQ(plakette()->malZaehler, vorher + 1);
         const SimMalen* m = sim_letztes_malen(overlayFenster);
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlatzFall{{0, 0, 101, 300}, -39, 30}));           // −79 / 2 gegen null: −39
 
 TEST_F(ReichweiteTest, VerschwindetNach2000Ms) {
-    tippen(TASTE_F1, 5000);  // overlayBis = 7000
+    tippen(TASTE_F1, 5000);  // sprache.overlayBis = 7000
     takt(6999);
     EXPECT_TRUE(plakette()->sichtbar);
     takt(7000);
@@ -162,7 +163,7 @@ TEST_F(ReichweiteTest, VerschwindetNach2000Ms) {
 
 TEST_F(ReichweiteTest, ErneutesF1StartetDieZeitNeu) {
     tippen(TASTE_F1, 5000);
-    tippen(TASTE_F1, 6500);  // overlayBis = 8500
+    tippen(TASTE_F1, 6500);  // sprache.overlayBis = 8500
     takt(7000);
     EXPECT_TRUE(plakette()->sichtbar);
     takt(8499);
@@ -173,7 +174,7 @@ TEST_F(ReichweiteTest, ErneutesF1StartetDieZeitNeu) {
 
 TEST_F(ReichweiteTest, VerbergenUeberDenUeberlaufHinweg) {
     arbeiter_beginnen(0xFFFFF000u);
-    tippen(TASTE_F1, 0xFFFFFC00u);  // overlayBis = 0x000003D0 nach dem Überlauf
+    tippen(TASTE_F1, 0xFFFFFC00u);  // sprache.overlayBis = 0x000003D0 nach dem Überlauf
     takt(0xFFFFFFF0u);
     EXPECT_TRUE(plakette()->sichtbar);
     takt(0x000003CFu);
@@ -185,7 +186,7 @@ TEST_F(ReichweiteTest, VerbergenUeberDenUeberlaufHinweg) {
 TEST_F(ReichweiteTest, OhneBildschirmWechseltNurDieWeite) {
     sim_monitor_verweigern(1);
     tippen(TASTE_F1, 2000);
-    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
     EXPECT_FALSE(plakette()->sichtbar);
     EXPECT_EQ(plakette()->malZaehler, 0);
     EXPECT_EQ(f1_logs().size(), 1u);
@@ -194,7 +195,7 @@ TEST_F(ReichweiteTest, OhneBildschirmWechseltNurDieWeite) {
 TEST_F(ReichweiteTest, OhneFensterWechseltNurDieWeite) {
     overlay_beenden();
     tippen(TASTE_F1, 2000);
-    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
     EXPECT_EQ(f1_logs().size(), 1u);
 }
 
@@ -202,7 +203,7 @@ TEST_F(ReichweiteTest, OhneLogDesClientsWechseltDieWeiteTrotzdem) {
     testhost::verhalten_setzen("logMessage", testhost::Verhalten::fehlt);
     testhost::tafel_uebergeben(plugin_direkt());
     tippen(TASTE_F1, 2000);
-    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
     EXPECT_TRUE(plakette()->sichtbar);
     EXPECT_TRUE(logs().empty());
 }
@@ -210,7 +211,7 @@ TEST_F(ReichweiteTest, OhneLogDesClientsWechseltDieWeiteTrotzdem) {
 TEST_F(ReichweiteTest, SpaeteZeichnungZeigtDieAktuelleWeite) {
     tippen(TASTE_F1, 2000);
     ASSERT_STREQ(sim_letztes_malen(overlayFenster)->ops[2].text, "RUFEN");
-    sprachmodus.store(0);
+    sprache.sprachmodus.store(0);
     plattform_fenster_ungueltig(overlayFenster, 0);
     int vorher = plakette()->malZaehler;
     takt(2100);  // die Nachrichtenpumpe des Takts zeichnet

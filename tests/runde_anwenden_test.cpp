@@ -16,6 +16,7 @@
 #include "tests/hilfen/plugin_direkt.h"
 #include "tests/hilfen/plugin_test_basis.h"
 #include "voice/runde.h"
+#include "voice/sprach_zustand.h"
 
 using testhost::anyID;
 using testhost::Vektor;
@@ -117,10 +118,10 @@ protected:
         // Lauf-Merker gesetzt, und die Takte treibt niemand.
         starten(false);
         // Zustand, den der Schritt überschreiben oder stehen lassen muss.
-        hatKartenPosition = 1;
-        kartenX = 7.0f;
-        kartenY = 8.0f;
-        beuteEbene.store(2);
+        karte.hatKartenPosition = 1;
+        karte.kartenX = 7.0f;
+        karte.kartenY = 8.0f;
+        karte.beuteEbene.store(2);
         testhost::aufzeichnung_leeren();
         sim_netz_zaehler_zuruecksetzen();
     }
@@ -149,7 +150,7 @@ class RundeAnwendenPosition : public RundeAnwenden, public ::testing::WithParamI
 
 TEST_P(RundeAnwendenPosition, HoererNaheFerneUndKarte) {
     const AnwendenFall& p = GetParam();
-    sprachmodus.store(p.modus);
+    sprache.sprachmodus.store(p.modus);
     UmgebungAntwort a = leere_antwort();
     a.hatSelbst = 1;
     a.position = {120.5f, 3.0f, -88.25f};
@@ -188,12 +189,12 @@ TEST_P(RundeAnwendenPosition, HoererNaheFerneUndKarte) {
 
     // Die Zahl der Hörweite ist die der "nah "-Zeilen, nicht die der gesetzten Clients.
     EXPECT_EQ(status(), p.status);
-    EXPECT_EQ(hatKartenPosition, p.hatKarte);
+    EXPECT_EQ(karte.hatKartenPosition, p.hatKarte);
     // Auch ohne Kartenzeile: die Karte übernimmt die Zahlen der Antwort (dann 0 und
     // 0), nicht die vorigen 7 und 8.
-    EXPECT_EQ(kartenX, p.karteX);
-    EXPECT_EQ(kartenY, p.karteY);
-    EXPECT_EQ(beuteEbene.load(), p.beuteEbeneDanach);
+    EXPECT_EQ(karte.kartenX, p.karteX);
+    EXPECT_EQ(karte.kartenY, p.karteY);
+    EXPECT_EQ(karte.beuteEbene.load(), p.beuteEbeneDanach);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,10 +238,10 @@ TEST_P(RundeAnwendenOhnePosition, JederClientDerVerbindungWeitWeg) {
     for (anyID c : alle(andere)) EXPECT_EQ(position(andere, c), "-") << c;
     EXPECT_EQ(status(), p.status);
     // Die Karte zeigt den Hinweis; ihre letzten Koordinaten bleiben stehen.
-    EXPECT_EQ(hatKartenPosition, 0);
-    EXPECT_EQ(kartenX, 7.0f);
-    EXPECT_EQ(kartenY, 8.0f);
-    EXPECT_EQ(beuteEbene.load(), 2);
+    EXPECT_EQ(karte.hatKartenPosition, 0);
+    EXPECT_EQ(karte.kartenX, 7.0f);
+    EXPECT_EQ(karte.kartenY, 8.0f);
+    EXPECT_EQ(karte.beuteEbene.load(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,8 +266,8 @@ TEST_F(RundeAnwenden, OhneEinGliedDerTafelAendertSichNichts) {
         runde_anwenden(1, &a);
         EXPECT_TRUE(testhost::aufrufe().empty());
         EXPECT_EQ(status(), "vorher");
-        EXPECT_EQ(hatKartenPosition, 1);
-        EXPECT_EQ(kartenX, 7.0f);
+        EXPECT_EQ(karte.hatKartenPosition, 1);
+        EXPECT_EQ(karte.kartenX, 7.0f);
     }
 }
 

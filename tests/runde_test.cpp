@@ -18,6 +18,7 @@
 #include "tests/hilfen/testserver.h"
 #include "tests/hilfen/umgeleiteter_server.h"
 #include "voice/runde.h"
+#include "voice/sprach_zustand.h"
 #include "worker/arbeiter.h"
 
 using testhost::Vektor;
@@ -101,16 +102,16 @@ TEST_F(RundeTest, PositionenAusDerAntwort) {
     EXPECT_FALSE(pos(1, &v));
     EXPECT_FALSE(pos(3, &v));
 
-    EXPECT_EQ(hatKartenPosition, 1);
-    EXPECT_FLOAT_EQ(kartenX, -254000.0f);
-    EXPECT_FLOAT_EQ(kartenY, 112500.0f);
+    EXPECT_EQ(karte.hatKartenPosition, 1);
+    EXPECT_FLOAT_EQ(karte.kartenX, -254000.0f);
+    EXPECT_FLOAT_EQ(karte.kartenY, 112500.0f);
     EXPECT_EQ(testhost::offene_bloecke(), 0);
     EXPECT_TRUE(testhost::speicherfehler().empty());
 }
 
 TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
     antwort("selbst 0 0 0 0 0 1\n");
-    sprachmodus.store(2);
+    sprache.sprachmodus.store(2);
     runde_ganz();
     std::string erwartet =
         std::string("http://") + FARNEK_SERVER_ADRESSE + "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen";
@@ -119,10 +120,10 @@ TEST_F(RundeTest, UrlMitKodierterKennungUndModus) {
     EXPECT_EQ(server.anfragen()[0].ziel, "/ts/umgebung?code=geheim&kennung=ab%2Bc%2Fd%3D&modus=rufen");
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Rufen (100 m)");
 
-    sprachmodus.store(0);
+    sprache.sprachmodus.store(0);
     runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=fluestern"), std::string::npos);
-    sprachmodus.store(7);
+    sprache.sprachmodus.store(7);
     runde_ganz();
     EXPECT_NE(std::string(sim_netz_letzte_url()).find("&modus=normal"), std::string::npos);
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 0 in H\xC3\xB6rweite | Normal (15 m)");
@@ -153,14 +154,14 @@ TEST_F(RundeTest, OhneCodeKeineAnfrageUndJedeRundeSagtEs) {
         meldung_setzen("gestartet");
         runde_ganz();
         EXPECT_EQ(status(), "kein Zugangscode " + DASH + " /farnek code <deincode>");
-        EXPECT_EQ(karteLage, KARTE_LAGE_KEIN_CODE);
+        EXPECT_EQ(karte.karteLage, KARTE_LAGE_KEIN_CODE);
     }
     EXPECT_EQ(server.anfragen_zahl(), 0u);
     EXPECT_EQ(listener_aufrufe(), 0);
     code_setzen("geheim");
     antwort("selbst 1 2 3 0 0 1\n");
     runde_ganz();
-    EXPECT_EQ(karteLage, KARTE_LAGE_ANTWORT);
+    EXPECT_EQ(karte.karteLage, KARTE_LAGE_ANTWORT);
 }
 
 // Ohne Antwort ändert die Runde nichts: kein Server am Port, oder der Server
@@ -200,9 +201,9 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         testhost::aufzeichnung_leeren();
         sim_netz_ziel_setzen(server.adresse().c_str());
         meldung_setzen("gestartet");
-        hatKartenPosition = 1;
-        kartenX = 5;
-        karteLage = KARTE_LAGE_ANTWORT;
+        karte.hatKartenPosition = 1;
+        karte.kartenX = 5;
+        karte.karteLage = KARTE_LAGE_ANTWORT;
         f.vorbereiten();
         runde_ganz();
         sim_netz_name_unbekannt(0);
@@ -210,15 +211,15 @@ TEST_F(RundeTest, ServerNichtErreichbarAendertNichts) {
         EXPECT_EQ(listener_aufrufe(), 0);
         Vektor v;
         EXPECT_FALSE(pos(2, &v));
-        EXPECT_EQ(hatKartenPosition, 1);
-        EXPECT_EQ(kartenX, 5.0f);
-        EXPECT_EQ(karteLage, f.lage);
-        EXPECT_EQ(karteFehlerStatus, f.fehler);
+        EXPECT_EQ(karte.hatKartenPosition, 1);
+        EXPECT_EQ(karte.kartenX, 5.0f);
+        EXPECT_EQ(karte.karteLage, f.lage);
+        EXPECT_EQ(karte.karteFehlerStatus, f.fehler);
     }
     // Die nächste Antwort nimmt es zurück.
     antwort("aus\n");
     runde_ganz();
-    EXPECT_EQ(karteLage, KARTE_LAGE_ANTWORT);
+    EXPECT_EQ(karte.karteLage, KARTE_LAGE_ANTWORT);
 }
 
 struct OhnePositionFall {
@@ -231,17 +232,17 @@ struct OhnePositionFall {
 class RundeOhnePosition : public RundeTest, public ::testing::WithParamInterface<OhnePositionFall> {};
 
 TEST_P(RundeOhnePosition, AlleWeitWegListenerUnberuehrt) {
-    hatKartenPosition = 1;
-    kartenX = 7;
-    kartenY = 8;
+    karte.hatKartenPosition = 1;
+    karte.kartenX = 7;
+    karte.kartenY = 8;
     server.antwort_setzen("/ts/umgebung", TestAntwort::text(GetParam().http, GetParam().antwort));
     runde_ganz();
     EXPECT_EQ(status(), GetParam().status);
     EXPECT_EQ(listener_aufrufe(), 0);
     for (testhost::anyID c : {1, 2, 3, 4}) erwarte_fern(c);  // der eigene und der fremde Kanal eingeschlossen
-    EXPECT_EQ(hatKartenPosition, 0);
-    EXPECT_EQ(kartenX, 7.0f);
-    EXPECT_EQ(kartenY, 8.0f);
+    EXPECT_EQ(karte.hatKartenPosition, 0);
+    EXPECT_EQ(karte.kartenX, 7.0f);
+    EXPECT_EQ(karte.kartenY, 8.0f);
     EXPECT_EQ(testhost::offene_bloecke(), 0);
 }
 
@@ -271,25 +272,25 @@ TEST_F(RundeTest, HoechstensVierundsechzigInHoerweite) {
 
 TEST_F(RundeTest, WassertierRegel) {
     antwort("selbst 0 0 0 0 0 1\nbeute nein\n");
-    beuteEbene.store(2);
-    beuteAnzahl = 17;
+    karte.beuteEbene.store(2);
+    karte.beuteAnzahl = 17;
     runde_ganz();
-    EXPECT_EQ(beuteEbene.load(), 0);
-    EXPECT_EQ(beuteAnzahl, 0);
-    EXPECT_STREQ(beuteMeldung, "nur f\xC3\xBCr Wassertiere");
+    EXPECT_EQ(karte.beuteEbene.load(), 0);
+    EXPECT_EQ(karte.beuteAnzahl, 0);
+    EXPECT_STREQ(karte.beuteMeldung, "nur f\xC3\xBCr Wassertiere");
 
     beute_meldung("");
-    beuteAnzahl = 5;
+    karte.beuteAnzahl = 5;
     runde_ganz();  // Ebene 0: nichts ändert sich
-    EXPECT_EQ(beuteAnzahl, 5);
-    EXPECT_STREQ(beuteMeldung, "");
+    EXPECT_EQ(karte.beuteAnzahl, 5);
+    EXPECT_STREQ(karte.beuteMeldung, "");
 
     antwort("selbst 0 0 0 0 0 1\nbeute ja\n");
     runde_ganz();  // "ja" schaltet nie ein
-    EXPECT_EQ(beuteEbene.load(), 0);
-    beuteEbene.store(1);
+    EXPECT_EQ(karte.beuteEbene.load(), 0);
+    karte.beuteEbene.store(1);
     runde_ganz();
-    EXPECT_EQ(beuteEbene.load(), 1);
+    EXPECT_EQ(karte.beuteEbene.load(), 1);
 }
 
 TEST_F(RundeTest, UnlesbareKennungBehaeltIhrePosition) {
@@ -564,25 +565,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RundeTest, OhneKarteZeileGiltKeineKartenposition) {
     antwort("selbst 1 2 3 0 0 1\nkarte -254000 112500\n");
     runde_ganz();
-    ASSERT_EQ(hatKartenPosition, 1);
-    ASSERT_EQ(kartenX, -254000.0f);
+    ASSERT_EQ(karte.hatKartenPosition, 1);
+    ASSERT_EQ(karte.kartenX, -254000.0f);
     // Die nächste Antwort hat eine eigene Position, aber keine Kartenzeile: die
     // Karte bekommt 0 und 0 und keinen Punkt, nicht die alte Stelle.
     antwort("selbst 1 2 3 0 0 1\nnah Nachbar-A 1 2 3\n");
     runde_ganz();
-    EXPECT_EQ(hatKartenPosition, 0);
-    EXPECT_EQ(kartenX, 0.0f);
-    EXPECT_EQ(kartenY, 0.0f);
+    EXPECT_EQ(karte.hatKartenPosition, 0);
+    EXPECT_EQ(karte.kartenX, 0.0f);
+    EXPECT_EQ(karte.kartenY, 0.0f);
     EXPECT_EQ(status(), "l\xC3\xA4uft " + DASH + " 1 in H\xC3\xB6rweite | Normal (15 m)");
     // Eine kaputte Kartenzeile zählt wie keine.
     antwort("selbst 1 2 3 0 0 1\nkarte 5 6\n");
     runde_ganz();
-    ASSERT_EQ(hatKartenPosition, 1);
+    ASSERT_EQ(karte.hatKartenPosition, 1);
     antwort("selbst 1 2 3 0 0 1\nkarte 5\n");
     runde_ganz();
-    EXPECT_EQ(hatKartenPosition, 0);
-    EXPECT_EQ(kartenX, 0.0f);
-    EXPECT_EQ(kartenY, 0.0f);
+    EXPECT_EQ(karte.hatKartenPosition, 0);
+    EXPECT_EQ(karte.kartenX, 0.0f);
+    EXPECT_EQ(karte.kartenY, 0.0f);
 }
 
 TEST_F(RundeTest, HoererBekommtAlleSechsZahlen) {

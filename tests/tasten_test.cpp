@@ -16,6 +16,7 @@
 #include "storage/lager.h"
 #include "storage/lager_zustand.h"
 #include "voice/reichweite_anzeige.h"
+#include "voice/sprach_zustand.h"
 #include "worker/overlay_start.h"
 #include "worker/tasten.h"
 
@@ -111,29 +112,29 @@ protected:
 TEST_F(TastenTest, F1LangeGehaltenWirktEinmal) {
     sim_taste_setzen(TASTE_F1, 0x8001);
     for (uint32_t t = 2000; t < 4000; t += 25) takt(t);
-    EXPECT_EQ(sprachmodus.load(), 2);
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
     sim_taste_setzen(TASTE_F1, 0);
     takt(4000);
     sim_taste_setzen(TASTE_F1, 0x8001);
     takt(4025);
-    EXPECT_EQ(sprachmodus.load(), 0);
+    EXPECT_EQ(sprache.sprachmodus.load(), 0);
 }
 
 TEST_F(TastenTest, F2ZweimalZeigtUndVerbirgt) {
     tippen(TASTE_F2, 2000);
-    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_EQ(::karte.karteSichtbar, 1);
     EXPECT_TRUE(karte()->sichtbar);
     tippen(TASTE_F2, 2100);
-    EXPECT_EQ(karteSichtbar, 0);
+    EXPECT_EQ(::karte.karteSichtbar, 0);
     EXPECT_FALSE(karte()->sichtbar);
 }
 
 TEST_F(TastenTest, F3OhneCodeBleibtAusUndZeigtDieKarte) {
     tippen(TASTE_F3, 2000);
-    EXPECT_EQ(beuteEbene.load(), 0);
-    EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
+    EXPECT_EQ(::karte.beuteEbene.load(), 0);
+    EXPECT_STREQ(::karte.beuteMeldung, "kein Zugangscode");
     EXPECT_EQ(beute_anfragen(), 0u);
-    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_EQ(::karte.karteSichtbar, 1);
     EXPECT_TRUE(karte()->sichtbar);
     EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: kein Zugangscode");
 }
@@ -142,8 +143,8 @@ TEST_F(TastenTest, F3DurchAlleEbenen) {
     code_setzen("geheim");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch 1 2\nkrabbe 3 4\n"));
     tippen(TASTE_F3, 2000);
-    EXPECT_EQ(beuteEbene.load(), 1);
-    EXPECT_EQ(beuteAnzahl, 2);
+    EXPECT_EQ(::karte.beuteEbene.load(), 1);
+    EXPECT_EQ(::karte.beuteAnzahl, 2);
     EXPECT_EQ(beute_anfragen(), 1u);
     EXPECT_TRUE(karte()->sichtbar);
     EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: Fische");
@@ -151,32 +152,32 @@ TEST_F(TastenTest, F3DurchAlleEbenen) {
     // Gezeigt: nur neu zeichnen, ohne Löschen; kein neuer Abruf.
     int vorher = karte()->ungueltigAufrufe;
     tippen(TASTE_F3, 2100);
-    EXPECT_EQ(beuteEbene.load(), 2);
+    EXPECT_EQ(::karte.beuteEbene.load(), 2);
     EXPECT_EQ(beute_anfragen(), 1u);
     EXPECT_GT(karte()->ungueltigAufrufe, vorher);
     EXPECT_FALSE(karte()->ungueltigLoeschen);
     EXPECT_TRUE(karte()->sichtbar);
 
     tippen(TASTE_F3, 2200);
-    EXPECT_EQ(beuteEbene.load(), 0);
-    EXPECT_EQ(beuteAnzahl, 2);  // bleiben liegen, werden aber nicht gezeichnet
+    EXPECT_EQ(::karte.beuteEbene.load(), 0);
+    EXPECT_EQ(::karte.beuteAnzahl, 2);  // bleiben liegen, werden aber nicht gezeichnet
     EXPECT_TRUE(karte()->sichtbar);
     EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: aus");
 
     // Von 0 aus wird neu geholt.
     tippen(TASTE_F3, 2300);
-    EXPECT_EQ(beuteEbene.load(), 1);
+    EXPECT_EQ(::karte.beuteEbene.load(), 1);
     EXPECT_EQ(beute_anfragen(), 2u);
 }
 
 TEST_F(TastenTest, F3VonZweiAufNullLeertDieMeldungUndZeigtDieKarte) {
-    beuteEbene.store(2);
+    ::karte.beuteEbene.store(2);
     beute_meldung("alte Meldung");
-    ASSERT_EQ(karteSichtbar, 0);
+    ASSERT_EQ(::karte.karteSichtbar, 0);
     tippen(TASTE_F3, 2000);
-    EXPECT_EQ(beuteEbene.load(), 0);
-    EXPECT_STREQ(beuteMeldung, "");
-    EXPECT_EQ(karteSichtbar, 1);
+    EXPECT_EQ(::karte.beuteEbene.load(), 0);
+    EXPECT_STREQ(::karte.beuteMeldung, "");
+    EXPECT_EQ(::karte.karteSichtbar, 1);
     EXPECT_TRUE(karte()->sichtbar);
     EXPECT_EQ(beute_anfragen(), 0u);
 }
@@ -185,7 +186,7 @@ TEST_F(TastenTest, F3MitVerweigerungZeigtDenGrund) {
     code_setzen("geheim");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "aus - nur f\xC3\xBCr Wassertiere\n"));
     tippen(TASTE_F3, 2000);
-    EXPECT_EQ(beuteEbene.load(), 0);
+    EXPECT_EQ(::karte.beuteEbene.load(), 0);
     EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: nur f\xC3\xBCr Wassertiere");
 }
 
@@ -194,17 +195,17 @@ TEST_F(TastenTest, FTastenOhneFensterStuerzenNicht) {
     tippen(TASTE_F1, 2000);
     tippen(TASTE_F2, 2100);
     tippen(TASTE_F3, 2200);
-    EXPECT_EQ(sprachmodus.load(), 2);
-    EXPECT_EQ(karteSichtbar, 0);
-    EXPECT_STREQ(beuteMeldung, "kein Zugangscode");
+    EXPECT_EQ(sprache.sprachmodus.load(), 2);
+    EXPECT_EQ(::karte.karteSichtbar, 0);
+    EXPECT_STREQ(::karte.beuteMeldung, "kein Zugangscode");
 }
 
 // So fand der Prozess die Beute vor, bevor irgendein Test sie anfasste: der Stand
 // nach dem Laden des Plugins (der Client ruft kein Zurücksetzen). Die Werte sind
 // konstant initialisiert und stehen darum schon vor jedem dynamischen Anfang fest.
-static const int32_t EBENE_BEIM_LADEN = beuteEbene.load();
-static const int32_t ANZAHL_BEIM_LADEN = beuteAnzahl;
-static const std::string MELDUNG_BEIM_LADEN = beuteMeldung;
+static const int32_t EBENE_BEIM_LADEN = ::karte.beuteEbene.load();
+static const int32_t ANZAHL_BEIM_LADEN = ::karte.beuteAnzahl;
+static const std::string MELDUNG_BEIM_LADEN = ::karte.beuteMeldung;
 
 TEST(BeuteBeimLaden, EbeneNullOhnePlaetzeUndMeldung) {
     EXPECT_EQ(EBENE_BEIM_LADEN, 0);
@@ -214,11 +215,11 @@ TEST(BeuteBeimLaden, EbeneNullOhnePlaetzeUndMeldung) {
 
 // Vom Stand nach dem Laden aus holt das erste F3 die Plätze und zeigt die Fische.
 TEST_F(TastenTest, ErstesF3HoltDiePlaetze) {
-    ASSERT_EQ(beuteEbene.load(), EBENE_BEIM_LADEN);
+    ASSERT_EQ(::karte.beuteEbene.load(), EBENE_BEIM_LADEN);
     code_setzen("geheim");
     server.antwort_setzen("/ts/beute", TestAntwort::text(200, "ok\nfisch 1 2\n"));
     tippen(TASTE_F3, 2000);
     EXPECT_EQ(beute_anfragen(), 1u);
-    EXPECT_EQ(beuteEbene.load(), 1);
+    EXPECT_EQ(::karte.beuteEbene.load(), 1);
     EXPECT_EQ(hinweis(), "F2 schlie\xC3\x9F" "en | F3 Beute: Fische");
 }

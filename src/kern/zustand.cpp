@@ -1,4 +1,4 @@
-// Lauf-Merker, Sprachweite und Statuszeile mit ihrer Sperre.
+// Lauf-Merker, Tafel der Sprachweiten und Statuszeile mit ihrer Sperre.
 #include "kern/zustand.h"
 
 #include <string.h>
@@ -7,7 +7,6 @@
 #include "plattform/plattform.h"
 
 std::atomic<int32_t> laeuft{0};
-std::atomic<int32_t> sprachmodus{SPRACHMODUS_START};
 
 static char letzteMeldung[MELDUNG_GROESSE] = "noch nicht verbunden";
 
@@ -43,7 +42,6 @@ void meldung_kopieren(char* ziel, size_t groesse) {
 }
 
 void kern_zuruecksetzen() {
-    sprachmodus.store(SPRACHMODUS_START);
     strncpy(letzteMeldung, "noch nicht verbunden", MELDUNG_GROESSE - 1);
     letzteMeldung[MELDUNG_GROESSE - 1] = 0;
 }

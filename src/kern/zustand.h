@@ -1,5 +1,6 @@
-// Was die Fäden des Clients mit dem Arbeiter teilen: den Lauf-Merker, die
-// Sprachweite und die Statuszeile. Alles andere gehört dem Arbeiter allein.
+// Was die Fäden des Clients mit dem Arbeiter teilen: den Lauf-Merker und die
+// Statuszeile, dazu die Tafel der Sprachweiten (die gewählte steht im Satz der
+// Stimme, voice/sprach_zustand.h). Alles andere gehört dem Arbeiter allein.
 #pragma once
 
 #include <atomic>
@@ -9,9 +10,6 @@
 // 1 von ts3plugin_init bis ts3plugin_shutdown; der Arbeiter sieht zwischen zwei
 // Takten nach.
 extern std::atomic<int32_t> laeuft;
-
-// Sprachweite: 0 Flüstern, 1 Normal (Start), 2 Rufen. Nur F1 schreibt sie.
-extern std::atomic<int32_t> sprachmodus;
 
 enum { SPRACHWEITEN = 3, SPRACHMODUS_START = 1 };
 
@@ -39,6 +37,6 @@ void meldung_setzen(const char* text);
 // Kopiert die Statuszeile unter `schloss` nach ziel (immer terminiert).
 void meldung_kopieren(char* ziel, size_t groesse);
 
-// Sprachweite und Statuszeile wie beim Laden des Plugins (für Tests, die viele
-// Läufe in einem Prozess fahren).
+// Die Statuszeile wie beim Laden des Plugins (für Tests, die viele Läufe in
+// einem Prozess fahren).
 void kern_zuruecksetzen();

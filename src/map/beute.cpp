@@ -19,29 +19,27 @@ namespace {
 // Die Beutebahn. Nur der Arbeiter.
 Bahn beuteBahn;
 char antwort[KAPAZITAET_BEUTE];
-// 1, solange ein Laden unterwegs ist, dessen Antwort die Ebene einschalten soll.
-int32_t beuteLaedt = 0;
 
 void beute_fertig(const BahnErgebnis& e) {
     // F3 hat das Laden abgebrochen: die Antwort gilt nichts mehr.
-    if (!beuteLaedt) return;
-    beuteLaedt = 0;
+    if (!karte.beuteLaedt) return;
+    karte.beuteLaedt = 0;
     int gut = beute_antwort_anwenden(e.ergebnis[0], e.status[0]);
     // Scheitert es, bleibt die Ebene 0 mit der Meldung des Ladens für die Karte.
-    if (gut) beuteEbene.exchange(1);
+    if (gut) karte.beuteEbene.exchange(1);
     karte_neu_malen();
 }
 
 }  // namespace
 
 int beute_laden() {
-    beuteAnzahl = 0;
+    karte.beuteAnzahl = 0;
     char url[URL_GROESSE];
     if (!anfrage_url(url, sizeof url, PFAD_BEUTE, nullptr)) {
         beute_meldung("kein Zugangscode");
         return 0;
     }
-    beuteLaedt = 1;
+    karte.beuteLaedt = 1;
     beute_meldung(BEUTE_LAEDT_TEXT);
     // Ist eine abgebrochene Anfrage noch unterwegs, gilt ihre Antwort: sie ist
     // eben erst gestellt.
@@ -54,7 +52,7 @@ int beute_laden() {
 }
 
 int beute_antwort_anwenden(int32_t n, int32_t status) {
-    beuteAnzahl = 0;
+    karte.beuteAnzahl = 0;
     if (n == HOLEN_FEHLERSTATUS) {
         // Eine Fehlerseite (etwa eines Proxys) ist keine Antwort des Spiels.
         char meldung[BEUTE_MELDUNG_GROESSE];
@@ -69,28 +67,28 @@ int beute_antwort_anwenden(int32_t n, int32_t status) {
     }
     const char* meldung = "";
     int32_t anzahl = 0;
-    int ergebnis = beute_lesen(antwort, beute, BEUTE_MAX, &anzahl, &meldung);
-    beuteAnzahl = anzahl;
+    int ergebnis = beute_lesen(antwort, karte.beute, BEUTE_MAX, &anzahl, &meldung);
+    karte.beuteAnzahl = anzahl;
     beute_meldung(meldung);
     return ergebnis;
 }
 
-int beute_laedt() { return beuteLaedt; }
+int beute_laedt() { return karte.beuteLaedt; }
 
 void beute_ebene_wechseln() {
-    int32_t ebene = beuteEbene.load();
-    if (beuteLaedt) {
+    int32_t ebene = karte.beuteEbene.load();
+    if (karte.beuteLaedt) {
         // F3 während des Ladens bricht es ab: die Beute bleibt aus.
-        beuteLaedt = 0;
+        karte.beuteLaedt = 0;
         beute_meldung("");
     } else if (ebene == 0) {
         beute_laden();  // die Ebene schaltet erst die Antwort ein
     } else {
         int32_t neu = (ebene + 1) % 3;
         if (neu == 0) beute_meldung("");
-        beuteEbene.exchange(neu);
+        karte.beuteEbene.exchange(neu);
     }
-    if (karteSichtbar) {
+    if (karte.karteSichtbar) {
         if (kartenFenster) plattform_fenster_ungueltig(kartenFenster, 0);
     } else {
         karte_umschalten();
@@ -98,16 +96,9 @@ void beute_ebene_wechseln() {
 }
 
 void beute_verbieten() {
-    if (beuteEbene.load() == 0) return;
-    beuteEbene.exchange(0);
-    beuteAnzahl = 0;
+    if (karte.beuteEbene.load() == 0) return;
+    karte.beuteEbene.exchange(0);
+    karte.beuteAnzahl = 0;
     beute_meldung("nur f\xC3\xBCr Wassertiere");
     karte_neu_malen();
-}
-
-void beute_zuruecksetzen() {
-    beuteLaedt = 0;
-    beuteEbene.store(0);
-    beuteAnzahl = 0;
-    beute_meldung("");
 }

@@ -15,7 +15,6 @@
 
 FensterGriff kartenFenster = nullptr;
 BildGriff kartenBild = nullptr;
-int32_t karteSichtbar = 0;
 
 const Farbe farben[3] = {farbe(70, 200, 255), farbe(255, 150, 40), farbe(120, 230, 120)};
 
@@ -40,7 +39,7 @@ void karte_abbauen() {
     }
     // Der Merker beschreibt das Fenster, das es nicht mehr gibt; ein zweiter Start
     // im selben Prozess beginnt mit verborgener Karte.
-    karteSichtbar = 0;
+    karte.karteSichtbar = 0;
     if (kartenBild) {
         plattform_bild_loeschen(kartenBild);
         kartenBild = nullptr;
@@ -49,14 +48,10 @@ void karte_abbauen() {
 
 void karte_klasse_abmelden(ModulGriff modul) { plattform_klasse_abmelden(KLASSE_KARTE, modul); }
 
-void karte_zuruecksetzen() {
-    karteSichtbar = 0;
-    kartenX = kartenY = 0.0f;
-    hatKartenPosition = 0;
-    karteLage = KARTE_LAGE_ANTWORT;
-    karteGrund[0] = 0;
-    karteFehlerStatus = 0;
-}
+// Der Satz beginnt mit karteLage 0: eine Karte ohne Meldung.
+static_assert(KARTE_LAGE_ANTWORT == 0, "Anfangslage der Karte");
+
+void karte_zuruecksetzen() { karte = KartenZustand{}; }
 
 // Der Bildpunkt des eigenen Punkts zu diesen Kartenzahlen.
 static KartenPunkt eigener_punkt(float x, float y) {
@@ -66,43 +61,43 @@ static KartenPunkt eigener_punkt(float x, float y) {
 
 void karte_position_setzen(float x, float y, int32_t gueltig) {
     int32_t neu = gueltig ? 1 : 0;
-    KartenPunkt vorher = eigener_punkt(kartenX, kartenY);
+    KartenPunkt vorher = eigener_punkt(karte.kartenX, karte.kartenY);
     KartenPunkt jetzt = eigener_punkt(x, y);
     // Eine Antwort, die den Punkt auf seinem Bildpunkt lässt, zeigt nichts Neues.
-    int anders = neu != hatKartenPosition || (neu && (vorher.x != jetzt.x || vorher.y != jetzt.y));
-    kartenX = x;
-    kartenY = y;
-    hatKartenPosition = neu;
+    int anders = neu != karte.hatKartenPosition || (neu && (vorher.x != jetzt.x || vorher.y != jetzt.y));
+    karte.kartenX = x;
+    karte.kartenY = y;
+    karte.hatKartenPosition = neu;
     if (anders) karte_neu_malen();
 }
 
 void karte_lage_setzen(int32_t lage, int32_t status) {
     if (lage != KARTE_LAGE_FEHLER) status = 0;
-    if (karteLage == lage && karteFehlerStatus == status) return;
-    karteLage = lage;
-    karteFehlerStatus = status;
+    if (karte.karteLage == lage && karte.karteFehlerStatus == status) return;
+    karte.karteLage = lage;
+    karte.karteFehlerStatus = status;
     karte_neu_malen();
 }
 
 void karte_ohne_position(const char* grund) {
     char neu[KARTE_GRUND_GROESSE];
     text_saeubern(grund ? grund : "", neu, sizeof neu);
-    int anders = hatKartenPosition || strcmp(neu, karteGrund) != 0;
-    hatKartenPosition = 0;
-    text_kopieren(karteGrund, sizeof karteGrund, neu);
+    int anders = karte.hatKartenPosition || strcmp(neu, karte.karteGrund) != 0;
+    karte.hatKartenPosition = 0;
+    text_kopieren(karte.karteGrund, sizeof karte.karteGrund, neu);
     if (anders) karte_neu_malen();  // sonst steht der Hinweis schon da
 }
 
 void karte_umschalten() {
     if (!kartenFenster) return;
-    if (karteSichtbar) {
+    if (karte.karteSichtbar) {
         plattform_fenster_verbergen(kartenFenster);
-        karteSichtbar = 0;
+        karte.karteSichtbar = 0;
         return;
     }
     Rechteck monitor;
     if (!plattform_vordergrund_monitor(&monitor)) return;
-    karteSichtbar = 1;
+    karte.karteSichtbar = 1;
     plattform_fenster_ungueltig(kartenFenster, 1);
     // Volles Bildschirmrechteck, nicht die Arbeitsfläche: 24 Pixel von der Ecke
     // des Bildschirms, auf dem das Spiel läuft.
@@ -111,7 +106,7 @@ void karte_umschalten() {
 }
 
 void karte_neu_malen() {
-    if (kartenFenster && karteSichtbar) plattform_fenster_ungueltig(kartenFenster, 0);
+    if (kartenFenster && karte.karteSichtbar) plattform_fenster_ungueltig(kartenFenster, 0);
 }
 
 // Auf 0 bis 1 begrenzen; NaN besteht keinen Vergleich und wird 0, denn ein
@@ -132,10 +127,10 @@ KartenPunkt karten_punkt(float erste, float zweite, int links, int oben, int rec
 }
 
 static const char* beute_wort() {
-    int32_t ebene = beuteEbene.load();
+    int32_t ebene = karte.beuteEbene.load();
     if (ebene == 1) return "Fische";
     if (ebene == 2) return "Fische+Krabben+Schildkr\xC3\xB6ten";
-    return beuteMeldung[0] ? beuteMeldung : "aus";
+    return karte.beuteMeldung[0] ? karte.beuteMeldung : "aus";
 }
 
 static void gitter_malen(MalGriff m, Rechteck a) {
@@ -151,12 +146,12 @@ static void gitter_malen(MalGriff m, Rechteck a) {
 }
 
 static void beute_malen(MalGriff m, Rechteck a) {
-    int32_t ebene = beuteEbene.load();
+    int32_t ebene = karte.beuteEbene.load();
     if (ebene == 0) return;
     const Farbe weiss = farbe(255, 255, 255);
-    int32_t anzahl = beuteAnzahl < 0 ? 0 : (beuteAnzahl > BEUTE_MAX ? BEUTE_MAX : beuteAnzahl);
+    int32_t anzahl = karte.beuteAnzahl < 0 ? 0 : (karte.beuteAnzahl > BEUTE_MAX ? BEUTE_MAX : karte.beuteAnzahl);
     for (int32_t i = 0; i < anzahl; ++i) {
-        const BeutePlatz* b = &beute[i];
+        const BeutePlatz* b = &karte.beute[i];
         if (b->art < 0 || b->art > 2) continue;
         if (ebene == 1 && b->art != 0) continue;
         KartenPunkt p = karten_punkt(b->x, b->y, a.links, a.oben, a.rechts, a.unten);
@@ -182,31 +177,32 @@ void karte_malen(MalGriff m) {
     gitter_malen(m, a);
     beute_malen(m, a);
 
-    if (hatKartenPosition) {
-        KartenPunkt p = karten_punkt(kartenX / 1000.0f, kartenY / 1000.0f, a.links, a.oben, a.rechts, a.unten);
+    if (karte.hatKartenPosition) {
+        KartenPunkt p =
+            karten_punkt(karte.kartenX / 1000.0f, karte.kartenY / 1000.0f, a.links, a.oben, a.rechts, a.unten);
         mal_ellipse(m, Rechteck{p.x - 8, p.y - 8, p.x + 9, p.y + 9}, farbe(255, 73, 147), 3, farbe(255, 255, 255));
     }
     // Ohne Antwort steht der Punkt, wo er zuletzt war; dass er nicht mitgeht,
     // sagt der Text, mit demselben Grund wie die Statuszeile. Eine fehlende
     // Antwort ist kein "nicht im Spiel".
-    if (karteLage != KARTE_LAGE_ANTWORT) {
+    if (karte.karteLage != KARTE_LAGE_ANTWORT) {
         char text[64];
-        if (karteLage == KARTE_LAGE_KEIN_CODE)
+        if (karte.karteLage == KARTE_LAGE_KEIN_CODE)
             snprintf(text, sizeof text, "KEIN ZUGANGSCODE - /farnek code <deincode>");
-        else if (karteLage == KARTE_LAGE_ANTWORTET_NICHT)
+        else if (karte.karteLage == KARTE_LAGE_ANTWORTET_NICHT)
             snprintf(text, sizeof text, "SERVER ANTWORTET NICHT");
-        else if (karteLage == KARTE_LAGE_FEHLER)
-            snprintf(text, sizeof text, "SERVER MELDET FEHLER %d", (int)karteFehlerStatus);
+        else if (karte.karteLage == KARTE_LAGE_FEHLER)
+            snprintf(text, sizeof text, "SERVER MELDET FEHLER %d", (int)karte.karteFehlerStatus);
         else
             snprintf(text, sizeof text, "SERVER NICHT ERREICHBAR");
         text[sizeof text - 1] = 0;
         mal_text(m, text, a, KLEINE_SCHRIFT, TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG, farbe(255, 184, 79));
-    } else if (!hatKartenPosition) {
+    } else if (!karte.hatKartenPosition) {
         // Nennt der Server einen Grund (etwa einen unbekannten Code), steht er da
         // wie in der Statuszeile: "im Spiel spawnen" hülfe dann nicht.
         char text[KARTE_GRUND_GROESSE + 16];
-        if (karteGrund[0])
-            snprintf(text, sizeof text, "KEINE POSITION%s", karteGrund);
+        if (karte.karteGrund[0])
+            snprintf(text, sizeof text, "KEINE POSITION%s", karte.karteGrund);
         else
             snprintf(text, sizeof text, "KEINE POSITION - IM SPIEL SPAWNEN");
         text[sizeof text - 1] = 0;

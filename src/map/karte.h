@@ -14,9 +14,6 @@
 extern FensterGriff kartenFenster;
 // Das Kartenbild; null zeigt die Koordinatenansicht.
 extern BildGriff kartenBild;
-// 1, solange das Kartenfenster gezeigt wird; es schreiben karte_umschalten,
-// karte_abbauen (das das Fenster abbaut) und karte_zuruecksetzen.
-extern int32_t karteSichtbar;
 
 // Farbe der Beuteplätze nach Art: Fisch, Krabbe, Schildkröte.
 extern const Farbe farben[3];
@@ -79,5 +76,6 @@ KartenPunkt karten_punkt(float erste, float zweite, int links, int oben, int rec
 // Das Zeichnen des Kartenfensters (WM_PAINT).
 void karte_malen(MalGriff m);
 
-// Position und Sichtbarkeit wie beim Laden (Fenster und Bild baut karte_abbauen ab).
+// Der Satz `karte` (map/karten_zustand.h) wie beim Laden: Position, Lage,
+// Sichtbarkeit und Beute; Fenster und Bild baut karte_abbauen ab.
 void karte_zuruecksetzen();

@@ -1,23 +1,18 @@
-// Der Zustand der Karte und der Beuteplätze: die Kartenposition des Spielers und
-// die Beuteanzeige. Nur der Arbeiter schreibt und liest das, bis auf
-// `beuteEbene`, die stets atomar gelesen wird.
+// Der Zustand der Karte und der Beuteplätze an einer Stelle: die Kartenposition
+// des Spielers, was die letzte Runde bekam, ob die Karte gezeigt wird, und die
+// Beuteanzeige. Alles in einem Satz `karte`, der dem Arbeiter gehört; nur
+// `beuteEbene` wird stets atomar gelesen. Zurückgesetzt wird er mit einer
+// Zuweisung (karte_zuruecksetzen).
+//
+// Nicht im Satz: das Kartenfenster und das Kartenbild (karte.h; sie leben vom
+// Anlegen bis zum Abbauen, über jedes Zurücksetzen hinweg) und die Beutebahn.
 #pragma once
 
-#include <atomic>
 #include <stdint.h>
 
-// Kartenkoordinaten des Spielers genau so, wie die Zeile "karte " sie gab.
-extern float kartenX;
-extern float kartenY;
-// 1, wenn die letzte Antwort eine gültige "selbst "- und "karte "-Zeile hatte.
-extern int32_t hatKartenPosition;
-// Was die letzte Runde bekam (KARTE_LAGE_…, karte.h; nur die Runde schreibt es),
-// und bei KARTE_LAGE_FEHLER der HTTP-Status.
-extern int32_t karteLage;
-// Der Grund der letzten Antwort ohne Position (leer: keiner genannt).
+#include "kern/atomar.h"
+
 enum { KARTE_GRUND_GROESSE = 96 };
-extern char karteGrund[KARTE_GRUND_GROESSE];
-extern int32_t karteFehlerStatus;
 
 enum { BEUTE_MAX = 512, BEUTE_MELDUNG_GROESSE = 64 };
 
@@ -27,12 +22,33 @@ struct BeutePlatz {
     float y;
 };
 
-// Beute-Ebene: 0 aus, 1 nur Fische, 2 alle Arten.
-extern std::atomic<int32_t> beuteEbene;
-extern BeutePlatz beute[BEUTE_MAX];
-extern int32_t beuteAnzahl;
-// Warum die Anzeige aus ist; höchstens 63 Bytes, nie CR oder LF.
-extern char beuteMeldung[BEUTE_MELDUNG_GROESSE];
+struct KartenZustand {
+    // Kartenkoordinaten des Spielers genau so, wie die Zeile "karte " sie gab.
+    float kartenX = 0.0f;
+    float kartenY = 0.0f;
+    // 1, wenn die letzte Antwort eine gültige "selbst "- und "karte "-Zeile hatte.
+    int32_t hatKartenPosition = 0;
+    // Was die letzte Runde bekam (KARTE_LAGE_…, karte.h; anfangs KARTE_LAGE_ANTWORT,
+    // nur die Runde schreibt es), und bei KARTE_LAGE_FEHLER der HTTP-Status.
+    int32_t karteLage = 0;
+    // Der Grund der letzten Antwort ohne Position (leer: keiner genannt).
+    char karteGrund[KARTE_GRUND_GROESSE] = "";
+    int32_t karteFehlerStatus = 0;
+    // 1, solange das Kartenfenster gezeigt wird; es schreiben karte_umschalten,
+    // karte_abbauen (das das Fenster abbaut) und karte_zuruecksetzen.
+    int32_t karteSichtbar = 0;
+
+    // Beute-Ebene: 0 aus, 1 nur Fische, 2 alle Arten.
+    AtomareZahl beuteEbene{0};
+    BeutePlatz beute[BEUTE_MAX] = {};
+    int32_t beuteAnzahl = 0;
+    // Warum die Anzeige aus ist; höchstens 63 Bytes, nie CR oder LF.
+    char beuteMeldung[BEUTE_MELDUNG_GROESSE] = "";
+    // 1, solange ein Laden unterwegs ist, dessen Antwort die Ebene einschalten soll.
+    int32_t beuteLaedt = 0;
+};
+
+extern KartenZustand karte;
 
 // Übernimmt die erste Zeile von text, höchstens 63 Bytes, als Beute-Meldung.
 void beute_meldung(const char* text);

@@ -8,6 +8,7 @@
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
+#include "voice/sprach_zustand.h"
 
 // Vor dem Gedankenstrich auf 40 Zeichen aufgefüllt.
 const char HILFETEXT[] =
@@ -58,7 +59,7 @@ static void status_befehl() {
 
     char zeile[512];
     snprintf(zeile, sizeof zeile, "[Farnek-Voice] %s | Code: %s | Sprachweite: %s", meldung,
-             codeLaenge ? "hinterlegt" : "FEHLT", sprachweite_text(sprachmodus.load()));
+             codeLaenge ? "hinterlegt" : "FEHLT", sprachweite_text(sprache.sprachmodus.load()));
     zeile[sizeof zeile - 1] = 0;
     ts3_chat(zeile);
 }

@@ -9,10 +9,10 @@
 // über jedes Zurücksetzen hinweg) und die drei Bahnen (net/bahn.h).
 #pragma once
 
-#include <atomic>
 #include <stdint.h>
 
 #include "farnek_konfiguration.h"
+#include "kern/atomar.h"
 #include "net/bahn.h"
 #include "plattform/plattform.h"
 
@@ -116,24 +116,11 @@ enum {
     LAGER_DATEN_ABGELEHNT = 5,
 };
 
-// Eine atomare Zahl, die sich mit dem Satz zurücksetzen lässt: die Zuweisung
-// tauscht den Wert ein.
-struct LagerAtomar {
-    std::atomic<int32_t> wert;
-    LagerAtomar(int32_t w = 0) : wert(w) {}
-    LagerAtomar& operator=(const LagerAtomar& a) {
-        wert.exchange(a.wert.load());
-        return *this;
-    }
-    int32_t load() const { return wert.load(); }
-    int32_t exchange(int32_t w) { return wert.exchange(w); }
-};
-
 // ---------------------------------------------------------------- der Satz
 
 struct LagerZustand {
     // Zustandsautomat
-    LagerAtomar stallModus{STALL_AUS};
+    AtomareZahl stallModus{STALL_AUS};
     int32_t stallAktion = 0;               // Aktion des Countdowns oder des gezeigten Ergebnisses
     int32_t stallAktionNr = 0;             // Platz, mit dem die Aktion gesendet wird (0 beim Einlagern)
     int32_t stallPlatz = 0;                // Platz, den das gezeigte Ergebnis nennt
@@ -143,7 +130,7 @@ struct LagerZustand {
     int32_t stallEigeneAktionGesetzt = 0;  // 1, sobald ein Countdown lief (vorher kein Fenster offen)
     uint32_t stallAnzeigeBis = 0;          // Ergebnis gesetzt + 8000
     char stallArt[STALL_ART_GROESSE] = "";
-    LagerAtomar stallWachstum{0};
+    AtomareZahl stallWachstum{0};
     char stallGrund[STALL_GRUND_GROESSE] = "";
     // 1, wenn das gezeigte STALL_FEHLER eine gesendete Aktion ohne Antwort ist: ob
     // sie geschah, ist offen, und der Streifen sagt nicht "Ging nicht".

@@ -10,12 +10,9 @@
 #include "kern/frist.h"
 #include "kern/ts3_aufrufe.h"
 #include "kern/zustand.h"
+#include "voice/sprach_zustand.h"
 
 FensterGriff overlayFenster = nullptr;
-uint32_t overlayBis = 0;
-// 1, seit reichweite_zeigen die Plakette zeigte, bis sie wieder verborgen ist:
-// so fragt der Takt nicht jedes Mal das Fenstersystem, ob sie sichtbar ist.
-static int32_t plaketteGezeigt = 0;
 
 int reichweite_anlegen(ModulGriff modul) {
     if (!plattform_klasse_anmelden(KLASSE_OVERLAY, modul)) return 0;
@@ -31,7 +28,7 @@ int reichweite_anlegen(ModulGriff modul) {
 }
 
 void reichweite_abbauen() {
-    plaketteGezeigt = 0;
+    sprache.plaketteGezeigt = 0;
     if (!overlayFenster) return;
     plattform_fenster_zerstoeren(overlayFenster);
     overlayFenster = nullptr;
@@ -39,14 +36,9 @@ void reichweite_abbauen() {
 
 void reichweite_klasse_abmelden(ModulGriff modul) { plattform_klasse_abmelden(KLASSE_OVERLAY, modul); }
 
-void reichweite_zuruecksetzen() {
-    overlayBis = 0;
-    plaketteGezeigt = 0;
-}
-
 void reichweite_wechseln() {
-    int32_t neu = (sprachmodus.load() + 1) % SPRACHWEITEN;
-    sprachmodus.exchange(neu);
+    int32_t neu = (sprache.sprachmodus.load() + 1) % SPRACHWEITEN;
+    sprache.sprachmodus.exchange(neu);
     char text[192];
     snprintf(text, sizeof text, "[Farnek-Voice] Sprachweite: %s | F1 zum Wechseln", sprachweite_text(neu));
     text[sizeof text - 1] = 0;
@@ -77,19 +69,19 @@ void reichweite_zeigen() {
     plattform_fenster_ungueltig(overlayFenster, 1);
     plattform_fenster_zeigen(overlayFenster, x, y, PLAKETTE_GROESSE, PLAKETTE_GROESSE);
     plattform_fenster_sofort_malen(overlayFenster);
-    overlayBis = plattform_ticks() + PLAKETTE_DAUER_MS;
-    plaketteGezeigt = 1;
+    sprache.overlayBis = plattform_ticks() + PLAKETTE_DAUER_MS;
+    sprache.plaketteGezeigt = 1;
 }
 
 void reichweite_verbergen_wenn_faellig(uint32_t jetzt) {
-    if (plaketteGezeigt && frist_faellig(jetzt, overlayBis)) {
-        plaketteGezeigt = 0;
+    if (sprache.plaketteGezeigt && frist_faellig(jetzt, sprache.overlayBis)) {
+        sprache.plaketteGezeigt = 0;
         if (overlayFenster && plattform_fenster_sichtbar(overlayFenster)) plattform_fenster_verbergen(overlayFenster);
     }
 }
 
 void reichweite_malen(MalGriff m) {
-    int32_t modus = sprachmodus.load();
+    int32_t modus = sprache.sprachmodus.load();
     const Sprachweite* weite = sprachweite(modus);
     const PlaketteArt& art = PLAKETTEN[sprachmodus_platz(modus)];
     char abstand[16];

@@ -1,6 +1,7 @@
 // Die Sprachweiten-Plakette: eine runde Scheibe mit Ring, Name und Abstand der
-// Sprachweite, zwei Sekunden lang nach F1. Das Fenster, seine Klasse und seine
-// Anzeigefrist gehören hierher; alles läuft auf dem Arbeiterfaden.
+// Sprachweite, zwei Sekunden lang nach F1. Das Fenster und seine Klasse gehören
+// hierher, die Anzeigefrist in den Satz der Stimme (voice/sprach_zustand.h);
+// alles läuft auf dem Arbeiterfaden.
 #pragma once
 
 #include <stdint.h>
@@ -14,8 +15,6 @@ enum { PLAKETTE_GROESSE = 180, PLAKETTE_DAUER_MS = 2000 };
 
 // Das Fenster der Plakette; null, solange es nicht angelegt ist.
 extern FensterGriff overlayFenster;
-// Tickzeit, bis zu der die Plakette sichtbar bleibt.
-extern uint32_t overlayBis;
 
 // Klasse anmelden und das Fenster verborgen anlegen (180 × 180, Farbschlüssel
 // RGB(1, 0, 1) und Deckkraft 235). 1 bei Erfolg; scheitert das Fenster, ist die
@@ -37,8 +36,5 @@ void reichweite_zeigen();
 // Verbirgt die Plakette, wenn ihre Zeit um ist.
 void reichweite_verbergen_wenn_faellig(uint32_t jetzt);
 
-// Das Zeichnen der Plakette (WM_PAINT ihres Fensters); liest `sprachmodus`.
+// Das Zeichnen der Plakette (WM_PAINT ihres Fensters); liest `sprache.sprachmodus`.
 void reichweite_malen(MalGriff m);
-
-// Anzeigefrist wie beim Laden (das Fenster baut reichweite_abbauen ab).
-void reichweite_zuruecksetzen();

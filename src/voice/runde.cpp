@@ -16,6 +16,7 @@
 #include "net/bahn.h"
 #include "net/endpunkte.h"
 #include "net/http.h"
+#include "voice/sprach_zustand.h"
 #include "voice/umgebung_lesen.h"
 
 static const TS3_VECTOR OBEN = {0.0f, 1.0f, 0.0f};
@@ -111,22 +112,16 @@ namespace {
 
 // Die Positionsbahn: höchstens eine Anfrage unterwegs. Nur der Arbeiter.
 Bahn positionsBahn;
-uint64 rundeVerbindung = 0;
 char antwort[KAPAZITAET_UMGEBUNG];
-// Die Nummer der zuletzt angewandten Antwort: eine ältere wird nie angewandt.
-uint32_t angewandt = 0;
-int32_t angewandtGesetzt = 0;
-// Der letzte Ausgang "nicht gesendet" (0: die letzte Runde kam an).
-int32_t zuletztNichtGesendet = 0;
 
 void runde_fertig(const BahnErgebnis& e) {
     // Kam der Stopp während der Anfrage, geht nichts mehr an den Client.
     if (laeuft.load() == 0) return;
-    if (angewandtGesetzt && static_cast<int32_t>(e.nummer - angewandt) <= 0) return;
-    angewandt = e.nummer;
-    angewandtGesetzt = 1;
+    if (sprache.angewandtGesetzt && static_cast<int32_t>(e.nummer - sprache.angewandt) <= 0) return;
+    sprache.angewandt = e.nummer;
+    sprache.angewandtGesetzt = 1;
     int32_t laenge = e.ergebnis[0];
-    if (!holen_nicht_gesendet(laenge)) zuletztNichtGesendet = 0;
+    if (!holen_nicht_gesendet(laenge)) sprache.zuletztNichtGesendet = 0;
     if (laenge < 0) {
         // Keine Antwort des Spiels: die Positionen bleiben, wie sie waren.
         // Statuszeile und Karte sagen dasselbe: nie erreicht, erreicht ohne
@@ -143,8 +138,9 @@ void runde_fertig(const BahnErgebnis& e) {
             karte_lage_setzen(KARTE_LAGE_NICHT_ERREICHBAR);
             // Ein Zertifikat, das nicht gilt, steht auch im Log, einmal je Wechsel.
             const char* text = holen_nicht_gesendet_text(laenge);
-            if (holen_zertifikat_ungueltig(laenge) && laenge != zuletztNichtGesendet) ts3_log(text, LogLevel_ERROR);
-            zuletztNichtGesendet = laenge;
+            if (holen_zertifikat_ungueltig(laenge) && laenge != sprache.zuletztNichtGesendet)
+                ts3_log(text, LogLevel_ERROR);
+            sprache.zuletztNichtGesendet = laenge;
             meldung_setzen(text);
         }
         return;
@@ -152,7 +148,7 @@ void runde_fertig(const BahnErgebnis& e) {
     karte_lage_setzen(KARTE_LAGE_ANTWORT);
     static UmgebungAntwort a;
     umgebung_lesen(antwort, static_cast<size_t>(laenge), &a);
-    runde_anwenden(rundeVerbindung, &a);
+    runde_anwenden(sprache.rundeVerbindung, &a);
 }
 
 }  // namespace
@@ -191,7 +187,7 @@ void runde_beginnen() {
         kennung[sizeof kennung - 1] = 0;
         ts3_freigeben(text);
     }
-    int32_t modus = sprachmodus.load();
+    int32_t modus = sprache.sprachmodus.load();
 
     char kodiert[255];
     prozent_kodieren(kennung, kodiert, sizeof kodiert, 252);
@@ -204,17 +200,10 @@ void runde_beginnen() {
         meldung_setzen("Server nicht erreichbar");
         return;
     }
-    rundeVerbindung = verbindung;
+    sprache.rundeVerbindung = verbindung;
     bahn_vorbereiten(positionsBahn, runde_fertig, GRENZEN_POSITION);
     bahn_anfrage(positionsBahn, url, antwort, sizeof antwort, WOERTER_AUS);
     bahn_senden(positionsBahn);
-}
-
-void runde_zuruecksetzen() {
-    rundeVerbindung = 0;
-    angewandt = 0;
-    angewandtGesetzt = 0;
-    zuletztNichtGesendet = 0;
 }
 
 void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
@@ -256,7 +245,7 @@ void runde_anwenden(uint64 verbindung, const UmgebungAntwort* antwort) {
 
     char meldung[128];
     snprintf(meldung, sizeof meldung, "l\xC3\xA4uft \xE2\x80\x94 %d in H\xC3\xB6rweite | %s", (int)a.nahAnzahl,
-             sprachweite_text(sprachmodus.load()));
+             sprachweite_text(sprache.sprachmodus.load()));
     meldung[sizeof meldung - 1] = 0;
     meldung_setzen(meldung);
 }

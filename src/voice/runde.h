@@ -14,8 +14,6 @@ int runde_bereit();
 // unterwegs, nichts. Die Antwort liest und wendet an, wer bahnen_uebernehmen
 // ruft; ohne Antwort nur die Statuszeile.
 void runde_beginnen();
-// Wie beim Laden: keine Antwort gilt als angewandt.
-void runde_zuruecksetzen();
 
 // Der Teil der Runde nach dem Holen: setzt Hörer und Clients der Verbindung nach
 // der gelesenen Antwort, gibt der Karte Position und Beute-Erlaubnis und

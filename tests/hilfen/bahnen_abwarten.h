@@ -25,7 +25,7 @@ inline void runde_ganz() {
 inline int beute_laden_ganz() {
     if (!beute_laden()) return 0;
     bahnen_abwarten_und_uebernehmen();
-    return beuteEbene.load() != 0 && beuteAnzahl > 0;
+    return karte.beuteEbene.load() != 0 && karte.beuteAnzahl > 0;
 }
 
 // Wartet höchstens ms (echte Zeit), bis die Antwort der laufenden Runde

@@ -10,6 +10,7 @@
 #include "map/karten_zustand.h"
 #include "kern/zustand.h"
 #include "voice/reichweite_anzeige.h"
+#include "voice/sprach_zustand.h"
 #include "worker/arbeiter.h"
 #include "worker/overlay_start.h"
 
@@ -107,8 +108,8 @@ void FensterTest::SetUp() {
     sim_fenster_zuruecksetzen();
     sim_tasten_loesen();
     sim_uhr_setzen(1000);
-    karteSichtbar = 0;
-    overlayBis = 0;
+    karte.karteSichtbar = 0;
+    sprache.overlayBis = 0;
     starten(false);
     arbeiter_beginnen(1000);
     testhost::aufzeichnung_leeren();

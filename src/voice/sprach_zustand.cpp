@@ -1,0 +1,6 @@
+// Der Satz der Stimme.
+#include "voice/sprach_zustand.h"
+
+SprachZustand sprache;
+
+void sprache_zuruecksetzen() { sprache = SprachZustand{}; }
