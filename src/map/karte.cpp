@@ -12,6 +12,7 @@
 
 #include "kern/text.h"
 #include "map/karten_zustand.h"
+#include "net/http.h"
 
 FensterGriff kartenFenster = nullptr;
 BildGriff kartenBild = nullptr;
@@ -191,9 +192,12 @@ void karte_malen(MalGriff m) {
             snprintf(text, sizeof text, "KEIN ZUGANGSCODE - /farnek code <deincode>");
         else if (karte.karteLage == KARTE_LAGE_ANTWORTET_NICHT)
             snprintf(text, sizeof text, "SERVER ANTWORTET NICHT");
-        else if (karte.karteLage == KARTE_LAGE_FEHLER)
-            snprintf(text, sizeof text, "SERVER MELDET FEHLER %d", (int)karte.karteFehlerStatus);
-        else
+        else if (karte.karteLage == KARTE_LAGE_FEHLER) {
+            // Derselbe Text wie in der Statuszeile, nur in Versalien wie alles hier.
+            http_fehlerstatus_text(text, sizeof text, karte.karteFehlerStatus);
+            for (char* z = text; *z; ++z)
+                if (*z >= 'a' && *z <= 'z') *z = static_cast<char>(*z - 'a' + 'A');
+        } else
             snprintf(text, sizeof text, "SERVER NICHT ERREICHBAR");
         text[sizeof text - 1] = 0;
         mal_text(m, text, a, KLEINE_SCHRIFT, TEXT_MITTE | TEXT_SENKRECHT_MITTE | TEXT_EINZEILIG, farbe(255, 184, 79));
