@@ -32,8 +32,8 @@ ziele=(
   "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
   "prozent_fuzz src/net/endpunkte.cpp src/kern/zugangscode.cpp fuzz/plattform_attrappe.cpp"
   "text_fuzz src/kern/text.cpp"
-  "http_antwort_fuzz"
-  "url_fuzz"
+  "http_antwort_fuzz src/plattform/http_lesen.cpp"
+  "url_fuzz src/plattform/http_lesen.cpp"
 )
 
 namen=()
