@@ -3,7 +3,9 @@
 # laufen:  fuzz/laufen.sh [sekunden je Fuzzer, Standard 60] [parallel, Standard 1]
 # Jeder Fund (Absturz, Sanitizer-Meldung, verletzte Prüfung) macht den Rückgabewert
 # ungleich 0; er landet als crash-* im Bauordner (build/fuzz, ein anderer mit
-# FARNEK_FUZZ_BAU). Jeder Fuzzer liest seine Saat unter fuzz/korpus/<fuzzer>/
+# FARNEK_FUZZ_BAU). Welche Fuzzer es gibt und woraus sie bestehen, steht allein in
+# fuzz/CMakeLists.txt (CMake mit FARNEK_FUZZ=ON); der Bau schreibt ihre Namen nach
+# fuzz_ziele.txt. Jeder Fuzzer liest seine Saat unter fuzz/korpus/<fuzzer>/
 # (kleine echte Antworten seines Endpunkts) und die Schlüsselwörter seines Lesers
 # aus fuzz/woerter/<fuzzer>.dict; was er Neues findet, schreibt er nur in den
 # Bauordner (korpus_<fuzzer>). Die Zeile je Fuzzer nennt Läufe und Abdeckung.
@@ -14,40 +16,28 @@ sekunden=${1:-60}
 parallel=${2:-1}
 bau=${FARNEK_FUZZ_BAU:-build/fuzz}
 mkdir -p "$bau"
-# Ein eigener Bau nur für farnek_konfiguration.h: die anderen Bauordner bleiben unberührt.
-cmake -S . -B "$bau/konfig" >/dev/null
-flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I. -Isrc "-I$bau/konfig/generiert")
-
-# Name des Fuzzers, dann die Quellen, die er braucht (nie libcurl).
-ziele=(
-  "umgebung_fuzz src/voice/umgebung_lesen.cpp src/kern/lesen.cpp"
-  "beute_fuzz src/map/beute_lesen.cpp src/map/karten_zustand.cpp src/kern/lesen.cpp"
-  "bmp_fuzz"
-  "lesen_fuzz src/kern/lesen.cpp"
-  "lager_ergebnis_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
-  "lager_ereignisse_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
-  "lager_menu_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
-  "punkte_fuzz src/storage/lager_lesen.cpp src/kern/lesen.cpp"
-  "chatbefehl_fuzz src/plugin/chatbefehl.cpp src/kern/zugangscode.cpp src/kern/zustand.cpp src/voice/sprach_zustand.cpp src/kern/text.cpp src/kern/ts3_aufrufe.cpp fuzz/plattform_attrappe.cpp"
-  "prozent_fuzz src/net/endpunkte.cpp src/kern/zugangscode.cpp fuzz/plattform_attrappe.cpp"
-  "text_fuzz src/kern/text.cpp"
-  "http_antwort_fuzz"
-  "url_fuzz"
-)
+# Der Übersetzer gilt nur beim ersten Einrichten eines Bauordners; danach bleibt er.
+if [ -f "$bau/CMakeCache.txt" ]; then
+  cmake -S . -B "$bau" -DFARNEK_FUZZ=ON >/dev/null
+else
+  cmake -S . -B "$bau" -DFARNEK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
 
 namen=()
-baue=()
-for ziel in "${ziele[@]}"; do
-  read -r -a teile <<<"$ziel"
-  name=${teile[0]}
+while read -r name; do
+  [ -n "$name" ] || continue
   if [ -n "${FARNEK_FUZZ_NUR:-}" ] && [[ " $FARNEK_FUZZ_NUR " != *" $name "* ]]; then continue; fi
   namen+=("$name")
-  clang++ "${flags[@]}" "fuzz/$name.cpp" "${teile[@]:1}" -o "$bau/$name" &
-  baue+=($!)
-  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
-done
-for p in "${baue[@]}"; do wait "$p"; done
+done <"$bau/fuzz_ziele.txt"
+if [ "${#namen[@]}" -eq 0 ]; then
+  echo "kein Fuzzer gewählt (FARNEK_FUZZ_NUR=\"${FARNEK_FUZZ_NUR:-}\"; es gibt: $(tr '\n' ' ' <"$bau/fuzz_ziele.txt"))" >&2
+  exit 1
+fi
+if ! cmake --build "$bau" --target "${namen[@]}" -j"$(nproc)" >"$bau/bau.log" 2>&1; then
+  tail -n 40 "$bau/bau.log" >&2
+  echo "die Fuzzer ließen sich nicht bauen ($bau/bau.log)" >&2
+  exit 1
+fi
 
 wurzel=$(pwd)
 ein_lauf() {

@@ -744,34 +744,26 @@ void vergleich_drucken(const Optionen& o, const vergleich::Ergebnis& v) {
            v.uhr.qpcMonoAnfangUs, v.uhr.qpcMonoEndeUs, v.uhr.spanneS, v.uhr.qpcRohAnfangUs, v.uhr.qpcRohEndeUs);
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    Optionen o;
-    if (!optionen_lesen(argc, argv, &o)) {
-        fprintf(stderr,
-                "Aufruf: farnek_messen_wine.exe <farnek_voice_win64.dll> --server 127.0.0.1:PORT --welt "
-                "<messung.json> --appdata <ordner>\n"
-                "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n"
-                "        [--szene-s 4] [--grosses-bild 4096] [--vergleich-s 30] [--vergleich-n 3]\n"
-                "        [--wineserver PID] [--xvfb PID] [--praefix-linux PFAD] [--nur vergleich]\n"
-                "        [--https <DLL über https> --https-server 127.0.0.1:PORT]\n");
-        return 2;
-    }
+// ---------------------------------------------------------------- die Szenen
+
+// Lädt die DLL (und mit --https die zweite), gibt ihr Tafel, Kennung und Code
+// und richtet Uhr, Steuerung des Servers und APPDATA ein. false: die Messung
+// kann nicht beginnen (der Grund steht auf stderr).
+bool einrichten(const Optionen& o) {
     uhr::einrichten();
     std::vector<std::string> kennungen = kennungen_lesen(o.welt);
     if (kennungen.size() != 100) {
         fprintf(stderr, "%s: 100 Kennungen erwartet, %zu gefunden\n", o.welt.c_str(), kennungen.size());
-        return 1;
+        return false;
     }
     if (!steuerung::einrichten(o.server) || !riesig_setzen()) {
         fprintf(stderr, "Referenzserver %s nimmt keine Steuerung an\n", o.server.c_str());
-        return 1;
+        return false;
     }
     if (!o.dllTls.empty() && (!steuerung::einrichten(o.serverTls, 1) || !riesig_setzen(1))) {
         fprintf(stderr, "Referenzserver über https %s nimmt keine Steuerung an\n", o.serverTls.c_str());
-        return 1;
+        return false;
     }
     SetEnvironmentVariableA("APPDATA", o.appdata.c_str());
     SetEnvironmentVariableA("LOCALAPPDATA", o.appdata.c_str());
@@ -779,17 +771,17 @@ int main(int argc, char** argv) {
     CreateDirectoryA((o.appdata + "\\TS3Client").c_str(), nullptr);
 
     std::string bericht;
-    if (!plugin_laden(o.dll, plugin, &bericht)) return 1;
+    if (!plugin_laden(o.dll, plugin, &bericht)) return false;
     tafel::welt_setzen(kennungen);
     tafel::uebergeben(plugin.setFunctionPointers);
     plugin.registerPluginID("farnek-messung");
     plugin.processCommand(1, (std::string("code ") + CODE).c_str());
     if (!o.dllTls.empty()) {
         // Beide geladen, im Wechsel gestartet: jede behält ihren Zustand (das geprüfte Blatt) über ihre Stopps.
-        if (!plugin_laden(o.dllTls, pluginTls, nullptr)) return 1;
+        if (!plugin_laden(o.dllTls, pluginTls, nullptr)) return false;
         if (pluginTls.modul == plugin.modul) {
             fprintf(stderr, "%s: dasselbe Modul wie %s\n", o.dllTls.c_str(), o.dll.c_str());
-            return 1;
+            return false;
         }
         tafel::uebergeben(pluginTls.setFunctionPointers);
         pluginTls.registerPluginID("farnek-messung");
@@ -799,49 +791,63 @@ int main(int argc, char** argv) {
     printf("Messung: %s gegen %s, Uhr: %s (eine Lesung %.0f ns)\n", o.dll.c_str(), o.server.c_str(),
            uhr::unter_wine() ? "Linux-Faden-Uhr (clock_gettime, ns)" : "GetThreadTimes (grob!)", uhr::lesung_ns());
     printf("%s\n", bericht.c_str());
+    return true;
+}
 
-    if (o.nur == "vergleich") {
-        vergleich::Ergebnis v = vergleich_laufen(o);
-        FreeLibrary(plugin.modul);
-        if (pluginTls.modul) FreeLibrary(pluginTls.modul);
-        printf("\n==================== Farnek-Voice unter Wine: ganze Prozesse auf %s ====================\n",
-               kerne_text().c_str());
-        printf("min / Median / max über die Fenster (CPU) oder Proben (Zeiten); Verhältnis = Median / Median.\n\n");
-        vergleich_zeilen(v);
-        tafel_drucken();
-        printf("\n");
-        vergleich_drucken(o, v);
-        return v.gut ? 0 : 1;
-    }
+// Mit --nur vergleich: allein (8), mit seiner eigenen Tafel.
+int nur_vergleich(const Optionen& o) {
+    vergleich::Ergebnis v = vergleich_laufen(o);
+    FreeLibrary(plugin.modul);
+    if (pluginTls.modul) FreeLibrary(pluginTls.modul);
+    printf("\n==================== Farnek-Voice unter Wine: ganze Prozesse auf %s ====================\n",
+           kerne_text().c_str());
+    printf("min / Median / max über die Fenster (CPU) oder Proben (Zeiten); Verhältnis = Median / Median.\n\n");
+    vergleich_zeilen(v);
+    tafel_drucken();
+    printf("\n");
+    vergleich_drucken(o, v);
+    return v.gut ? 0 : 1;
+}
 
-    // ---- (1) kalt und im Takt
+// Jede Szene misst eine Art Größe und gibt ihre Proben zurück. Die Folge zählt:
+// Plugin, Uhr und Störungen des Servers gehen so, wie eine sie lässt, in die
+// nächste über.
+
+// (1) kalt und im Takt
+struct KaltUndTakt {
+    Reihe cpuKalt, cpuTakt, heap, faeden, objekte, sockel, heapZwischen, netzTakt, helferTakt, bytes;
+    Reihe kalt25;  // 2. bis 5. Runde
+    int n1 = 0;
+    int unvollstaendig = 0;
+    double sekunden1 = 0;
+    haken::Zaehler z1;
+};
+KaltUndTakt kalt_und_im_takt(const Optionen& o) {
+    KaltUndTakt erg;
     printf("(1) kalt und im 300-ms-Takt: %d Runden ...\n", 5 + o.taktRunden);
     haken::cpu_messen(true);
     starten();
     int taktEnde = 5 + o.taktRunden;
     bool gut1 = warten_bis(30 + 0.6 * taktEnde, fertig_ab, taktEnde);
-    int n1 = tafel::runden_anzahl();
-    Reihe cpuKalt, cpuTakt, heap, faeden, objekte, sockel, heapZwischen, netzTakt, helferTakt, bytes;
-    int unvollstaendig = 0;
-    double sekunden1 = 0;
-    for (int i = 0; i < n1; ++i) {
+    erg.n1 = tafel::runden_anzahl();
+    for (int i = 0; i < erg.n1; ++i) {
         Wert w = auswerten(i);
         if (!w.fertig) continue;
-        if (!vollstaendig(w)) ++unvollstaendig;
-        if (i == 0) cpuKalt.dazu(w.cpuUs);
+        if (!vollstaendig(w)) ++erg.unvollstaendig;
+        if (i == 0) erg.cpuKalt.dazu(w.cpuUs);
         if (i >= 1) {
-            heap.dazu(double(w.heap));
-            faeden.dazu(double(w.faeden));
-            objekte.dazu(double(w.objekte));
-            sockel.dazu(double(w.sockel));
-            bytes.dazu(double(w.bytes));
+            erg.heap.dazu(double(w.heap));
+            erg.faeden.dazu(double(w.faeden));
+            erg.objekte.dazu(double(w.objekte));
+            erg.sockel.dazu(double(w.sockel));
+            erg.bytes.dazu(double(w.bytes));
             const tafel::Runde& vor = tafel::runde(i - 1);
-            if (vor.fertig) heapZwischen.dazu(double(tafel::runde(i).anfang.z.heap - vor.ende.z.heap));
+            if (vor.fertig) erg.heapZwischen.dazu(double(tafel::runde(i).anfang.z.heap - vor.ende.z.heap));
         }
         if (i >= 5 && w.mitCpu && vollstaendig(w)) {
-            cpuTakt.dazu(w.cpuUs);
-            netzTakt.dazu(w.netzUs);
-            helferTakt.dazu(w.helferUs);
+            erg.cpuTakt.dazu(w.cpuUs);
+            erg.netzTakt.dazu(w.netzUs);
+            erg.helferTakt.dazu(w.helferUs);
         }
         if (o.einzeln)
             printf("    Runde %d: Wand %.0f µs, eigen %.1f (Arbeiter %.1f, Helfer %.1f in %d Fäden), kernel32 %.1f, "
@@ -849,17 +855,23 @@ int main(int argc, char** argv) {
                    i, w.wandUs, w.cpuUs, w.arbeiterUs, w.helferUs, w.helfer, w.kernelUs, w.netzUs,
                    (long long)w.paare, (long long)w.heap, (long long)w.bytes, w.nah, w.dreiD);
     }
-    if (n1 > 1 && tafel::runde(n1 - 1).fertig)
-        sekunden1 = uhr::tsc_us(tafel::runde(n1 - 1).ende.tsc - tafel::runde(0).anfang.tsc) / 1e6;
-    haken::Zaehler z1 = haken::zaehler();
-    printf("    %d Runden, %d unvollständig%s\n", n1, unvollstaendig, gut1 ? "" : " (Zeit lief ab)");
-    Reihe kalt25;
-    for (int i = 1; i < 5 && i < n1; ++i) {
+    if (erg.n1 > 1 && tafel::runde(erg.n1 - 1).fertig)
+        erg.sekunden1 = uhr::tsc_us(tafel::runde(erg.n1 - 1).ende.tsc - tafel::runde(0).anfang.tsc) / 1e6;
+    erg.z1 = haken::zaehler();
+    printf("    %d Runden, %d unvollständig%s\n", erg.n1, erg.unvollstaendig, gut1 ? "" : " (Zeit lief ab)");
+    for (int i = 1; i < 5 && i < erg.n1; ++i) {
         Wert w = auswerten(i);
-        if (w.mitCpu) kalt25.dazu(w.cpuUs);
+        if (w.mitCpu) erg.kalt25.dazu(w.cpuUs);
     }
+    return erg;
+}
 
-    // ---- (1b) Aufschlüsselung: dieselben Runden, dazu Lesungen um kernel32
+// (1b) Aufschlüsselung: dieselben Runden, dazu Lesungen um kernel32
+struct Aufschluesselung {
+    Reihe aufEigen, aufArbeiter, aufHelfer, aufKernel, aufNetz;
+};
+Aufschluesselung aufschluesseln(const Optionen& o) {
+    Aufschluesselung erg;
     int aufAnzahl = std::max(5, o.taktRunden / 4);
     printf("(1b) Aufschlüsselung im Takt: %d Runden ...\n", aufAnzahl);
     haken::kernel_messen(true);
@@ -867,28 +879,33 @@ int main(int argc, char** argv) {
     warten_bis(10 + 0.6 * aufAnzahl, fertig_ab, tafel::fertige_runden() + aufAnzahl + 1);
     haken::kernel_messen(false);
     int ende1b = tafel::runden_anzahl() - 1;
-    Reihe aufEigen, aufArbeiter, aufHelfer, aufKernel, aufNetz;
     for (int i = anfang1b; i < ende1b; ++i) {
         Wert w = auswerten(i);
         if (!w.mitCpu || !vollstaendig(w)) continue;
-        aufEigen.dazu(w.cpuUs);
-        aufArbeiter.dazu(w.arbeiterUs);
-        aufHelfer.dazu(w.helferUs);
-        aufKernel.dazu(w.kernelUs);
-        aufNetz.dazu(w.netzUs);
+        erg.aufEigen.dazu(w.cpuUs);
+        erg.aufArbeiter.dazu(w.arbeiterUs);
+        erg.aufHelfer.dazu(w.helferUs);
+        erg.aufKernel.dazu(w.kernelUs);
+        erg.aufNetz.dazu(w.netzUs);
         if (o.einzeln)
             printf("    Runde %d: eigen %.1f (Arbeiter %.1f, Helfer %.1f), davon kernel32 %.1f; Winsock %.1f\n", i,
                    w.cpuUs, w.arbeiterUs, w.helferUs, w.kernelUs, w.netzUs);
     }
+    return erg;
+}
 
-    // ---- (2) Wandzeit neben dem bloßen GET, im Wechsel
+// (2) Wandzeit neben dem bloßen GET, im Wechsel
+struct Wandzeit {
+    Reihe wandRunde, wandGet, wandGetOffen, cpuGet, wandWininet, latenz, verhaeltnisse, uebergabe;
+    int getFehler = 0;
+};
+Wandzeit wandzeit_messen(const Optionen& o) {
+    Wandzeit erg;
     printf("(2) Wandzeit im Takt neben dem bloßen GET: %d Paare ...\n", o.taktRunden);
     haken::cpu_messen(false);
-    Reihe wandRunde, wandGet, wandGetOffen, cpuGet, wandWininet, latenz, verhaeltnisse, uebergabe;
     nackt::Uebergabe uebergeben;
     uebergeben.starten();
     haken::Ziel ziel = haken::ziel();
-    int getFehler = 0;
     if (!ziel.bekannt) printf("    die DLL fragte /ts/umgebung nie an\n");
     int erste2 = tafel::runden_anzahl() + 1;  // die laufende Runde hatte noch CPU-Lesungen
     warten_bis(2, fertig_ab, erste2 + 1);
@@ -901,24 +918,31 @@ int main(int argc, char** argv) {
         // Das WinINet-GET von früher nur jedes zweite Mal, und nicht direkt vor der Runde.
         if (k % 2 == 1) {
             nackt::Get alt = nackt::holen_wininet(ziel);
-            if (alt.gut) wandWininet.dazu(alt.wandUs);
+            if (alt.gut) erg.wandWininet.dazu(alt.wandUs);
         }
         int64_t u = uebergeben.einmal();
-        if (u >= 0) uebergabe.dazu(double(u) / 1000.0);
+        if (u >= 0) erg.uebergabe.dazu(double(u) / 1000.0);
         Wert w = auswerten(i);
-        if (!g.gut || g.bytes != ANTWORT_BYTES || !g.mitPosition) ++getFehler;
+        if (!g.gut || g.bytes != ANTWORT_BYTES || !g.mitPosition) ++erg.getFehler;
         if (!vollstaendig(w) || !g.gut) continue;
-        wandRunde.dazu(w.wandUs);
-        wandGet.dazu(g.wandUs);
-        wandGetOffen.dazu(g.wandOhneSchliessenUs);
-        cpuGet.dazu(double(g.cpuNs) / 1000.0);
-        verhaeltnisse.dazu(w.wandUs / g.wandUs);
-        if (w.latenzUs >= 0) latenz.dazu(w.latenzUs);
+        erg.wandRunde.dazu(w.wandUs);
+        erg.wandGet.dazu(g.wandUs);
+        erg.wandGetOffen.dazu(g.wandOhneSchliessenUs);
+        erg.cpuGet.dazu(double(g.cpuNs) / 1000.0);
+        erg.verhaeltnisse.dazu(w.wandUs / g.wandUs);
+        if (w.latenzUs >= 0) erg.latenz.dazu(w.latenzUs);
     }
 
     uebergeben.beenden();
+    return erg;
+}
 
-    // ---- (3) warm: Runde auf Runde
+// (3) warm: Runde auf Runde
+struct Warm {
+    Reihe cpuWarm, wandWarm, netzWarm, helferWarm;
+};
+Warm warm_messen(const Optionen& o) {
+    Warm erg;
     printf("(3) warm, Runde auf Runde: %d Runden ...\n", o.warmRunden);
     haken::cpu_messen(true);
     int anfang3 = tafel::runden_anzahl();
@@ -927,17 +951,25 @@ int main(int argc, char** argv) {
     haken::uhr_setzen(haken::Uhrart::echt);
     Sleep(400);
     int ende3 = tafel::runden_anzahl();
-    Reihe cpuWarm, wandWarm, netzWarm, helferWarm;
     for (int i = anfang3 + 10; i < ende3; ++i) {
         Wert w = auswerten(i);
         if (!w.mitCpu || !vollstaendig(w)) continue;
-        cpuWarm.dazu(w.cpuUs);
-        wandWarm.dazu(w.wandUs);
-        netzWarm.dazu(w.netzUs);
-        helferWarm.dazu(w.helferUs);
+        erg.cpuWarm.dazu(w.cpuUs);
+        erg.wandWarm.dazu(w.wandUs);
+        erg.netzWarm.dazu(w.netzUs);
+        erg.helferWarm.dazu(w.helferUs);
     }
+    return erg;
+}
 
-    // ---- (4) Leerlauf: kein Zeitgeber fällig, daneben die bloße Schleife
+// (4) Leerlauf: kein Zeitgeber fällig, daneben die bloße Schleife
+struct Leerlauf {
+    Reihe cpuArbeiter, cpuSchleife, wachArbeiter, wachSchleife, taktArbeiter, taktSchleife, leerVerhaeltnis;
+    Reihe cpuFensterSchleife, wachFensterSchleife;
+    int rundenImLeerlauf = 0;
+};
+Leerlauf leerlauf_messen(const Optionen& o) {
+    Leerlauf erg;
     printf("(4) Leerlauf: %d Fenster zu %.1f s ...\n", o.fenster, o.leerlaufS);
     haken::cpu_messen(false);
     haken::uhr_setzen(haken::Uhrart::steht);
@@ -945,9 +977,6 @@ int main(int argc, char** argv) {
     nackt::Schleife schleife, fensterSchleife(true);
     schleife.starten();
     fensterSchleife.starten();
-    Reihe cpuArbeiter, cpuSchleife, wachArbeiter, wachSchleife, taktArbeiter, taktSchleife, leerVerhaeltnis;
-    Reihe cpuFensterSchleife, wachFensterSchleife;
-    int rundenImLeerlauf = 0;
     haken::Faden* a = arbeiter();
     for (int f = 0; f < o.fenster && a; ++f) {
         int r0 = tafel::runden_anzahl();
@@ -967,31 +996,37 @@ int main(int argc, char** argv) {
         fkw = fkw && uhr::kontextwechsel(fensterSchleife.faden(), &fv1, &fe1);
         int64_t p1 = haken::zaehler().pausen, l1 = schleife.runden();
         double s = (uhr::qpc_us() - t0) / 1e6;
-        rundenImLeerlauf += tafel::runden_anzahl() - r0;
-        if (f0 >= 0 && f1 >= 0) cpuFensterSchleife.dazu(double(f1 - f0) / 1000.0 / s);
-        if (fkw) wachFensterSchleife.dazu(double(fv1 - fv0) / s);
+        erg.rundenImLeerlauf += tafel::runden_anzahl() - r0;
+        if (f0 >= 0 && f1 >= 0) erg.cpuFensterSchleife.dazu(double(f1 - f0) / 1000.0 / s);
+        if (fkw) erg.wachFensterSchleife.dazu(double(fv1 - fv0) / s);
         if (a0 < 0 || a1 < 0 || s0 < 0 || s1 < 0) continue;
-        cpuArbeiter.dazu(double(a1 - a0) / 1000.0 / s);
-        cpuSchleife.dazu(double(s1 - s0) / 1000.0 / s);
-        leerVerhaeltnis.dazu(double(a1 - a0) / double(s1 - s0));
+        erg.cpuArbeiter.dazu(double(a1 - a0) / 1000.0 / s);
+        erg.cpuSchleife.dazu(double(s1 - s0) / 1000.0 / s);
+        erg.leerVerhaeltnis.dazu(double(a1 - a0) / double(s1 - s0));
         if (kw) {
-            wachArbeiter.dazu(double(av1 - av0) / s);
-            wachSchleife.dazu(double(sv1 - sv0) / s);
+            erg.wachArbeiter.dazu(double(av1 - av0) / s);
+            erg.wachSchleife.dazu(double(sv1 - sv0) / s);
         }
-        taktArbeiter.dazu(double(p1 - p0) / s);
-        taktSchleife.dazu(double(l1 - l0) / s);
+        erg.taktArbeiter.dazu(double(p1 - p0) / s);
+        erg.taktSchleife.dazu(double(l1 - l0) / s);
     }
     schleife.beenden();
     fensterSchleife.beenden();
     haken::uhr_setzen(haken::Uhrart::echt);
+    return erg;
+}
 
-    // ---- (5) Stopp
+// (5) Stopp
+struct Stopps {
+    Reihe stopp[3], cpuStart;  // stopp: antwortet, schweigt, Kopf dann Stillstand
+    int spaet = 0, faedenDanach = 0, stoppFehler = 0;
+};
+Stopps stopps_messen(const Optionen& o) {
+    Stopps erg;
     printf("(5) Stopp: je %d Mal bei antwortendem, schweigendem, nach dem Kopf stillstehendem Server ...\n",
            o.stopps);
     haken::cpu_messen(true);
     const char* modi[3] = {nullptr, "schweigen", "kopf_dann_stillstand"};
-    Reihe stopp[3], cpuStart;
-    int spaet = 0, faedenDanach = 0, stoppFehler = 0;
     for (int m = 0; m < 3; ++m) {
         for (int k = 0; k < o.stopps; ++k) {
             // Verteilt über die Zeit, die eine stillstehende Anfrage höchstens wartet.
@@ -1001,7 +1036,7 @@ int main(int argc, char** argv) {
                 starten();
                 if (warten_bis(5, fertig_ab, tafel::fertige_runden() + 2)) {
                     Wert w = auswerten(erste);
-                    if (w.mitCpu && vollstaendig(w)) cpuStart.dazu(w.cpuUs);
+                    if (w.mitCpu && vollstaendig(w)) erg.cpuStart.dazu(w.cpuUs);
                 }
             }
             if (modi[m]) {
@@ -1029,31 +1064,38 @@ int main(int argc, char** argv) {
                        modi[m] ? modi[m] : "antwortet", verzug, seitSenden, ms, (long long)haken::zaehler().sendungen);
             int lebend = lebende_faeden();
             Sleep(1300);  // kommt danach noch ein Aufruf beim Host an?
-            spaet += tafel::spaete_aufrufe() - spaet0;
-            faedenDanach += lebend;
-            stopp[m].dazu(ms);
-            if (!riesig_setzen()) ++stoppFehler;
+            erg.spaet += tafel::spaete_aufrufe() - spaet0;
+            erg.faedenDanach += lebend;
+            erg.stopp[m].dazu(ms);
+            if (!riesig_setzen()) ++erg.stoppFehler;
         }
     }
+    return erg;
+}
 
-    // ---- (6) Zeichnen: jede Szene im echten Takt, neben dem Leerlauf im Takt
+// (6) Zeichnen: jede Szene im echten Takt, neben dem Leerlauf im Takt
+struct Zeichnen {
+    std::vector<Szene> szenen;
+    bool grossGut = false;
+};
+Zeichnen zeichnen_messen(const Optionen& o) {
+    Zeichnen erg;
     printf("(6) Zeichnen: Leerlauf im Takt, Karte (Referenzbild und %d × %d), Plakette, Menü, Streifen ...\n",
            o.grossesBild, o.grossesBild);
     haken::cpu_messen(false);
     haken::uhr_setzen(haken::Uhrart::echt);
     riesig_setzen();
-    std::vector<Szene> szenen;
     auto nach_runden = [](int n) { return warten_bis(10, fertig_ab, tafel::fertige_runden() + n); };
     auto bewegt = [](double) { karte_weiter(); };
     if (!plugin.laeuft) starten();
     nach_runden(3);
-    szenen.push_back(szene("Leerlauf im Takt (alles verborgen)", o.szeneS, bewegt));
+    erg.szenen.push_back(szene("Leerlauf im Takt (alles verborgen)", o.szeneS, bewegt));
     haken::taste_druecken(VK_F2, 100);
     Sleep(600);
-    szenen.push_back(szene("Karte gezeigt, bewegt, Referenzbild", o.szeneS, bewegt));
+    erg.szenen.push_back(szene("Karte gezeigt, bewegt, Referenzbild", o.szeneS, bewegt));
     haken::taste_druecken(VK_F2, 100);
     Sleep(600);
-    szenen.push_back(szene("Plakette (F1 je Sekunde)", 3.0, [](double t) {
+    erg.szenen.push_back(szene("Plakette (F1 je Sekunde)", 3.0, [](double t) {
         static int gedrueckt = 0;
         if (t < 0.05) gedrueckt = 0;
         if (gedrueckt < 3 && t >= gedrueckt * 1.0) {
@@ -1064,7 +1106,7 @@ int main(int argc, char** argv) {
     Sleep(2500);
     haken::taste_druecken(VK_F4, 100);
     Sleep(600);
-    szenen.push_back(szene("Lager-Menü offen", o.szeneS, [](double) {}));
+    erg.szenen.push_back(szene("Lager-Menü offen", o.szeneS, [](double) {}));
     haken::taste_druecken(VK_F4, 100);
     Sleep(600);
     {
@@ -1074,11 +1116,11 @@ int main(int argc, char** argv) {
         steuerung::senden("ereignis/roh", j);
     }
     // Das Ereignis kommt mit der nächsten Abfrage (alle 3 s), steht 8 s und blendet aus.
-    szenen.push_back(szene("Streifen: Ereignis, Stehen, Ausblenden", 13.0, [](double) {}));
+    erg.szenen.push_back(szene("Streifen: Ereignis, Stehen, Ausblenden", 13.0, [](double) {}));
     stoppen();
     std::string cache = o.appdata + "\\FarnekVoice\\gateway-map.bmp";
     CreateDirectoryA((o.appdata + "\\FarnekVoice").c_str(), nullptr);
-    bool grossGut = rauschbild_schreiben(cache, o.grossesBild, o.grossesBild);
+    erg.grossGut = rauschbild_schreiben(cache, o.grossesBild, o.grossesBild);
     // Der Abruf scheitert (404): es bleibt das große Bild des Zwischenspeichers.
     steuerung::senden("stoerung",
                       "{\"pfad\": \"/download/gateway-map.bmp\", \"genau\": true, \"modus\": \"status\", \"anzahl\": -1, "
@@ -1089,27 +1131,34 @@ int main(int argc, char** argv) {
     Sleep(600);
     char grossName[96];
     snprintf(grossName, sizeof grossName, "Karte gezeigt, bewegt, %d × %d × 24", o.grossesBild, o.grossesBild);
-    szenen.push_back(szene(grossName, o.szeneS, bewegt));
+    erg.szenen.push_back(szene(grossName, o.szeneS, bewegt));
     haken::taste_druecken(VK_F2, 100);
     Sleep(600);
-    szenen.push_back(szene("Leerlauf im Takt, großes Bild geladen", o.szeneS, bewegt));
+    erg.szenen.push_back(szene("Leerlauf im Takt, großes Bild geladen", o.szeneS, bewegt));
     // Der Spieler steht: jede Antwort bringt dieselben Kartenzahlen.
     haken::taste_druecken(VK_F2, 100);
     Sleep(600);
     snprintf(grossName, sizeof grossName, "Karte gezeigt, Spieler steht, %d × %d × 24", o.grossesBild, o.grossesBild);
-    szenen.push_back(szene(grossName, o.szeneS, [](double) {}));
+    erg.szenen.push_back(szene(grossName, o.szeneS, [](double) {}));
     haken::taste_druecken(VK_F2, 100);
     Sleep(600);
+    return erg;
+}
 
-    // ---- (7) Taste → Wirkung: F1 wie ein Spieler (150 ms, alle 450 ms), bis zur
-    // Logzeile der neuen Sprachweite; bei gesundem Server und bei einer Umgebung,
-    // die erst nach 2 s antwortet (die Runde endet dann an ihrem Stillstand).
-    const int tasteDruecke = 10;
-    printf("(7) Taste → Wirkung: je %d F1 bei gesundem und bei 2 s langsamem Server ...\n", tasteDruecke);
+// (7) Taste → Wirkung: F1 wie ein Spieler (150 ms, alle 450 ms), bis zur
+// Logzeile der neuen Sprachweite; bei gesundem Server und bei einer Umgebung,
+// die erst nach 2 s antwortet (die Runde endet dann an ihrem Stillstand).
+const int TASTE_DRUECKE = 10;  // F1 je Serverzustand
+
+struct Taste {
     Reihe tasteGesund, tasteLangsam;
     int verpasstGesund = 0, verpasstLangsam = 0;
-    auto f1_reihe = [tasteDruecke](Reihe* r, int* verpasst) {
-        for (int i = 0; i < tasteDruecke; ++i) {
+};
+Taste taste_messen() {
+    Taste erg;
+    printf("(7) Taste → Wirkung: je %d F1 bei gesundem und bei 2 s langsamem Server ...\n", TASTE_DRUECKE);
+    auto f1_reihe = [](Reihe* r, int* verpasst) {
+        for (int i = 0; i < TASTE_DRUECKE; ++i) {
             int vorher = tafel::sprachweiten_zeilen();
             double t0 = uhr::qpc_us();
             haken::taste_druecken(VK_F1, 150);
@@ -1121,167 +1170,253 @@ int main(int argc, char** argv) {
             while (uhr::qpc_us() - t0 < 450000.0) Sleep(5);
         }
     };
-    f1_reihe(&tasteGesund, &verpasstGesund);
+    f1_reihe(&erg.tasteGesund, &erg.verpasstGesund);
     steuerung::senden("stoerung",
                       "{\"pfad\": \"/ts/umgebung\", \"genau\": true, \"modus\": \"verzoegert\", \"anzahl\": -1, "
                       "\"parameter\": {\"ms\": 2000}}");
     Sleep(2500);
-    f1_reihe(&tasteLangsam, &verpasstLangsam);
+    f1_reihe(&erg.tasteLangsam, &erg.verpasstLangsam);
     steuerung::senden("stoerungen/leeren", "{}");
     Sleep(1500);
     stoppen();
     riesig_setzen();
     steuerung::senden("spieler", std::string("{\"code\": \"") + CODE + "\", \"karte\": null}");
+    return erg;
+}
 
-    // ---- (8) ganze Prozesse
-    vergleich::Ergebnis vergleichErgebnis;
-    if (o.vergleichN > 0) vergleichErgebnis = vergleich_laufen(o);
+// Alles, was die Tafel am Ende liest.
+struct Lauf {
+    KaltUndTakt takt;
+    Aufschluesselung auf;
+    Wandzeit wand;
+    Warm warm;
+    Leerlauf leerlauf;
+    Stopps stopps;
+    Zeichnen zeichnen;
+    Taste taste;
+    vergleich::Ergebnis vergleichErgebnis;  // (8), nur mit --vergleich-n > 0
+    double hostUs = 0;                      // Host allein, CPU je Runde
+    haken::Zaehler zEnde;                   // Zähler am Ende des ganzen Laufs
+};
 
-    // ---- Schluss
-    int64_t hostNs[101];
-    for (int64_t& h : hostNs) h = tafel::host_allein_ns();
-    std::sort(hostNs, hostNs + 101);
-    double hostUs = double(hostNs[50]) / 1000.0;
-    haken::Zaehler zEnde = haken::zaehler();
-    FreeLibrary(plugin.modul);
-
-    // ---- die Tafel
+// Die Tafel und die Aufschlüsselung darunter.
+void tafel_ausgeben(const Optionen& o, const Lauf& l) {
     printf("\n==================== Farnek-Voice unter Wine: die ausgelieferte DLL ====================\n");
     printf("100 Clients im Kanal, Umgebungsantwort vom Referenzserver: %s Bytes, 64 \"nah \"-Zeilen.\n",
-           bytes.leer() ? "—" : zahl(bytes.median(), 0).c_str());
+           l.takt.bytes.leer() ? "—" : zahl(l.takt.bytes.median(), 0).c_str());
     printf("min / Median / max über die Proben eines Laufs; Verhältnis = Median / Median des Gegenstücks.\n\n");
     auto ganz = [](const Reihe& r) { return r.leer() ? std::string("—") : zahl(r.max(), 0); };
-    zeile("Heapblöcke je Runde (ab der 2.)", "Stück", heap, 0, "", "", "0", heap.leer() ? -1 : heap.max() == 0);
-    zeile("Fäden je Runde (ab der 2.)", "Stück", faeden, 0, "", "", "0", faeden.leer() ? -1 : faeden.max() == 0);
-    zeile("Kernobjekte je Runde (ab der 2.)", "Stück", objekte, 0, "", "", "0",
-          objekte.leer() ? -1 : objekte.max() == 0);
-    zeile("Sockel je Runde (ab der 2.)", "Stück", sockel, 0, "", "", "1", sockel.leer() ? -1 : sockel.max() == 1);
-    std::string uebergabeText =
-        "bloße Übergabe an einen Faden " + (uebergabe.leer() ? std::string("—") : zahl(uebergabe.median(), 1)) + " µs";
-    zeile("Eigene CPU je Runde, im 300-ms-Takt", "µs", cpuTakt, 1,
-          "Host allein " + zahl(hostUs, 1) + " µs; " + uebergabeText, "", "< 30",
-          cpuTakt.leer() ? -1 : cpuTakt.median() < 30);
-    zeile("Eigene CPU je Runde, warm (Runde auf Runde)", "µs", cpuWarm, 1, "Host allein " + zahl(hostUs, 1) + " µs",
-          "", "< 15", cpuWarm.leer() ? -1 : cpuWarm.median() < 15);
-    zeile("Eigene CPU, 1. Runde nach dem Laden", "µs", cpuKalt, 1, "", "", "", -1);
-    zeile("Eigene CPU, 2.–5. Runde nach dem Laden", "µs", kalt25, 1, "", "", "", -1);
-    zeile("Eigene CPU, 1. Runde nach jedem neuen Start", "µs", cpuStart, 1, "", "", "", -1);
-    double v = (!wandRunde.leer() && !wandGet.leer()) ? wandRunde.median() / wandGet.median() : -1;
-    zeile("Wandzeit Runde (1. bis letzter Host-Aufruf)", "µs", wandRunde, 0,
-          "bloßes Winsock-GET " + (wandGet.leer() ? std::string("—") : zahl(wandGet.median(), 0)) +
-              " µs; WinINet-GET " + (wandWininet.leer() ? std::string("—") : zahl(wandWininet.median(), 0)) + " µs",
-          v < 0 ? "—" : zahl(v, 2) + " (paarweise " + zahl(verhaeltnisse.min(), 2) + "–" +
-                            zahl(verhaeltnisse.max(), 2) + ")",
+    zeile("Heapblöcke je Runde (ab der 2.)", "Stück", l.takt.heap, 0, "", "", "0",
+          l.takt.heap.leer() ? -1 : l.takt.heap.max() == 0);
+    zeile("Fäden je Runde (ab der 2.)", "Stück", l.takt.faeden, 0, "", "", "0",
+          l.takt.faeden.leer() ? -1 : l.takt.faeden.max() == 0);
+    zeile("Kernobjekte je Runde (ab der 2.)", "Stück", l.takt.objekte, 0, "", "", "0",
+          l.takt.objekte.leer() ? -1 : l.takt.objekte.max() == 0);
+    zeile("Sockel je Runde (ab der 2.)", "Stück", l.takt.sockel, 0, "", "", "1",
+          l.takt.sockel.leer() ? -1 : l.takt.sockel.max() == 1);
+    std::string uebergabeText = "bloße Übergabe an einen Faden " +
+                                (l.wand.uebergabe.leer() ? std::string("—") : zahl(l.wand.uebergabe.median(), 1)) +
+                                " µs";
+    zeile("Eigene CPU je Runde, im 300-ms-Takt", "µs", l.takt.cpuTakt, 1,
+          "Host allein " + zahl(l.hostUs, 1) + " µs; " + uebergabeText, "", "< 30",
+          l.takt.cpuTakt.leer() ? -1 : l.takt.cpuTakt.median() < 30);
+    zeile("Eigene CPU je Runde, warm (Runde auf Runde)", "µs", l.warm.cpuWarm, 1,
+          "Host allein " + zahl(l.hostUs, 1) + " µs", "", "< 15",
+          l.warm.cpuWarm.leer() ? -1 : l.warm.cpuWarm.median() < 15);
+    zeile("Eigene CPU, 1. Runde nach dem Laden", "µs", l.takt.cpuKalt, 1, "", "", "", -1);
+    zeile("Eigene CPU, 2.–5. Runde nach dem Laden", "µs", l.takt.kalt25, 1, "", "", "", -1);
+    zeile("Eigene CPU, 1. Runde nach jedem neuen Start", "µs", l.stopps.cpuStart, 1, "", "", "", -1);
+    double v =
+        (!l.wand.wandRunde.leer() && !l.wand.wandGet.leer()) ? l.wand.wandRunde.median() / l.wand.wandGet.median() : -1;
+    zeile("Wandzeit Runde (1. bis letzter Host-Aufruf)", "µs", l.wand.wandRunde, 0,
+          "bloßes Winsock-GET " + (l.wand.wandGet.leer() ? std::string("—") : zahl(l.wand.wandGet.median(), 0)) +
+              " µs; WinINet-GET " +
+              (l.wand.wandWininet.leer() ? std::string("—") : zahl(l.wand.wandWininet.median(), 0)) + " µs",
+          v < 0 ? "—"
+                : zahl(v, 2) + " (paarweise " + zahl(l.wand.verhaeltnisse.min(), 2) + "–" +
+                      zahl(l.wand.verhaeltnisse.max(), 2) + ")",
           "≤ 1,1×", v < 0 ? -1 : v <= 1.1);
-    double lv = cpuArbeiter.leer() ? -1 : cpuArbeiter.median() / cpuSchleife.median();
-    zeile("Leerlauf: CPU des Arbeiters je s, kein Zeitgeber fällig", "µs/s", cpuArbeiter, 0,
-          "bloße Schleife " + (cpuSchleife.leer() ? std::string("—") : zahl(cpuSchleife.median(), 0)) +
+    double lv = l.leerlauf.cpuArbeiter.leer() ? -1 : l.leerlauf.cpuArbeiter.median() / l.leerlauf.cpuSchleife.median();
+    zeile("Leerlauf: CPU des Arbeiters je s, kein Zeitgeber fällig", "µs/s", l.leerlauf.cpuArbeiter, 0,
+          "bloße Schleife " +
+              (l.leerlauf.cpuSchleife.leer() ? std::string("—") : zahl(l.leerlauf.cpuSchleife.median(), 0)) +
               " µs/s; mit vier Fenstern " +
-              (cpuFensterSchleife.leer() ? std::string("—") : zahl(cpuFensterSchleife.median(), 0)) + " µs/s",
-          lv < 0 ? "—"
-                 : zahl(lv, 2) + (cpuFensterSchleife.leer()
-                                      ? std::string()
-                                      : " (mit Fenstern " + zahl(cpuArbeiter.median() / cpuFensterSchleife.median(), 2) + ")"),
-          "≤ 1,2×", lv < 0 ? -1 : lv <= 1.2);
-    zeile("Leerlauf: Aufwachen je s (freiwillige Kontextwechsel)", "1/s", wachArbeiter, 1,
-          "bloße Schleife " + (wachSchleife.leer() ? std::string("—") : zahl(wachSchleife.median(), 1)) +
-              "/s; mit vier Fenstern " +
-              (wachFensterSchleife.leer() ? std::string("—") : zahl(wachFensterSchleife.median(), 1)) + "/s",
-          wachArbeiter.leer() || wachSchleife.median() <= 0 ? "—" : zahl(wachArbeiter.median() / wachSchleife.median(), 2),
-          "≤ 41", wachArbeiter.leer() ? -1 : wachArbeiter.median() <= 41);
-    zeile("Leerlauf: Takte je s (Pausen von 25 ms)", "1/s", taktArbeiter, 1,
-          "bloße Schleife " + (taktSchleife.leer() ? std::string("—") : zahl(taktSchleife.median(), 1)) + "/s", "", "",
-          -1);
-    std::string stoppGegen =
-        "Server antwortet: " + (stopp[0].leer() ? std::string("—") : zahl(stopp[0].median(), 1)) + " ms";
-    zeile("Stopp, Server schweigt", "ms", stopp[1], 1, stoppGegen, "", "Median < 100, max < 300",
-          stopp[1].leer() ? -1 : stopp[1].median() < 100 && stopp[1].max() < 300);
-    zeile("Stopp, Kopf dann Stillstand", "ms", stopp[2], 1, stoppGegen, "", "Median < 100, max < 300",
-          stopp[2].leer() ? -1 : stopp[2].median() < 100 && stopp[2].max() < 300);
-    zeile("Taste → Wirkung (F1), Server gesund", "ms", tasteGesund, 1,
-          std::to_string(verpasstGesund) + " von " + std::to_string(tasteDruecke) + " verpasst", "", "", -1);
-    zeile("Taste → Wirkung (F1), Umgebung 2 s langsam", "ms", tasteLangsam, 1,
-          std::to_string(verpasstLangsam) + " von " + std::to_string(tasteDruecke) + " verpasst; gesund " +
-              (tasteGesund.leer() ? std::string("—") : zahl(tasteGesund.median(), 1)) + " ms",
-          tasteGesund.leer() || tasteLangsam.leer() || tasteGesund.median() <= 0
+              (l.leerlauf.cpuFensterSchleife.leer() ? std::string("—")
+                                                    : zahl(l.leerlauf.cpuFensterSchleife.median(), 0)) +
+              " µs/s",
+          lv < 0
               ? "—"
-              : zahl(tasteLangsam.median() / tasteGesund.median(), 2),
+              : zahl(lv, 2) +
+                    (l.leerlauf.cpuFensterSchleife.leer()
+                         ? std::string()
+                         : " (mit Fenstern " +
+                               zahl(l.leerlauf.cpuArbeiter.median() / l.leerlauf.cpuFensterSchleife.median(), 2) + ")"),
+          "≤ 1,2×", lv < 0 ? -1 : lv <= 1.2);
+    zeile("Leerlauf: Aufwachen je s (freiwillige Kontextwechsel)", "1/s", l.leerlauf.wachArbeiter, 1,
+          "bloße Schleife " +
+              (l.leerlauf.wachSchleife.leer() ? std::string("—") : zahl(l.leerlauf.wachSchleife.median(), 1)) +
+              "/s; mit vier Fenstern " +
+              (l.leerlauf.wachFensterSchleife.leer() ? std::string("—")
+                                                     : zahl(l.leerlauf.wachFensterSchleife.median(), 1)) +
+              "/s",
+          l.leerlauf.wachArbeiter.leer() || l.leerlauf.wachSchleife.median() <= 0
+              ? "—"
+              : zahl(l.leerlauf.wachArbeiter.median() / l.leerlauf.wachSchleife.median(), 2),
+          "≤ 41", l.leerlauf.wachArbeiter.leer() ? -1 : l.leerlauf.wachArbeiter.median() <= 41);
+    zeile("Leerlauf: Takte je s (Pausen von 25 ms)", "1/s", l.leerlauf.taktArbeiter, 1,
+          "bloße Schleife " +
+              (l.leerlauf.taktSchleife.leer() ? std::string("—") : zahl(l.leerlauf.taktSchleife.median(), 1)) + "/s",
+          "", "", -1);
+    std::string stoppGegen =
+        "Server antwortet: " + (l.stopps.stopp[0].leer() ? std::string("—") : zahl(l.stopps.stopp[0].median(), 1)) +
+        " ms";
+    zeile("Stopp, Server schweigt", "ms", l.stopps.stopp[1], 1, stoppGegen, "", "Median < 100, max < 300",
+          l.stopps.stopp[1].leer() ? -1 : l.stopps.stopp[1].median() < 100 && l.stopps.stopp[1].max() < 300);
+    zeile("Stopp, Kopf dann Stillstand", "ms", l.stopps.stopp[2], 1, stoppGegen, "", "Median < 100, max < 300",
+          l.stopps.stopp[2].leer() ? -1 : l.stopps.stopp[2].median() < 100 && l.stopps.stopp[2].max() < 300);
+    zeile("Taste → Wirkung (F1), Server gesund", "ms", l.taste.tasteGesund, 1,
+          std::to_string(l.taste.verpasstGesund) + " von " + std::to_string(TASTE_DRUECKE) + " verpasst", "", "", -1);
+    zeile("Taste → Wirkung (F1), Umgebung 2 s langsam", "ms", l.taste.tasteLangsam, 1,
+          std::to_string(l.taste.verpasstLangsam) + " von " + std::to_string(TASTE_DRUECKE) + " verpasst; gesund " +
+              (l.taste.tasteGesund.leer() ? std::string("—") : zahl(l.taste.tasteGesund.median(), 1)) + " ms",
+          l.taste.tasteGesund.leer() || l.taste.tasteLangsam.leer() || l.taste.tasteGesund.median() <= 0
+              ? "—"
+              : zahl(l.taste.tasteLangsam.median() / l.taste.tasteGesund.median(), 2),
           "keiner verpasst, ≤ 1,5 × gesund",
-          verpasstLangsam == 0 && !tasteGesund.leer() && !tasteLangsam.leer() &&
-              tasteLangsam.median() <= 1.5 * tasteGesund.median());
-    zeile("Antwort da (Rückkehr des letzten recv) → letzter 3D-Aufruf", "µs", latenz, 1, "", "", "max < 100",
-          latenz.leer() ? -1 : latenz.max() < 100);
-    if (szenen.size() == 8) {
-        const Szene& leer = szenen[0];
+          l.taste.verpasstLangsam == 0 && !l.taste.tasteGesund.leer() && !l.taste.tasteLangsam.leer() &&
+              l.taste.tasteLangsam.median() <= 1.5 * l.taste.tasteGesund.median());
+    zeile("Antwort da (Rückkehr des letzten recv) → letzter 3D-Aufruf", "µs", l.wand.latenz, 1, "", "", "max < 100",
+          l.wand.latenz.leer() ? -1 : l.wand.latenz.max() < 100);
+    if (l.zeichnen.szenen.size() == 8) {
+        const Szene& leer = l.zeichnen.szenen[0];
         auto gegen_leer = [&](const Szene& z) {
             return leer.cpuGesamtJeS > 0 ? zahl(z.cpuGesamtJeS / leer.cpuGesamtJeS, 2) : std::string("—");
         };
-        for (size_t i = 0; i < szenen.size(); ++i) {
-            const Szene& z = szenen[i];
+        for (size_t i = 0; i < l.zeichnen.szenen.size(); ++i) {
+            const Szene& z = l.zeichnen.szenen[i];
             Reihe r;
             r.w = z.cpuJeS.w;
             bool gross = i == 5;
-            double v = szenen[1].cpuGesamtJeS > 0 ? z.cpuGesamtJeS / szenen[1].cpuGesamtJeS : -1;
+            double v = l.zeichnen.szenen[1].cpuGesamtJeS > 0 ? z.cpuGesamtJeS / l.zeichnen.szenen[1].cpuGesamtJeS : -1;
             zeile("Zeichnen: " + z.name + ", CPU des Arbeiters je s", "µs/s", r, 0,
                   i == 0 ? std::string("(das Gegenstück)") : "Leerlauf im Takt " + zahl(leer.cpuGesamtJeS, 0) + " µs/s",
-                  i == 0 ? std::string("") : gegen_leer(z) + (gross ? " (gegen das Referenzbild " + zahl(v, 2) + ")" : ""),
+                  i == 0 ? std::string("")
+                         : gegen_leer(z) + (gross ? " (gegen das Referenzbild " + zahl(v, 2) + ")" : ""),
                   gross ? "≤ 1,3 × Referenzbild" : "", gross ? (v < 0 ? -1 : v <= 1.3) : -1);
         }
         Reihe laengste;
-        for (const Szene& z : szenen) laengste.dazu(laengste_zeichnung_ms(z));
+        for (const Szene& z : l.zeichnen.szenen) laengste.dazu(laengste_zeichnung_ms(z));
         zeile("Zeichnen: längste Zeichnung je Szene (BeginPaint bis EndPaint)", "ms", laengste, 2, "", "", "max ≤ 5",
               laengste.max() <= 5.0);
     }
-    vergleich_zeilen(vergleichErgebnis);
+    vergleich_zeilen(l.vergleichErgebnis);
     tafel_drucken();
 
     printf("\nAufschlüsselung und Gegenproben:\n");
-    printf("  Runden: %d im Takt (%d unvollständig), %zu mit CPU im Takt, %zu warm, %zu Paare Runde/GET (%d GET "
-           "fehlerhaft)\n",
-           n1, unvollstaendig, cpuTakt.w.size(), cpuWarm.w.size(), wandRunde.w.size(), getFehler);
-    printf("  je Runde ohne eigene Zeit: CPU in Winsock und Registrierung im Takt Median %s µs, warm %s µs (abgezogen)\n",
-           netzTakt.leer() ? "—" : zahl(netzTakt.median()).c_str(),
-           netzWarm.leer() ? "—" : zahl(netzWarm.median()).c_str());
+    printf(
+        "  Runden: %d im Takt (%d unvollständig), %zu mit CPU im Takt, %zu warm, %zu Paare Runde/GET (%d GET "
+        "fehlerhaft)\n",
+        l.takt.n1, l.takt.unvollstaendig, l.takt.cpuTakt.w.size(), l.warm.cpuWarm.w.size(), l.wand.wandRunde.w.size(),
+        l.wand.getFehler);
+    printf(
+        "  je Runde ohne eigene Zeit: CPU in Winsock und Registrierung im Takt Median %s µs, warm %s µs (abgezogen)\n",
+        l.takt.netzTakt.leer() ? "—" : zahl(l.takt.netzTakt.median()).c_str(),
+        l.warm.netzWarm.leer() ? "—" : zahl(l.warm.netzWarm.median()).c_str());
     printf("  davon in Fäden, die die Runde anlegt (ohne Winsock): im Takt Median %s µs, warm %s µs\n",
-           helferTakt.leer() ? "—" : zahl(helferTakt.median()).c_str(),
-           helferWarm.leer() ? "—" : zahl(helferWarm.median()).c_str());
+           l.takt.helferTakt.leer() ? "—" : zahl(l.takt.helferTakt.median()).c_str(),
+           l.warm.helferWarm.leer() ? "—" : zahl(l.warm.helferWarm.median()).c_str());
     auto med = [](const Reihe& r) { return r.leer() ? std::string("—") : zahl(r.median()); };
-    printf("  Aufschlüsselung (%zu Runden im Takt, mit Lesungen auch um kernel32): eigen %s µs = Arbeiter %s + "
-           "Fäden der Runde %s; darin kernel32 (Fäden anlegen, Ereignisse, Warten, Griffe) %s µs; Winsock %s µs\n",
-           aufEigen.w.size(), med(aufEigen).c_str(), med(aufArbeiter).c_str(), med(aufHelfer).c_str(),
-           med(aufKernel).c_str(), med(aufNetz).c_str());
-    printf("  bloßes Winsock-GET: CPU dieses Fadens Median %s µs (mit Winsock; zum Vergleich mit der Winsock-CPU oben)\n",
-           cpuGet.leer() ? "—" : zahl(cpuGet.median()).c_str());
-    printf("  Wandzeit warm (Runde auf Runde): Median %s µs\n", wandWarm.leer() ? "—" : zahl(wandWarm.median(), 0).c_str());
-    printf("  bloßes GET ohne sein Schließen: "
-           "Median %s µs, Runde / das: %s\n",
-           wandGetOffen.leer() ? "—" : zahl(wandGetOffen.median(), 0).c_str(),
-           wandGetOffen.leer() || wandRunde.leer() ? "—" : zahl(wandRunde.median() / wandGetOffen.median(), 2).c_str());
-    printf("  Heapblöcke zwischen zwei Runden im Takt (Takte ohne Runde): max %s\n", ganz(heapZwischen).c_str());
-    printf("  ganzer Lauf: %lld Heapblöcke, %lld Freigaben, %lld Fäden, %lld Kernobjekte von der DLL; "
-           "im Takt-Teil (%.1f s) %lld Heapblöcke\n",
-           (long long)zEnde.heap, (long long)zEnde.frei, (long long)zEnde.faeden, (long long)zEnde.objekte,
-           sekunden1, (long long)z1.heap);
+    printf(
+        "  Aufschlüsselung (%zu Runden im Takt, mit Lesungen auch um kernel32): eigen %s µs = Arbeiter %s + "
+        "Fäden der Runde %s; darin kernel32 (Fäden anlegen, Ereignisse, Warten, Griffe) %s µs; Winsock %s µs\n",
+        l.auf.aufEigen.w.size(), med(l.auf.aufEigen).c_str(), med(l.auf.aufArbeiter).c_str(),
+        med(l.auf.aufHelfer).c_str(), med(l.auf.aufKernel).c_str(), med(l.auf.aufNetz).c_str());
+    printf(
+        "  bloßes Winsock-GET: CPU dieses Fadens Median %s µs (mit Winsock; zum Vergleich mit der Winsock-CPU oben)\n",
+        l.wand.cpuGet.leer() ? "—" : zahl(l.wand.cpuGet.median()).c_str());
+    printf("  Wandzeit warm (Runde auf Runde): Median %s µs\n",
+           l.warm.wandWarm.leer() ? "—" : zahl(l.warm.wandWarm.median(), 0).c_str());
+    printf(
+        "  bloßes GET ohne sein Schließen: "
+        "Median %s µs, Runde / das: %s\n",
+        l.wand.wandGetOffen.leer() ? "—" : zahl(l.wand.wandGetOffen.median(), 0).c_str(),
+        l.wand.wandGetOffen.leer() || l.wand.wandRunde.leer()
+            ? "—"
+            : zahl(l.wand.wandRunde.median() / l.wand.wandGetOffen.median(), 2).c_str());
+    printf("  Heapblöcke zwischen zwei Runden im Takt (Takte ohne Runde): max %s\n", ganz(l.takt.heapZwischen).c_str());
+    printf(
+        "  ganzer Lauf: %lld Heapblöcke, %lld Freigaben, %lld Fäden, %lld Kernobjekte von der DLL; "
+        "im Takt-Teil (%.1f s) %lld Heapblöcke\n",
+        (long long)l.zEnde.heap, (long long)l.zEnde.frei, (long long)l.zEnde.faeden, (long long)l.zEnde.objekte,
+        l.takt.sekunden1, (long long)l.takt.z1.heap);
     printf("  Leerlauf: %d Runden in den Fenstern (0 = kein Zeitgeber war fällig); Takte der Schleife je s %s\n",
-           rundenImLeerlauf, taktSchleife.leer() ? "—" : zahl(taktSchleife.median()).c_str());
-    printf("  Stopp: %d Aufrufe beim Host nach der Rückkehr des Stopps, %d Fäden des Plugins liefen danach noch "
-           "(über alle %d Stopps)%s\n",
-           spaet, faedenDanach, 3 * o.stopps, stoppFehler ? "; Steuerung des Servers scheiterte" : "");
-    printf("  Host allein (dasselbe Aufrufmuster ohne Plugin): %.1f µs CPU je Runde, nicht abgezogen\n", hostUs);
-    printf("  bloße Übergabe an einen Helferfaden und zurück (Bedingungsvariablen, im Takt, CPU beider Fäden): "
-           "Median %s µs (%s–%s), %zu Proben\n",
-           uebergabe.leer() ? "—" : zahl(uebergabe.median()).c_str(), uebergabe.leer() ? "—" : zahl(uebergabe.min()).c_str(),
-           uebergabe.leer() ? "—" : zahl(uebergabe.max()).c_str(), uebergabe.w.size());
+           l.leerlauf.rundenImLeerlauf,
+           l.leerlauf.taktSchleife.leer() ? "—" : zahl(l.leerlauf.taktSchleife.median()).c_str());
+    printf(
+        "  Stopp: %d Aufrufe beim Host nach der Rückkehr des Stopps, %d Fäden des Plugins liefen danach noch "
+        "(über alle %d Stopps)%s\n",
+        l.stopps.spaet, l.stopps.faedenDanach, 3 * o.stopps,
+        l.stopps.stoppFehler ? "; Steuerung des Servers scheiterte" : "");
+    printf("  Host allein (dasselbe Aufrufmuster ohne Plugin): %.1f µs CPU je Runde, nicht abgezogen\n", l.hostUs);
+    printf(
+        "  bloße Übergabe an einen Helferfaden und zurück (Bedingungsvariablen, im Takt, CPU beider Fäden): "
+        "Median %s µs (%s–%s), %zu Proben\n",
+        l.wand.uebergabe.leer() ? "—" : zahl(l.wand.uebergabe.median()).c_str(),
+        l.wand.uebergabe.leer() ? "—" : zahl(l.wand.uebergabe.min()).c_str(),
+        l.wand.uebergabe.leer() ? "—" : zahl(l.wand.uebergabe.max()).c_str(), l.wand.uebergabe.w.size());
     printf("  bloße Schleife mit vier verborgenen Fenstern: CPU Median %s µs/s (Arbeiter / sie: %s), Aufwachen %s/s\n",
-           cpuFensterSchleife.leer() ? "—" : zahl(cpuFensterSchleife.median(), 0).c_str(),
-           cpuFensterSchleife.leer() || cpuArbeiter.leer() ? "—"
-                                                           : zahl(cpuArbeiter.median() / cpuFensterSchleife.median(), 2).c_str(),
-           wachFensterSchleife.leer() ? "—" : zahl(wachFensterSchleife.median(), 1).c_str());
+           l.leerlauf.cpuFensterSchleife.leer() ? "—" : zahl(l.leerlauf.cpuFensterSchleife.median(), 0).c_str(),
+           l.leerlauf.cpuFensterSchleife.leer() || l.leerlauf.cpuArbeiter.leer()
+               ? "—"
+               : zahl(l.leerlauf.cpuArbeiter.median() / l.leerlauf.cpuFensterSchleife.median(), 2).c_str(),
+           l.leerlauf.wachFensterSchleife.leer() ? "—" : zahl(l.leerlauf.wachFensterSchleife.median(), 1).c_str());
     printf("  Uhr: eine Lesung %.0f ns; je Probe berichtigt um die Lesungen in ihrem Fenster\n", uhr::lesung_ns());
-    printf("  Zeichnen (je Szene: CPU des Arbeiters im Mittel, je volle Sekunde min–max; Zeichnungen je Fensterart):\n");
-    for (const Szene& z : szenen) szene_drucken(z);
+    printf(
+        "  Zeichnen (je Szene: CPU des Arbeiters im Mittel, je volle Sekunde min–max; Zeichnungen je Fensterart):\n");
+    for (const Szene& z : l.zeichnen.szenen) szene_drucken(z);
     printf("    großes Bild (%d × %d × 24, Rauschen) %sgeschrieben und aus dem Zwischenspeicher geladen (Abruf: 404)\n",
-           o.grossesBild, o.grossesBild, grossGut ? "" : "NICHT ");
-    if (o.vergleichN > 0) vergleich_drucken(o, vergleichErgebnis);
+           o.grossesBild, o.grossesBild, l.zeichnen.grossGut ? "" : "NICHT ");
+    if (o.vergleichN > 0) vergleich_drucken(o, l.vergleichErgebnis);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    Optionen o;
+    if (!optionen_lesen(argc, argv, &o)) {
+        fprintf(stderr,
+                "Aufruf: farnek_messen_wine.exe <farnek_voice_win64.dll> --server 127.0.0.1:PORT --welt "
+                "<messung.json> --appdata <ordner>\n"
+                "        [--takt-runden 40] [--warm-runden 100] [--stopps 7] [--leerlauf-s 2] [--fenster 5]\n"
+                "        [--szene-s 4] [--grosses-bild 4096] [--vergleich-s 30] [--vergleich-n 3]\n"
+                "        [--wineserver PID] [--xvfb PID] [--praefix-linux PFAD] [--nur vergleich]\n"
+                "        [--https <DLL über https> --https-server 127.0.0.1:PORT]\n");
+        return 2;
+    }
+    if (!einrichten(o)) return 1;
+    if (o.nur == "vergleich") return nur_vergleich(o);
+
+    Lauf l;
+    l.takt = kalt_und_im_takt(o);
+    l.auf = aufschluesseln(o);
+    l.wand = wandzeit_messen(o);
+    l.warm = warm_messen(o);
+    l.leerlauf = leerlauf_messen(o);
+    l.stopps = stopps_messen(o);
+    l.zeichnen = zeichnen_messen(o);
+    l.taste = taste_messen();
+    // (8) ganze Prozesse
+    if (o.vergleichN > 0) l.vergleichErgebnis = vergleich_laufen(o);
+
+    // Schluss
+    int64_t hostNs[101];
+    for (int64_t& h : hostNs) h = tafel::host_allein_ns();
+    std::sort(hostNs, hostNs + 101);
+    l.hostUs = double(hostNs[50]) / 1000.0;
+    l.zEnde = haken::zaehler();
+    FreeLibrary(plugin.modul);
+
+    tafel_ausgeben(o, l);
     return 0;
 }

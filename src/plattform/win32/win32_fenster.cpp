@@ -1,28 +1,14 @@
 // Win32-Backend, Fenster: Modul, Klassen, die eine Fensterprozedur, Anlegen,
-// Zeigen und Verbergen, der Bildschirm des Vordergrundfensters und das Laden des
-// Kartenbilds (seine gestreckte Kopie und das Löschen in win32_malen.cpp).
+// Zeigen und Verbergen und der Bildschirm des Vordergrundfensters (das Kartenbild
+// in win32_bild.cpp).
 //
 // Die Prozedur beantwortet Trefferprobe, Hintergrundlöschen und das Aktivieren
 // durch die Maus (nie) selbst und gibt das Zeichnen und die Klicks an die
 // Routinen, die das Fenster beim Anlegen bekam (in seinen Fensterdaten). Ein
 // switch mit einem ausdrücklichen Ergebnis je Fall; DefWindowProcA kommt zuletzt.
-#include "plattform/bmp_pruefen.h"
 #include "plattform/win32/win32_fenster_intern.h"
 
 namespace {
-
-// Liest Kopf und Länge der Datei für bmp_pruefen; 1, wenn das Bild brauchbar ist.
-int bmp_datei_pruefen(const char* pfad) {
-    HANDLE datei = CreateFileA(pfad, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (datei == INVALID_HANDLE_VALUE) return 0;
-    LARGE_INTEGER laenge;
-    unsigned char kopf[BMP_KOPF_LESEN];
-    DWORD gelesen = 0;
-    int gut = GetFileSizeEx(datei, &laenge) && ReadFile(datei, kopf, sizeof kopf, &gelesen, NULL);
-    CloseHandle(datei);
-    int32_t breite = 0, hoehe = 0;
-    return gut && bmp_pruefen(kopf, gelesen, (int64_t)laenge.QuadPart, &breite, &hoehe);
-}
 
 // Die Routinen eines Fensters stehen in seinen Fensterdaten (cbWndExtra).
 enum { PLATZ_MALEN = 0, PLATZ_KLICK = sizeof(LONG_PTR), FENSTER_DATEN = 2 * sizeof(LONG_PTR) };
@@ -52,10 +38,6 @@ void malen(HWND fenster) {
     }
     EndPaint(fenster, &ps);
 }
-
-}  // namespace
-
-namespace {
 
 }  // namespace
 
@@ -181,18 +163,3 @@ int plattform_vordergrund_monitor(Rechteck* ziel) {
     ziel->unten = info.rcMonitor.bottom;
     return 1;
 }
-
-BildGriff plattform_bild_laden(const char* pfad) {
-    // LoadImage selbst liest bei falsch angegebener Größe über das Dateiende hinaus.
-    if (!pfad || !bmp_datei_pruefen(pfad)) return nullptr;
-    HBITMAP bild = (HBITMAP)LoadImageA(NULL, pfad, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    if (!bild) return nullptr;
-    // Ein Bild ohne Fläche taugt nicht zum Strecken.
-    BITMAP b;
-    if (GetObjectA(bild, sizeof b, &b) != (int)sizeof b || b.bmWidth <= 0 || b.bmHeight == 0) {
-        DeleteObject(bild);
-        return nullptr;
-    }
-    return (BildGriff)bild;
-}
-
