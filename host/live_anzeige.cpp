@@ -102,16 +102,17 @@ std::string kopf_knapp(const Ansicht& a) {
     return std::string(zeit) + " Status: " + a.status;
 }
 
-// Knapp: die Hörbaren je in einer kürzeren Zeile, die Stummen (am Platz weit
-// weg) und die noch nicht Platzierten je in einer Zeile mit ihren Namen
-// (umbrochen, keiner fehlt).
+// Knapp: die Hörbaren je in einer kürzeren Zeile, Abstand vor Position; die
+// Stummen (am Platz weit weg) und die noch nicht Platzierten je in einer Zeile
+// mit ihren Namen (umbrochen, keiner fehlt).
 void clients_knapp(const Ansicht& a, size_t breite, std::vector<std::string>* bild) {
     std::string stumm, offen;
     for (const ClientLage& c : a.clients) {
         const std::string kanal = c.andererKanal ? " [anderer Kanal]" : "";
         if (c.lage == LAGE_HOERBAR) {
             char lage[160];
-            std::snprintf(lage, sizeof lage, "h\xC3\xB6rbar (%7.1f, %5.1f, %7.1f) %6.1f m", c.x, c.y, c.z, c.abstand);
+            // Der Abstand vorn: ihn soll auch ein schmales Terminal noch zeigen.
+            std::snprintf(lage, sizeof lage, "h\xC3\xB6rbar %6.1f m  (%.1f, %.1f, %.1f)", c.abstand, c.x, c.y, c.z);
             bild->push_back(kuerzen("  " + auffuellen(c.kennung, 22) + lage + kanal, breite));
             continue;
         }

@@ -2,7 +2,8 @@
 // die sie speisen: der Bericht der Anzeige (Format, Abschneiden, Steuerzeichen),
 // sein Lesen und Ordnen zu Bildzeilen, was zwischen zwei Rahmen gemeldet wird,
 // die Punkte der Karte aus den Ellipsen ihrer Zeichnung, geplante Tasten, der
-// Umbruch und die Folge fürs Neuzeichnen am Terminal. Dazu,
+// Umbruch, der Rahmen in der Größe des Terminals und die Folge fürs Neuzeichnen
+// am Terminal. Dazu,
 // dass das gebaute native Plugin genau die Haken zusätzlich exportiert.
 #include <gtest/gtest.h>
 
@@ -462,7 +463,7 @@ TEST_F(LiveRahmen, AchtzigMalVierundzwanzigKnapp) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\n  noch nicht platziert: Schlaefer.5\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n  Bot-Rex               h\xC3\xB6rbar ( -103.8,   2.0,    40.0)   16.2 m\n"),
+    EXPECT_NE(text.find("\n  Bot-Rex               h\xC3\xB6rbar   16.2 m  (-103.8, 2.0, 40.0)\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\n  Lager-Men\xC3\xBC (190) Dino-Lager | 1234 Punkte"), std::string::npos) << text;
