@@ -407,7 +407,7 @@ std::vector<std::string> rahmen_bauen(const Ansicht& a, const std::vector<std::s
             unten.insert(unten.begin(), teile.begin(), teile.end());
         }
         if (!unten.empty()) {
-            bild.push_back("Zuletzt:");
+            bild.push_back(kuerzen("Zuletzt:", breite));
             bild.insert(bild.end(), unten.begin(), unten.end());
         }
     }

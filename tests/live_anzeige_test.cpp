@@ -391,7 +391,8 @@ TEST_F(LiveRahmen, JederRahmenPasstInsTerminal) {
         int spalten, reihen;
     } GROESSEN[] = {{80, 24}, {80, 25}, {81, 24}, {100, 30}, {100, 40}, {120, 50}, {132, 43}, {200, 60},
                     {60, 20}, {50, 16}, {40, 12}, {30, 10}, {21, 8},  {20, 8},   {12, 6},   {5, 3},
-                    {1, 1},   {0, 0},   {300, 4}, {24, 80},  {20, 40},  {15, 60},  {21, 60}};
+                    {1, 1},   {0, 0},   {300, 4}, {24, 80},  {20, 40},  {15, 60},  {21, 60},
+                    {8, 60},  {3, 60}};
     for (const auto& g : GROESSEN) {
         for (bool mitEreignissen : {false, true}) {
             const std::vector<std::string> ereignisse = mitEreignissen ? EREIGNISSE : std::vector<std::string>{};
