@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,100 @@ std::string inhalt_von(const Fenster& f) {
     }
     // Auch ein Fenster ohne Text ist zu sehen.
     return inhalt.empty() ? std::string("(ohne Text)") : inhalt;
+}
+
+// Eine Zeile in den Rahmen: umbrochen oder, knapp, gekürzt. Unter 20 Spalten
+// bricht umbrechen nicht mehr um, dort wird immer gekürzt.
+void anfuegen(std::vector<std::string>* bild, const std::string& zeile, size_t breite, bool umbruch) {
+    if (umbruch && breite >= 20) {
+        for (const std::string& z : umbrechen(zeile, breite)) bild->push_back(z);
+    } else {
+        bild->push_back(kuerzen(zeile, breite));
+    }
+}
+
+std::string kopf_voll(const Ansicht& a) {
+    char kopf[160];
+    if (a.endlos)
+        std::snprintf(kopf, sizeof kopf, "Farnek-Voice live, %.1f s, Strg+C beendet", a.sekunde);
+    else
+        std::snprintf(kopf, sizeof kopf, "Farnek-Voice live, %.1f von %g s", a.sekunde, a.gesamt);
+    return kopf;
+}
+
+// Knapp stehen Kopf und Statuszeile in einer Zeile.
+std::string kopf_knapp(const Ansicht& a) {
+    char zeit[96];
+    if (a.endlos)
+        std::snprintf(zeit, sizeof zeit, "[%.1f s, Strg+C beendet]", a.sekunde);
+    else
+        std::snprintf(zeit, sizeof zeit, "[%.1f von %g s]", a.sekunde, a.gesamt);
+    return std::string(zeit) + " Status: " + a.status;
+}
+
+// Knapp: die Hörbaren je in einer kürzeren Zeile, Abstand vor Position; die
+// Stummen (am Platz weit weg) und die noch nicht Platzierten je in einer Zeile
+// mit ihren Namen (umbrochen, keiner fehlt).
+void clients_knapp(const Ansicht& a, size_t breite, std::vector<std::string>* bild) {
+    std::string stumm, offen;
+    for (const ClientLage& c : a.clients) {
+        const std::string kanal = c.andererKanal ? " [anderer Kanal]" : "";
+        if (c.lage == LAGE_HOERBAR) {
+            char lage[160];
+            // Der Abstand vorn: ihn soll auch ein schmales Terminal noch zeigen.
+            std::snprintf(lage, sizeof lage, "h\xC3\xB6rbar %6.1f m  (%.1f, %.1f, %.1f)", c.abstand, c.x, c.y, c.z);
+            bild->push_back(kuerzen("  " + auffuellen(c.kennung, 22) + lage + kanal, breite));
+            continue;
+        }
+        std::string& liste = c.lage == LAGE_STUMM ? stumm : offen;
+        liste += (liste.empty() ? "" : ", ") + c.kennung + kanal;
+    }
+    if (!stumm.empty()) anfuegen(bild, "  stumm: " + stumm, breite, true);
+    if (!offen.empty()) anfuegen(bild, "  noch nicht platziert: " + offen, breite, true);
+}
+
+// Knapp: je sichtbares Fenster seine Zeilen, die erste mit Name und Deckkraft
+// davor, die übrigen wenig eingerückt; die verborgenen in verborgen.
+std::vector<std::vector<std::string>> fenster_knapp(const std::vector<Fenster>& fenster, std::string* verborgen) {
+    const size_t SPALTE = 17;  // "Lager-Menü (255) "
+    std::vector<std::vector<std::string>> bloecke;
+    std::string namen;
+    for (const Fenster& f : fenster) {
+        const std::string name = fenster_name(f.klasse);
+        if (!f.sichtbar) {
+            namen += (namen.empty() ? "" : ", ") + name;
+            continue;
+        }
+        std::vector<std::string> inhalt = f.texte < 0 ? std::vector<std::string>{"(keine Zeichnung mehr aufgehoben)"}
+                                                      : fenster_zeilen(f);
+        std::string kopf = name;
+        if (f.deckkraft >= 0) kopf += " (" + std::to_string(f.deckkraft) + ")";
+        std::vector<std::string> block;
+        block.push_back("  " + auffuellen(kopf, SPALTE) + (inhalt.empty() ? std::string() : inhalt[0]));
+        for (size_t i = 1; i < inhalt.size(); ++i) block.push_back("    " + inhalt[i]);
+        bloecke.push_back(block);
+    }
+    if (!namen.empty())
+        *verborgen = "  verborgen: " + namen;
+    else if (fenster.empty())
+        *verborgen = "  Fenster: keine angelegt";
+    return bloecke;
+}
+
+// Zeigt einen Block in k Zeilen: die ersten beiden (Name und Überschrift, die
+// erste Angabe) und so viel vom Ende, wie dann passt (beim Menü die Plätze und
+// sein Fuß), dazwischen die Zahl der ausgelassenen; mindestens die erste Zeile
+// und der Vermerk.
+std::vector<std::string> auslassen(const std::vector<std::string>& block, size_t k) {
+    if (block.size() <= k) return block;
+    if (k < 2) k = 2;
+    const size_t echt = k - 1;
+    const size_t vorn = std::min<size_t>(2, (echt + 1) / 2);
+    const size_t hinten = echt - vorn;
+    std::vector<std::string> aus(block.begin(), block.begin() + static_cast<long>(vorn));
+    aus.push_back("    \xE2\x80\xA6 " + std::to_string(block.size() - echt) + " Zeilen ausgelassen");
+    aus.insert(aus.end(), block.end() - static_cast<long>(hinten), block.end());
+    return aus;
 }
 
 }  // namespace
@@ -208,6 +303,120 @@ std::vector<std::string> anzeige_block(const std::vector<Fenster>& fenster) {
     if (!verborgen.empty()) block.push_back("  " + auffuellen("verborgen", SPALTE) + verborgen);
     if (fenster.empty()) block.push_back("  " + auffuellen("Fenster", SPALTE) + "keine angelegt");
     return block;
+}
+
+std::string client_zeile(const ClientLage& c) {
+    char lage[256];
+    if (c.lage == LAGE_OFFEN)
+        std::snprintf(lage, sizeof lage, "noch nicht platziert");
+    else if (c.lage == LAGE_STUMM)
+        std::snprintf(lage, sizeof lage, "stumm    weit weg (%.0f, %.0f, %.0f)", c.x, c.y, c.z);
+    else
+        std::snprintf(lage, sizeof lage, "h\xC3\xB6rbar   (%8.1f, %6.1f, %8.1f)  %6.1f m", c.x, c.y, c.z, c.abstand);
+    char zeile[512];
+    std::snprintf(zeile, sizeof zeile, "  %-28s %s%s", c.kennung.c_str(), lage, c.andererKanal ? " [anderer Kanal]" : "");
+    return zeile;
+}
+
+std::vector<std::string> ansicht_zeilen(const Ansicht& a) {
+    std::vector<std::string> zeilen;
+    char zeile[512];
+    std::snprintf(zeile, sizeof zeile, "[%5.1f s] Status: %s", a.sekunde, a.status.c_str());
+    zeilen.push_back(zeile);
+    zeilen.push_back(a.hoerer);
+    for (const ClientLage& c : a.clients) zeilen.push_back(client_zeile(c));
+    if (a.mitFenster)
+        for (const std::string& z : anzeige_block(a.fenster)) zeilen.push_back(z);
+    return zeilen;
+}
+
+std::string kuerzen(const std::string& text, size_t breite) {
+    if (zeichen(text) <= breite) return text;
+    if (breite == 0) return std::string();
+    size_t stelle = 0, gezaehlt = 0;
+    while (stelle < text.size()) {
+        if (!folgebyte(static_cast<unsigned char>(text[stelle]))) {
+            if (gezaehlt == breite - 1) break;
+            ++gezaehlt;
+        }
+        ++stelle;
+    }
+    return text.substr(0, stelle) + "\xE2\x80\xA6";
+}
+
+std::vector<std::string> rahmen_bauen(const Ansicht& a, const std::vector<std::string>& zuletzt, int spalten,
+                                      int reihen) {
+    const size_t breite = static_cast<size_t>(spalten > 1 ? spalten - 1 : 1);
+    const size_t hoehe = static_cast<size_t>(reihen > 1 ? reihen - 1 : 1);
+    // Unter der vollen Ansicht sollen ein paar Ereignisse Platz haben, sonst
+    // wird sie knapp; knapp gehen die Fenster vor, nur das jüngste Ereignis hat
+    // seinen Platz sicher, die übrigen nehmen, was bleibt.
+    const size_t reserve = zuletzt.empty() ? 0 : 1 + std::min<size_t>(zuletzt.size(), 3);
+    const size_t reserveKnapp = zuletzt.empty() ? 0 : 2;
+    std::vector<std::string> bild;
+    anfuegen(&bild, kopf_voll(a), breite, true);
+    for (const std::string& z : ansicht_zeilen(a)) anfuegen(&bild, z, breite, true);
+    const bool voll = bild.size() + reserve <= hoehe;
+    if (!voll) {
+        bild.clear();
+        anfuegen(&bild, kopf_knapp(a), breite, false);
+        anfuegen(&bild, a.hoerer, breite, false);
+        clients_knapp(a, breite, &bild);
+        std::string verborgen;
+        std::vector<std::vector<std::string>> bloecke;
+        if (a.mitFenster) bloecke = fenster_knapp(a.fenster, &verborgen);
+        const size_t fest = bild.size() + (verborgen.empty() ? 0 : 1) + reserveKnapp;
+        const size_t platz = hoehe > fest ? hoehe - fest : 0;
+        // Von den längsten Blöcken je eine Zeile weniger, bis sie passen.
+        std::vector<size_t> k;
+        size_t summe = 0;
+        for (const auto& b : bloecke) {
+            k.push_back(b.size());
+            summe += b.size();
+        }
+        while (summe > platz && !k.empty()) {
+            size_t laengster = 0;
+            for (size_t i = 1; i < k.size(); ++i)
+                if (k[i] > k[laengster]) laengster = i;
+            if (k[laengster] <= 2) break;
+            --k[laengster];
+            --summe;
+        }
+        // Bleibt Platz, wird eine zu lange Zeile umbrochen statt gekürzt, so weit er reicht.
+        size_t frei = platz > summe ? platz - summe : 0;
+        for (size_t i = 0; i < bloecke.size(); ++i)
+            for (const std::string& z : auslassen(bloecke[i], k[i])) {
+                std::vector<std::string> teile;
+                if (breite >= 20) teile = umbrechen(z, breite);
+                if (teile.size() > 1 && teile.size() - 1 <= frei) {
+                    frei -= teile.size() - 1;
+                    bild.insert(bild.end(), teile.begin(), teile.end());
+                } else {
+                    bild.push_back(kuerzen(z, breite));
+                }
+            }
+        if (!verborgen.empty()) bild.push_back(kuerzen(verborgen, breite));
+    }
+    if (!zuletzt.empty() && bild.size() + 2 <= hoehe) {
+        // Von hinten, bis der Schirm voll ist.
+        std::vector<std::string> unten;
+        for (auto it = zuletzt.rbegin(); it != zuletzt.rend(); ++it) {
+            std::vector<std::string> teile;
+            anfuegen(&teile, *it, breite, voll);
+            if (bild.size() + 1 + unten.size() + teile.size() > hoehe) break;
+            unten.insert(unten.begin(), teile.begin(), teile.end());
+        }
+        if (!unten.empty()) {
+            bild.push_back(kuerzen("Zuletzt:", breite));
+            bild.insert(bild.end(), unten.begin(), unten.end());
+        }
+    }
+    if (bild.size() > hoehe) {
+        const size_t mehr = bild.size() - (hoehe - 1);
+        bild.resize(hoehe - 1);
+        bild.push_back(kuerzen("\xE2\x80\xA6 " + std::to_string(mehr) + " Zeilen mehr", breite));
+    }
+    return bild;
 }
 
 std::vector<std::string> Verlauf::neuer_stand(const std::vector<Fenster>& fenster, bool* geaendert) {

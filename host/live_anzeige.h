@@ -63,6 +63,61 @@ std::vector<std::string> fenster_zeilen(const Fenster& f);
 // beginnt mit zwei Leerzeichen.
 std::vector<std::string> anzeige_block(const std::vector<Fenster>& fenster);
 
+// Wo ein Client im Kanal zu hören ist, wie die Ansicht es zeigt.
+enum Lage {
+    LAGE_OFFEN = 0,  // noch nicht platziert
+    LAGE_STUMM,      // am Platz der Stummen, weit weg
+    LAGE_HOERBAR,
+};
+
+struct ClientLage {
+    std::string kennung;
+    Lage lage = LAGE_OFFEN;
+    double x = 0, y = 0, z = 0;  // die 3D-Position, wie der Client sie bekam
+    double abstand = 0;          // zum Hörer, nur hörbar
+    bool andererKanal = false;
+};
+
+// Was ein Rahmen der Ansicht zeigt: Zeit, Statuszeile des Plugins, Hörer, die
+// Clients, und mit dem Haken der Anzeige die Fenster.
+struct Ansicht {
+    double sekunde = 0;
+    double gesamt = 0;    // Länge des Laufs in s
+    bool endlos = false;  // bis Strg+C
+    std::string status;
+    std::string hoerer;  // Zeile des Hörers, mit Einzug
+    std::vector<ClientLage> clients;
+    bool mitFenster = false;
+    std::vector<Fenster> fenster;
+};
+
+// Die Zeile eines Clients in der vollen Ansicht, etwa
+//   "  Bot-Rex                      hörbar   (  -118.8,    2.0,     40.0)     1.2 m"
+std::string client_zeile(const ClientLage& c);
+
+// Die volle Ansicht, wie sie in eine Datei oder Leitung geht: Statuszeile mit
+// der Zeit, Hörer, je Client eine Zeile, die Fenster (anzeige_block).
+std::vector<std::string> ansicht_zeilen(const Ansicht& a);
+
+// Kürzt auf breite Zeichen; was fehlt, zeigt ein "…" als letztes Zeichen.
+std::string kuerzen(const std::string& text, size_t breite);
+
+// Ein Rahmen für ein Terminal mit spalten × reihen: die Ansicht, darunter die
+// jüngsten Ereigniszeilen (zuletzt, älteste vorn), so viele passen. Keine Zeile
+// ist breiter als spalten − 1 und der Rahmen nicht höher als reihen − 1 (der
+// Cursor steht danach in der Zeile darunter, der letzten Spalte folgte ein
+// Umbruch des Terminals). Passt die volle Ansicht mit ein paar Ereignissen
+// nicht, wird sie knapper, Stufe für Stufe, bis sie passt (dann mit Platz
+// sicher nur für das jüngste Ereignis, die Fenster gehen vor): erst Kopf und
+// Statuszeile in einer Zeile, die stummen und die noch nicht platzierten
+// Clients je in einer Zeile, jedes Fenster mit Name und Deckkraft vor seiner
+// ersten Zeile, jede Zeile gekürzt statt umbrochen (die der Fenster umbrochen,
+// solange Platz bleibt); dann von den längsten Fenstern die Mitte ausgelassen
+// (die ersten beiden Zeilen und das Ende bleiben: Überschrift, Figur, Plätze
+// und Fuß des Menüs); zuletzt abgeschnitten mit der Zahl der fehlenden Zeilen.
+std::vector<std::string> rahmen_bauen(const Ansicht& a, const std::vector<std::string>& zuletzt, int spalten,
+                                      int reihen);
+
 // Merkt sich, was der letzte Rahmen zeigte, und meldet zwischen zwei Rahmen, was
 // sonst keiner zu sehen bekäme: einen Inhalt, der verschwindet, ehe ein Rahmen
 // ihn zeigte (etwa den Streifen während der Anfrage), und den Beginn des

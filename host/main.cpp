@@ -386,40 +386,45 @@ std::string statuszeile(Lauf& l) {
 // Was der Spieler jetzt hört: für jeden Client die 3D-Position, wie der Client sie
 // bekam, und ihr Abstand zum Hörer. (100000, 0, 0) ist der Platz der Stummen.
 // Dazu, mit dem Haken der Anzeige, was die Fenster zeigen.
-std::vector<std::string> ansicht_bauen(Lauf& l, double sekunde) {
-    std::vector<std::string> zeilen;
+live::Ansicht ansicht_bauen(Lauf& l, const Optionen& o, double sekunde) {
+    live::Ansicht a;
+    a.sekunde = sekunde;
+    a.gesamt = o.sekunden;
+    a.endlos = o.endlos;
+    a.status = statuszeile(l);
     char zeile[512];
-    std::snprintf(zeile, sizeof zeile, "[%5.1f s] Status: %s", sekunde, statuszeile(l).c_str());
-    zeilen.push_back(zeile);
     testhost::Vektor h, blick;
     bool hatHoerer = testhost::hoerer_von(VERBINDUNG, &h, &blick);
     if (hatHoerer) {
         std::snprintf(zeile, sizeof zeile, "  Hörer   (%8.1f, %6.1f, %8.1f)  Blick (%.2f, %.2f, %.2f)", h.x, h.y, h.z,
                       blick.x, blick.y, blick.z);
-        zeilen.push_back(zeile);
+        a.hoerer = zeile;
     } else {
-        zeilen.push_back("  Hörer   noch nicht gesetzt");
+        a.hoerer = "  Hörer   noch nicht gesetzt";
     }
     for (const testhost::Client& c : welt.clients) {
         if (c.id == EIGENE_ID) continue;
+        live::ClientLage lage;
+        lage.kennung = c.kennung;
+        lage.andererKanal = c.kanal != EIGENER_KANAL;
         testhost::Vektor p;
-        char lage[256];
-        const char* kanal = c.kanal == EIGENER_KANAL ? "" : " [anderer Kanal]";
-        if (!testhost::position_von(VERBINDUNG, c.id, &p)) {
-            std::snprintf(lage, sizeof lage, "noch nicht platziert");
-        } else if (p.x >= 99999.0f) {
-            std::snprintf(lage, sizeof lage, "stumm    weit weg (%.0f, %.0f, %.0f)", p.x, p.y, p.z);
-        } else {
-            double dx = p.x - h.x, dy = p.y - h.y, dz = p.z - h.z;
-            double abstand = std::sqrt(dx * dx + dy * dy + dz * dz);
-            std::snprintf(lage, sizeof lage, "hörbar   (%8.1f, %6.1f, %8.1f)  %6.1f m", p.x, p.y, p.z, abstand);
+        if (testhost::position_von(VERBINDUNG, c.id, &p)) {
+            lage.x = p.x;
+            lage.y = p.y;
+            lage.z = p.z;
+            if (p.x >= 99999.0f) {
+                lage.lage = live::LAGE_STUMM;
+            } else {
+                double dx = p.x - h.x, dy = p.y - h.y, dz = p.z - h.z;
+                lage.lage = live::LAGE_HOERBAR;
+                lage.abstand = std::sqrt(dx * dx + dy * dy + dz * dz);
+            }
         }
-        std::snprintf(zeile, sizeof zeile, "  %-28s %s%s", c.kennung.c_str(), lage, kanal);
-        zeilen.push_back(zeile);
+        a.clients.push_back(lage);
     }
-    if (l.anzeige)
-        for (const std::string& z : live::anzeige_block(l.fenster)) zeilen.push_back(z);
-    return zeilen;
+    a.mitFenster = l.anzeige != nullptr;
+    if (a.mitFenster) a.fenster = l.fenster;
+    return a;
 }
 
 // Größe des Terminals; false, wenn es keine nennt.
@@ -453,42 +458,17 @@ bool am_terminal() {
 #endif
 }
 
-// Am Terminal: der Rahmen auf die Größe des Schirms umgebrochen, darunter die
-// jüngsten Ereigniszeilen, so viele passen. So ist der Rahmen nie höher als der
-// Schirm, und der Weg hinauf zu seinem Anfang stimmt.
-void rahmen_zeichnen(Lauf& l, const std::vector<std::string>& ansicht, const Optionen& o, double sekunde) {
+// Am Terminal: der Rahmen auf die Größe des Schirms (live::rahmen_bauen). So
+// ist er nie höher als der Schirm, und der Weg hinauf zu seinem Anfang stimmt.
+// Nennt das Terminal keine Größe, gilt die kleinste übliche.
+void rahmen_zeichnen(Lauf& l, const live::Ansicht& ansicht) {
     int spalten = 0, reihen = 0;
     if (!terminal_groesse(&spalten, &reihen)) {
-        spalten = 100;
-        reihen = 40;
+        spalten = 80;
+        reihen = 24;
     }
-    const size_t breite = static_cast<size_t>(spalten > 21 ? spalten - 1 : 20);
-    const size_t hoehe = static_cast<size_t>(reihen > 8 ? reihen - 1 : 7);
-    char kopf[160];
-    if (o.endlos)
-        std::snprintf(kopf, sizeof kopf, "Farnek-Voice live, %.1f s, Strg+C beendet", sekunde);
-    else
-        std::snprintf(kopf, sizeof kopf, "Farnek-Voice live, %.1f von %g s", sekunde, o.sekunden);
-    std::vector<std::string> bild;
-    for (const std::string& z : live::umbrechen(kopf, breite)) bild.push_back(z);
-    for (const std::string& a : ansicht)
-        for (const std::string& z : live::umbrechen(a, breite)) bild.push_back(z);
-    if (bild.size() + 2 <= hoehe && !l.zuletzt.empty()) {
-        // Von hinten, bis der Schirm voll ist.
-        std::vector<std::string> unten;
-        for (auto it = l.zuletzt.rbegin(); it != l.zuletzt.rend(); ++it) {
-            std::vector<std::string> teile = live::umbrechen(*it, breite);
-            if (bild.size() + 1 + unten.size() + teile.size() > hoehe) break;
-            unten.insert(unten.begin(), teile.begin(), teile.end());
-        }
-        bild.push_back("Zuletzt:");
-        bild.insert(bild.end(), unten.begin(), unten.end());
-    }
-    if (bild.size() > hoehe) {
-        const size_t mehr = bild.size() - (hoehe - 1);
-        bild.resize(hoehe - 1);
-        bild.push_back("\xE2\x80\xA6 " + std::to_string(mehr) + " Zeilen mehr");
-    }
+    const std::vector<std::string> zuletzt(l.zuletzt.begin(), l.zuletzt.end());
+    const std::vector<std::string> bild = live::rahmen_bauen(ansicht, zuletzt, spalten, reihen);
     const bool neu = l.rahmenZeilen > 0 && (spalten != l.spalten || reihen != l.reihen);
     std::string folge = live::rahmen_folge(l.rahmenZeilen, neu, bild);
     std::fwrite(folge.data(), 1, folge.size(), stdout);
@@ -499,15 +479,15 @@ void rahmen_zeichnen(Lauf& l, const std::vector<std::string>& ansicht, const Opt
 }
 
 void ansicht_zeigen(Lauf& l, const Optionen& o, double sekunde) {
-    std::vector<std::string> ansicht = ansicht_bauen(l, sekunde);
+    const live::Ansicht ansicht = ansicht_bauen(l, o, sekunde);
     l.verlauf.gezeigt();
     l.neuZeichnen = false;
     if (l.imRahmen) {
         neue_zeilen_zeigen(l);
-        rahmen_zeichnen(l, ansicht, o, sekunde);
+        rahmen_zeichnen(l, ansicht);
         return;
     }
-    for (const std::string& z : ansicht) std::printf("%s\n", z.c_str());
+    for (const std::string& z : live::ansicht_zeilen(ansicht)) std::printf("%s\n", z.c_str());
     neue_zeilen_zeigen(l);
 }
 

@@ -14,6 +14,7 @@
 
 #include "farnek_konfiguration.h"
 #include "plattform/sim/sim_steuerung.h"
+#include "plugin/chatbefehl.h"
 #include "storage/lager.h"
 #include "storage/lager_menu_fenster.h"
 #include "storage/lager_streifen.h"
@@ -453,6 +454,33 @@ TEST_F(LagerAnzeigeTest, MenuHauptansichtBeiBreite720) {
     EXPECT_TRUE(rechteck_gleich(lager.stallMenuKnopfRausholen[1], Rechteck{560, 226, 696, 252}));
     EXPECT_EQ(lager.stallMenuHatKnopfHilfe[2], 0);
     EXPECT_EQ(lager.stallMenuHatKnopfRausholen[2], 0);
+}
+
+// Die festen Texte, die die Länge eines Countdowns nennen (Chat beim Start,
+// Hinweis im Menü, Hilfe), sagen, was die Tafel der Aktionen zählt: wer die ms
+// einer Aktion ändert und nicht ihre Texte, fällt hier auf.
+TEST_F(LagerAnzeigeTest, CountdownTexteNennenDieLaengeAusDerTafel) {
+    char erwartet[64];
+    for (int32_t aktion : {AKTION_EINLAGERN, AKTION_RAUSHOLEN, AKTION_LOESCHEN}) {
+        const LagerAktion& a = lager_aktion(aktion);
+        ASSERT_EQ(a.countdownMs % 1000, 0) << a.wort << ": die Texte nennen ganze Sekunden";
+        const int sekunden = a.countdownMs / 1000;
+        char chat[256];
+        snprintf(chat, sizeof chat, a.chatText, 2);
+        snprintf(erwartet, sizeof erwartet, " in %d s ", sekunden);
+        EXPECT_NE(strstr(chat, erwartet), nullptr) << chat;
+    }
+    const int einlagern = lager_aktion(AKTION_EINLAGERN).countdownMs / 1000;
+    snprintf(erwartet, sizeof erwartet, "Tier einlagern (%d s Countdown, nicht bewegen)\n", einlagern);
+    EXPECT_NE(strstr(HILFETEXT, erwartet), nullptr) << HILFETEXT;
+
+    lager.stallMenuEinparkenMoeglich = 1;
+    const SimMalen* m = menu_malen(720);
+    ASSERT_NE(m, nullptr);
+    snprintf(erwartet, sizeof erwartet, "\"Einlagern = %d s Countdown, dann", einlagern);
+    int gefunden = 0;
+    for (const std::string& op : beschreiben(m)) gefunden += op.find(erwartet) != std::string::npos;
+    EXPECT_EQ(gefunden, 1) << erwartet;
 }
 
 // Ohne gelesene Daten sagt das Menü, was es weiß: dass das Lager noch geladen

@@ -2,12 +2,14 @@
 // die sie speisen: der Bericht der Anzeige (Format, Abschneiden, Steuerzeichen),
 // sein Lesen und Ordnen zu Bildzeilen, was zwischen zwei Rahmen gemeldet wird,
 // die Punkte der Karte aus den Ellipsen ihrer Zeichnung, geplante Tasten, der
-// Umbruch und die Folge fürs Neuzeichnen am Terminal. Dazu,
+// Umbruch, der Rahmen in der Größe des Terminals und die Folge fürs Neuzeichnen
+// am Terminal. Dazu,
 // dass das gebaute native Plugin genau die Haken zusätzlich exportiert.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,245 @@ TEST_F(LiveKarte, BerichtNenntRechteckUndFuellungDerEllipsen) {
     karte_umschalten();
     const std::string b = bericht();
     EXPECT_NE(b.find("\nellipse\t154\t215\t171\t232\tFF4993\n"), std::string::npos) << b;
+}
+
+// ---------------------------------------------------------------- Rahmen am Terminal
+
+namespace {
+
+live::ClientLage client(const char* kennung, live::Lage lage, double x, double y, double z, double abstand,
+                        bool andererKanal = false) {
+    live::ClientLage c;
+    c.kennung = kennung;
+    c.lage = lage;
+    c.x = x;
+    c.y = y;
+    c.z = z;
+    c.abstand = abstand;
+    c.andererKanal = andererKanal;
+    return c;
+}
+
+std::string alles(const std::vector<std::string>& bild) {
+    std::string aus;
+    for (const std::string& z : bild) aus += z + "\n";
+    return aus;
+}
+
+// Die Ereigniszeilen der Vorführung bis 19,5 s, wie der Host sie sammelt.
+const std::vector<std::string> EREIGNISSE = {
+    "  taste> F4 (0.5 s)",
+    "  taste> NUM1 (2.5 s)",
+    "  chat> [Farnek-Voice] Einlagern in 5 s - NICHT bewegen! Abbrechen: F4 oder Numpad 0",
+    "  chat> [Farnek-Voice] Einlagern: ok Sarcosuchus mit 40 % in Platz 2 eingelagert - jetzt im Spawn-Men\xC3\xBC "
+    "ein neues Tier w\xC3\xA4hlen.",
+    "  log [Info, \"Farnek-Voice\", 0]> [Farnek-Voice] Einlagern: ok Sarcosuchus mit 40 % in Platz 2 eingelagert - "
+    "jetzt im Spawn-Men\xC3\xBC ein neues Tier w\xC3\xA4hlen.",
+    "  anzeige> Streifen blendet aus, Deckkraft 150 (16.1 s)",
+    "  taste> F2 (16.5 s)",
+    "  taste> F3 (17.5 s)",
+    "  taste> F4 (18.5 s)",
+    "  taste> F3 (19.5 s)",
+};
+
+}  // namespace
+
+// Ein Rahmen mit dem Inhalt der Vorführung, wenn sie am meisten zeigt: die Karte
+// mit allen Beuteplätzen und das Menü mit drei Plätzen, dazu der Streifen im
+// Countdown; gezeichnet vom Plugin und gelesen wie im Host. Die Clients der
+// Vorführung: drei hörbar, drei stumm (einer im Nachbarkanal), einer noch nicht
+// platziert.
+class LiveRahmen : public LiveKarte {
+protected:
+    void SetUp() override {
+        LiveKarte::SetUp();
+        karte_position_setzen(-306000.0f, 66000.0f, 1);
+        beute_legen(2);
+        karte_umschalten();
+        lager.stallMenuDaten = LAGER_DATEN_DA;
+        lager.punkteStand = 1234;
+        lager.punkteRest = 79;
+        snprintf(lager.punkteRang, sizeof lager.punkteRang, "%s", "Alpha J\xC3\xA4ger");
+        snprintf(lager.stallMenuFigurArt, sizeof lager.stallMenuFigurArt, "%s", "Sarcosuchus");
+        lager.stallMenuFigurWachstum = 10;
+        lager.stallMenuFigurLeben = 100;
+        lager.stallMenuEinparkenMoeglich = 0;
+        snprintf(lager.stallMenuEinparkenGrund, sizeof lager.stallMenuEinparkenGrund, "%s",
+                 "Alle 3 Pl\xC3\xA4tze sind belegt - erst einen l\xC3\xB6schen.");
+        lager.stallMenuAnzahlPlaetze = 3;
+        const char* arten[3] = {"Tyrannosaurus", "Sarcosuchus", "Sarcosuchus"};
+        const int32_t wachstum[3] = {62, 40, 75};
+        for (int i = 0; i < 3; ++i) {
+            StallPlatz& p = lager.stallMenuPlaetze[i];
+            p.nr = i + 1;
+            snprintf(p.art, sizeof p.art, "%s", arten[i]);
+            p.wachstum = wachstum[i];
+            snprintf(p.zustand, sizeof p.zustand, "%s", "eingeparkt");
+            p.rausholbar = i > 0;
+            snprintf(p.grund, sizeof p.grund, "%s", i > 0 ? "" : "du spielst gerade Sarcosuchus");
+        }
+        plattform_fenster_zeigen(stallMenuFenster, 0, 434, 900, 332);
+        sim_fenster_malen(stallMenuFenster);
+        countdown_zeigen(50000, 2500);
+
+        a.sekunde = 19.5;
+        a.gesamt = 36;
+        a.status = "l\xC3\xA4uft \xE2\x80\x94 3 in H\xC3\xB6rweite | Normal (15 m)";
+        a.hoerer = "  H\xC3\xB6rer   (  -120.0,    2.0,     40.0)  Blick (0.00, 0.00, 1.00)";
+        a.clients = {client("DemoLand+Zwei/Kennung=", live::LAGE_HOERBAR, -110, 2, 45, 11.18),
+                     client("Bot-Rex", live::LAGE_HOERBAR, -103.8, 2, 40, 16.2),
+                     client("Bot+Ptera/1=", live::LAGE_STUMM, 100000, 0, 0, 0),
+                     client("Bot_Stego~3", live::LAGE_STUMM, 100000, 0, 0, 0),
+                     client("Fern+Rufer/9=", live::LAGE_HOERBAR, -120, 2, 130, 90),
+                     client("Schlaefer.5", live::LAGE_OFFEN, 0, 0, 0, 0),
+                     client("Gast-im-Nachbarkanal", live::LAGE_STUMM, 100000, 0, 0, 0, true)};
+        a.mitFenster = true;
+        a.fenster = live::bericht_lesen(bericht());
+    }
+    live::Ansicht a;
+};
+
+TEST_F(LiveRahmen, DieVolleAnsichtZeilenWieInDerDatei) {
+    // Die Fenster sind da, wie der Rahmen sie braucht.
+    for (const char* name : {"Karte", "Lager-Men\xC3\xBC", "Streifen"}) {
+        const live::Fenster* f = finden(a.fenster, name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_TRUE(f->sichtbar) << name;
+    }
+    // Die Zeilen der Clients, wie der Host sie vor der Ansicht als Baustein schrieb.
+    const std::vector<std::string> zeilen = live::ansicht_zeilen(a);
+    ASSERT_GE(zeilen.size(), 9u);
+    EXPECT_EQ(zeilen[0], "[ 19.5 s] Status: " + a.status);
+    EXPECT_EQ(zeilen[1], a.hoerer);
+    EXPECT_EQ(zeilen[2], "  DemoLand+Zwei/Kennung=       h\xC3\xB6rbar   (  -110.0,    2.0,     45.0)    11.2 m");
+    EXPECT_EQ(zeilen[6], "  Fern+Rufer/9=                h\xC3\xB6rbar   (  -120.0,    2.0,    130.0)    90.0 m");
+    EXPECT_EQ(zeilen[7], "  Schlaefer.5                  noch nicht platziert");
+    EXPECT_EQ(zeilen[8], "  Gast-im-Nachbarkanal         stumm    weit weg (100000, 0, 0) [anderer Kanal]");
+    std::vector<std::string> erwartet(zeilen.begin(), zeilen.begin() + 9);
+    for (const std::string& z : live::anzeige_block(a.fenster)) erwartet.push_back(z);
+    EXPECT_EQ(zeilen, erwartet);
+    // Ohne den Haken der Anzeige keine Fenster.
+    live::Ansicht ohne = a;
+    ohne.mitFenster = false;
+    EXPECT_EQ(live::ansicht_zeilen(ohne).size(), 9u);
+}
+
+// Jede Größe: kein Rahmen höher als reihen − 1, keine Zeile breiter als spalten − 1.
+TEST_F(LiveRahmen, JederRahmenPasstInsTerminal) {
+    const struct {
+        int spalten, reihen;
+    } GROESSEN[] = {{80, 24}, {80, 25}, {81, 24}, {100, 30}, {100, 40}, {120, 50}, {132, 43}, {200, 60},
+                    {60, 20}, {50, 16}, {40, 12}, {30, 10}, {21, 8},  {20, 8},   {12, 6},   {5, 3},
+                    {1, 1},   {0, 0},   {300, 4}, {24, 80},  {20, 40},  {15, 60},  {21, 60},
+                    {8, 60},  {3, 60}};
+    for (const auto& g : GROESSEN) {
+        for (bool mitEreignissen : {false, true}) {
+            const std::vector<std::string> ereignisse = mitEreignissen ? EREIGNISSE : std::vector<std::string>{};
+            const std::vector<std::string> bild = live::rahmen_bauen(a, ereignisse, g.spalten, g.reihen);
+            const size_t hoehe = static_cast<size_t>(std::max(g.reihen - 1, 1));
+            const size_t breite = static_cast<size_t>(std::max(g.spalten - 1, 1));
+            ASSERT_FALSE(bild.empty());
+            EXPECT_LE(bild.size(), hoehe) << g.spalten << " x " << g.reihen << "\n" << alles(bild);
+            for (const std::string& z : bild) {
+                EXPECT_LE(live::zeichen(z), breite) << g.spalten << " x " << g.reihen << ": " << z;
+                EXPECT_EQ(z.find('\n'), std::string::npos) << z;
+                // Kein Schnitt mitten in einem Zeichen.
+                EXPECT_NE(static_cast<unsigned char>(z.empty() ? 'x' : z.back()) & 0xC0, 0xC0) << z;
+            }
+        }
+    }
+}
+
+// Ab 80 × 24 fehlt nichts Wesentliches: die Statuszeile, jeder Client mit
+// seiner Lage, für die hörbaren Position und Abstand, jedes sichtbare Fenster mit
+// seiner ersten Zeile, die drei Plätze des Menüs, die Punkte der Karte und das
+// jüngste Ereignis; nichts abgeschnitten.
+TEST_F(LiveRahmen, AbAchtzigMalVierundzwanzigBleibtDasWesentliche) {
+    const struct {
+        int spalten, reihen;
+    } GROESSEN[] = {{80, 24}, {81, 25}, {90, 24}, {100, 30}, {120, 40}, {200, 60}};
+    for (const auto& g : GROESSEN) {
+        const std::string bild = alles(live::rahmen_bauen(a, EREIGNISSE, g.spalten, g.reihen));
+        const std::string wo = std::to_string(g.spalten) + " x " + std::to_string(g.reihen) + "\n" + bild;
+        EXPECT_NE(bild.find("Status: " + a.status), std::string::npos) << wo;
+        EXPECT_NE(bild.find("H\xC3\xB6rer   (  -120.0,    2.0,     40.0)"), std::string::npos) << wo;
+        for (const live::ClientLage& c : a.clients) EXPECT_NE(bild.find(c.kennung), std::string::npos) << wo;
+        for (const char* lage : {"-110.0,", "45.0)", "11.2 m", "-103.8,", "16.2 m", "130.0)", "90.0 m", "stumm",
+                                 "noch nicht platziert", "[anderer Kanal]"})
+            EXPECT_NE(bild.find(lage), std::string::npos) << lage << " bei " << wo;
+        for (const char* fenster : {"Karte", "GATEWAY KARTE", "Lager-Men\xC3\xBC", "Dino-Lager | 1234 Punkte",
+                                    "Streifen", "Nicht bewegen!  Einlagern in 3 s", "Platz 1 | Tyrannosaurus",
+                                    "Platz 2 | Sarcosuchus", "Platz 3 | Sarcosuchus",
+                                    "eigener Punkt bei (179, 141) im Bild; Beutepl\xC3\xA4tze: 12",
+                                    "verborgen", "Plakette"})
+            EXPECT_NE(bild.find(fenster), std::string::npos) << fenster << " bei " << wo;
+        EXPECT_NE(bild.find("taste> F3 (19.5 s)"), std::string::npos) << wo;
+        EXPECT_EQ(bild.find("Zeilen mehr"), std::string::npos) << wo;
+    }
+}
+
+// Wo die volle Ansicht mit ein paar Ereignissen passt, ist der Rahmen genau sie:
+// der Kopf, die Zeilen der Datei, darunter die Ereignisse.
+TEST_F(LiveRahmen, GrossesTerminalZeigtDieVolleAnsicht) {
+    const std::vector<std::string> bild = live::rahmen_bauen(a, EREIGNISSE, 200, 60);
+    std::vector<std::string> erwartet = {"Farnek-Voice live, 19.5 von 36 s"};
+    for (const std::string& z : live::ansicht_zeilen(a)) erwartet.push_back(z);
+    erwartet.push_back("Zuletzt:");
+    for (const std::string& z : EREIGNISSE) erwartet.push_back(z);
+    EXPECT_EQ(bild, erwartet);
+    a.endlos = true;
+    EXPECT_EQ(live::rahmen_bauen(a, {}, 200, 60)[0], "Farnek-Voice live, 19.5 s, Strg+C beendet");
+}
+
+// Bei 80 × 24 knapp: Kopf und Status in einer Zeile, die Stummen in einer, die
+// Mitte des Menüs (seine Tastenhilfe) ausgelassen, die Ereignisse je eine Zeile.
+TEST_F(LiveRahmen, AchtzigMalVierundzwanzigKnapp) {
+    const std::vector<std::string> bild = live::rahmen_bauen(a, EREIGNISSE, 80, 24);
+    if (getenv("LIVE_ZEIGEN")) printf("%s", alles(bild).c_str());
+    ASSERT_FALSE(bild.empty());
+    EXPECT_EQ(bild[0], "[19.5 von 36 s] Status: " + a.status);
+    const std::string text = alles(bild);
+    EXPECT_NE(text.find("\n  stumm: Bot+Ptera/1=, Bot_Stego~3, Gast-im-Nachbarkanal [anderer Kanal]\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  noch nicht platziert: Schlaefer.5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  Bot-Rex               h\xC3\xB6rbar   16.2 m  (-103.8, 2.0, 40.0)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  Lager-Men\xC3\xBC (190) Dino-Lager | 1234 Punkte"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Zeilen ausgelassen\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Numpad 1 | Tier einlagern"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nZuletzt:\n"), std::string::npos) << text;
+    // Das jüngste Ereignis zuletzt; ein langes gekürzt auf eine Zeile (78 Zeichen und "…").
+    EXPECT_EQ(bild.back(), "  taste> F3 (19.5 s)");
+    const std::vector<std::string> bisLog(EREIGNISSE.begin(), EREIGNISSE.begin() + 5);
+    const std::vector<std::string> mitLog = live::rahmen_bauen(a, bisLog, 80, 24);
+    EXPECT_EQ(mitLog.back(),
+              "  log [Info, \"Farnek-Voice\", 0]> [Farnek-Voice] Einlagern: ok Sarcosuchus mit \xE2\x80\xA6");
+    // Mit einer Zeile mehr im Terminal: nie weniger zu sehen.
+    EXPECT_GE(live::rahmen_bauen(a, EREIGNISSE, 80, 25).size(), bild.size());
+    // Bis Strg+C: die Zeit ohne Ende.
+    a.endlos = true;
+    EXPECT_EQ(live::rahmen_bauen(a, EREIGNISSE, 80, 24)[0], "[19.5 s, Strg+C beendet] Status: " + a.status);
+}
+
+TEST(LiveTerminal, KuerzenZeigtDasFehlendeMitAuslassung) {
+    const struct {
+        const char* text;
+        size_t breite;
+        const char* erwartet;
+    } FAELLE[] = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abcdef", 4, "abc\xE2\x80\xA6"},
+        {"Lager-Men\xC3\xBC (190)", 10, "Lager-Men\xE2\x80\xA6"},
+        {"Lager-Men\xC3\xBC (190)", 11, "Lager-Men\xC3\xBC\xE2\x80\xA6"},
+        {"\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 3, "\xC3\xBC\xC3\xBC\xE2\x80\xA6"},
+        {"abc", 1, "\xE2\x80\xA6"},
+        {"abc", 0, ""},
+        {"", 0, ""},
+    };
+    for (const auto& f : FAELLE) EXPECT_EQ(live::kuerzen(f.text, f.breite), f.erwartet) << f.text << " " << f.breite;
 }
 
 // Das gebaute Plugin: die Haken sind zu finden, die Steuerung dahinter nicht.

@@ -8,6 +8,7 @@
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
+#include "storage/lager_zustand.h"
 #include "voice/sprach_zustand.h"
 
 // Vor dem Gedankenstrich auf 40 Zeichen aufgefüllt.
@@ -18,7 +19,7 @@ const char HILFETEXT[] =
     "[Farnek-Voice] F2                       —  Gateway-Karte ein/aus\n"
     "[Farnek-Voice] F3                       —  Beuteplätze (nur Wassertiere): aus / Fische / alles\n"
     "[Farnek-Voice] F4                       —  Dino-Lager-Menü auf/zu (NumLock an!)\n"
-    "[Farnek-Voice]   Numpad 1               —  Tier einlagern (5 s Countdown, nicht bewegen)\n"
+    "[Farnek-Voice]   Numpad 1               —  Tier einlagern (" LAGER_ZAHL(LAGER_EINLAGERN_S) " s Countdown, nicht bewegen)\n"
     "[Farnek-Voice]   Numpad 2 / 3           —  Platz rausholen / löschen, danach Platznummer per Numpad 1-3\n"
     "[Farnek-Voice]   Numpad 0               —  zurück / schließen; während eines Countdowns: abbrechen (auch F4)\n"
     "[Farnek-Voice] Dino-Lager               —  gleiches Lager wie in Discord (Dino-Lager-Tafel) und im Spielchat (!einlagern / !ausparken)\n"

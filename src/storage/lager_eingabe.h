@@ -14,9 +14,9 @@ void stall_menu_taste(int32_t taste);
 void stall_menu_platz_aktion(int32_t aktion, const StallPlatz* platz);
 
 // Schließt das offene Menü und startet den Countdown der Aktion mit ihrer Länge
-// und ihrem Chat-Text: Einlagern 5 s, Rausholen des Platzes 3 s, Löschen des
-// Platzes (jede andere Aktion) 5 s. Ob er starten darf, entscheidet
-// lager_countdown_starten.
+// und ihrem Chat-Text aus der Tafel (lager_aktion): Einlagern, Rausholen des
+// Platzes, Löschen des Platzes (jede andere Aktion). Ob er starten darf,
+// entscheidet lager_countdown_starten.
 void lager_aus_menu_starten(int32_t aktion, int32_t nr);
 
 // Die Lagertasten eines Takts nach dessen Schnappschuss von `stallModus`: im

@@ -81,7 +81,8 @@ void einlagern_malen(MalGriff m, int32_t w) {
     // Ohne Grund bleibt die Zeile leer.
     char hinweis[STALL_FIGUR_GRUND_GROESSE];
     if (lager.stallMenuEinparkenMoeglich) {
-        snprintf(hinweis, sizeof hinweis, "%s", "Einlagern = 5 s Countdown, dann stirbt die Figur und wird gesichert.");
+        snprintf(hinweis, sizeof hinweis, "%s",
+                 "Einlagern = " LAGER_ZAHL(LAGER_EINLAGERN_S) " s Countdown, dann stirbt die Figur und wird gesichert.");
     } else {
         snprintf(hinweis, sizeof hinweis, "%.*s", (int)sizeof lager.stallMenuEinparkenGrund, lager.stallMenuEinparkenGrund);
     }
