@@ -92,7 +92,9 @@ def main(beschreibung):
     args = p.parse_args()
     host_teil, _, port = args.adresse.rpartition(":")
     if host_teil not in ("127.0.0.1", "localhost") or not port.isdigit():
-        print(f"Die DLL spricht {args.adresse}; dieser Test braucht 127.0.0.1:<port>", file=sys.stderr)
+        print(f"Die DLL spricht {args.adresse}; dieser Test braucht 127.0.0.1:<port>. "
+              "./test.sh baut build/win wieder mit der Testadresse; ein Paket für die Community "
+              "gehört in einen eigenen Ordner (docs/betreiber.md)", file=sys.stderr)
         return 2
     for werkzeug in ("wine", "wineboot", "wineserver", "Xvfb"):
         if not shutil.which(werkzeug):
