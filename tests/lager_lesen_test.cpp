@@ -280,6 +280,8 @@ TEST(LagerEreignisse, EreigniszeileWieSscanf) {
         "61 stored 1 80 Rex extra", "61stored 1 80 Rex", "61 stored 1x 80 Rex", "61 stored 1 80x Rex",
         "abcdef", "", " ", "-", "- 5 a 1 1 a", "61 abcdefghijklmno12 4 5", "61 abcdefghijklmnop 4 5 Rex",
         "61 stored 1 80 \r", "61 stored 1 80 Rex\r", "0 a 0 0 b", "-2147483648 a 1 1 b",
+        // Nach der Id nichts mehr: schon die Art fehlt.
+        "61", "61 \t",
     };
     for (const char* z : zeilen) {
         SCOPED_TRACE(z);
