@@ -161,3 +161,23 @@ TEST(BmpDateigrenze, GroessteDateiUndEinByteMehr) {
               1);
     EXPECT_LE((int64_t)54 + 4096 * 4096 * 4, BMP_DATEI_MAX);
 }
+
+// Nur die gelesenen Bytes sind der Kopf: was im Puffer dahinter steht, ist nicht
+// die Datei (kam beim Lesen weniger, als ihre Länge sagt, etwa weil sie gerade
+// geschrieben wird). Der alte Kopf braucht 26 Bytes, der neue 54.
+TEST(BmpKopf, NurDieGelesenenBytesZaehlen) {
+    const std::string alt = alter_kopf(3, 3);
+    const std::string neu = bmp_24(3, 3);
+    int32_t b = 0, h = 0;
+    for (size_t n = 0; n < 14 + 12; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(bmp_pruefen((const unsigned char*)alt.data(), n, (int64_t)alt.size(), &b, &h), 0);
+    }
+    EXPECT_EQ(bmp_pruefen((const unsigned char*)alt.data(), 14 + 12, (int64_t)alt.size(), &b, &h), 1);
+    for (size_t n = 0; n < BMP_KOPF_LESEN; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(bmp_pruefen((const unsigned char*)neu.data(), n, (int64_t)neu.size(), &b, &h), 0);
+    }
+    EXPECT_EQ(bmp_pruefen((const unsigned char*)neu.data(), BMP_KOPF_LESEN, (int64_t)neu.size(), &b, &h), 1);
+    EXPECT_EQ(bmp_pruefen(nullptr, BMP_KOPF_LESEN, (int64_t)neu.size(), &b, &h), 0);
+}
