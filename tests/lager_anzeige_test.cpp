@@ -535,6 +535,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "240,195,106"}),
     [](const ::testing::TestParamInfo<MenuPunkteFall>& i) { return std::string(i.param.name); });
 
+// Ein Grund, der sein Feld füllt: gezeigt bis zum letzten Byte davor.
+const std::string LANGER_GRUND(STALL_FIGUR_GRUND_GROESSE - 1, 'g');
+
 struct EinlagernFall {
     const char* name;
     int32_t moeglich;
@@ -566,7 +569,8 @@ INSTANTIATE_TEST_SUITE_P(
         EinlagernFall{"moeglich", 1, "wird nicht gezeigt", "165,220,230",
                       "Einlagern = 5 s Countdown, dann stirbt die Figur und wird gesichert."},
         EinlagernFall{"mit_grund", 0, "Du bist gerade im Kampf.", "105,116,112", "Du bist gerade im Kampf."},
-        EinlagernFall{"ohne_grund", 0, "", "105,116,112", ""}),
+        EinlagernFall{"ohne_grund", 0, "", "105,116,112", ""},
+        EinlagernFall{"grund_fuellt_das_feld", 0, LANGER_GRUND.c_str(), "105,116,112", LANGER_GRUND.c_str()}),
     [](const ::testing::TestParamInfo<EinlagernFall>& i) { return std::string(i.param.name); });
 
 TEST_F(LagerAnzeigeTest, MenuSchrumpfendeListeNimmtKnoepfeWeg) {
