@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         BmpFall{"alter_kopf", alter_kopf(3, 3), 1, 3, 3},
         BmpFall{"masken_32", mit32(mit32(bmp_kopf(2, 2, 32, 12 + 16), 30, 3), 10, 54 + 12), 1, 2, 2},
         BmpFall{"masken_24_verboten", mit32(bmp_kopf(2, 2, 24, 64), 30, 3), 0, 0, 0},
+        // Bitmasken gibt es bei 16 Bit wie bei 32, bei 24 nie, auch mit Platz für die Masken.
+        BmpFall{"masken_16", mit32(mit32(bmp_kopf(2, 2, 16, 12 + 8), 30, 3), 10, 54 + 12), 1, 2, 2},
+        BmpFall{"masken_24_mit_platz_verboten", mit32(mit32(bmp_kopf(2, 2, 24, 12 + 16), 30, 3), 10, 54 + 12), 0, 0,
+                0},
         BmpFall{"rle_verboten", mit32(bmp_kopf(4, 4, 8, 2048), 30, 1), 0, 0, 0},
         BmpFall{"null_mal_null", bmp_kopf(0, 0, 24, 0), 0, 0, 0},
         BmpFall{"null_hoch", bmp_kopf(4, 0, 24, 64), 0, 0, 0},

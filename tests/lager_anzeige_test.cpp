@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "farnek_konfiguration.h"
+#include "kern/zugangscode.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "storage/lager.h"
 #include "storage/lager_menu_fenster.h"
@@ -131,6 +132,18 @@ TEST_P(LagerStreifenPlatz, LinksDreissigProzentVonObenUnsichtbar) {
     EXPECT_EQ(f->ungueltig, 1);
     EXPECT_EQ(f->ungueltigLoeschen, 1);
     EXPECT_EQ(lager_breite(p.monitor.rechts - p.monitor.links), p.breite);
+
+    // F4: das Menü auf demselben Bildschirm, 110 Pixel unter dem Streifen.
+    code_setzen("geheim");
+    const int keineZiffer[4] = {0, 0, 0, 0};
+    lager_tasten(lager_modus(), 1, keineZiffer);
+    ASSERT_EQ(lager_menu_offen(), 1);
+    const SimFenster* menu = sim_fenster(stallMenuFenster);
+    EXPECT_EQ(menu->sichtbar, 1);
+    EXPECT_EQ(menu->x, p.x);
+    EXPECT_EQ(menu->y, p.y + 110);
+    EXPECT_EQ(menu->breite, p.breite);
+    EXPECT_EQ(menu->hoehe, 332);
 }
 
 INSTANTIATE_TEST_SUITE_P(
