@@ -352,6 +352,9 @@ TEST(LagerMenu, Figurzeile) {
         {"letzte_gueltige_zaehlt", "figur Rex|1|2|1|\nfigur Utah|3|4|0|nein\nfigur Kaputt|5\n", 1, "Utah", 3, 4, 0,
          "nein"},
         {"art_auf_31_bytes", "figur " + std::string(40, 'a') + "|1|2|1|\n", 1, std::string(31, 'a'), 1, 2, 1, ""},
+        // Genau so lang wie das Feld und ein Byte mehr: auch dann 31 Bytes und die 0.
+        {"art_von_32_bytes", "figur " + std::string(32, 'a') + "|1|2|1|\n", 1, std::string(31, 'a'), 1, 2, 1, ""},
+        {"art_von_33_bytes", "figur " + std::string(33, 'a') + "|1|2|1|\n", 1, std::string(31, 'a'), 1, 2, 1, ""},
         {"grund_auf_111_bytes", "figur Rex|1|2|0|" + std::string(150, 'g') + "\n", 1, "Rex", 1, 2, 0,
          std::string(111, 'g')},
         // Der vierte Strich hinter Byte 255 ist nicht mehr in der Zeile.
