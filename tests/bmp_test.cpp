@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         BmpFall{"masken_24_verboten", mit32(bmp_kopf(2, 2, 24, 64), 30, 3), 0, 0, 0},
         // Bitmasken gibt es bei 16 Bit wie bei 32, bei 24 nie, auch mit Platz für die Masken.
         BmpFall{"masken_16", mit32(mit32(bmp_kopf(2, 2, 16, 12 + 8), 30, 3), 10, 54 + 12), 1, 2, 2},
+        // Die drei Masken stehen hinter dem 40-Byte-Kopf: Pixel gleich dahinter lägen auf ihnen.
+        BmpFall{"masken_ohne_platz", mit32(bmp_kopf(2, 2, 32, 12 + 16), 30, 3), 0, 0, 0},
         BmpFall{"masken_24_mit_platz_verboten", mit32(mit32(bmp_kopf(2, 2, 24, 12 + 16), 30, 3), 10, 54 + 12), 0, 0,
                 0},
         BmpFall{"rle_verboten", mit32(bmp_kopf(4, 4, 8, 2048), 30, 1), 0, 0, 0},
