@@ -88,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         BmpFall{"alter_kopf", alter_kopf(3, 3), 1, 3, 3},
         BmpFall{"masken_32", mit32(mit32(bmp_kopf(2, 2, 32, 12 + 16), 30, 3), 10, 54 + 12), 1, 2, 2},
         BmpFall{"masken_24_verboten", mit32(bmp_kopf(2, 2, 24, 64), 30, 3), 0, 0, 0},
+        // Bitmasken gibt es bei 16 Bit wie bei 32, bei 24 nie, auch mit Platz für die Masken.
+        BmpFall{"masken_16", mit32(mit32(bmp_kopf(2, 2, 16, 12 + 8), 30, 3), 10, 54 + 12), 1, 2, 2},
+        // Die drei Masken stehen hinter dem 40-Byte-Kopf: Pixel gleich dahinter lägen auf ihnen.
+        BmpFall{"masken_ohne_platz", mit32(bmp_kopf(2, 2, 32, 12 + 16), 30, 3), 0, 0, 0},
+        BmpFall{"masken_24_mit_platz_verboten", mit32(mit32(bmp_kopf(2, 2, 24, 12 + 16), 30, 3), 10, 54 + 12), 0, 0,
+                0},
         BmpFall{"rle_verboten", mit32(bmp_kopf(4, 4, 8, 2048), 30, 1), 0, 0, 0},
         BmpFall{"null_mal_null", bmp_kopf(0, 0, 24, 0), 0, 0, 0},
         BmpFall{"null_hoch", bmp_kopf(4, 0, 24, 64), 0, 0, 0},
@@ -160,4 +166,24 @@ TEST(BmpDateigrenze, GroessteDateiUndEinByteMehr) {
                           (int64_t)54 + 4096 * 4096 * 4, &b, &h),
               1);
     EXPECT_LE((int64_t)54 + 4096 * 4096 * 4, BMP_DATEI_MAX);
+}
+
+// Nur die gelesenen Bytes sind der Kopf: was im Puffer dahinter steht, ist nicht
+// die Datei (kam beim Lesen weniger, als ihre Länge sagt, etwa weil sie gerade
+// geschrieben wird). Der alte Kopf braucht 26 Bytes, der neue 54.
+TEST(BmpKopf, NurDieGelesenenBytesZaehlen) {
+    const std::string alt = alter_kopf(3, 3);
+    const std::string neu = bmp_24(3, 3);
+    int32_t b = 0, h = 0;
+    for (size_t n = 0; n < 14 + 12; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(bmp_pruefen((const unsigned char*)alt.data(), n, (int64_t)alt.size(), &b, &h), 0);
+    }
+    EXPECT_EQ(bmp_pruefen((const unsigned char*)alt.data(), 14 + 12, (int64_t)alt.size(), &b, &h), 1);
+    for (size_t n = 0; n < BMP_KOPF_LESEN; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(bmp_pruefen((const unsigned char*)neu.data(), n, (int64_t)neu.size(), &b, &h), 0);
+    }
+    EXPECT_EQ(bmp_pruefen((const unsigned char*)neu.data(), BMP_KOPF_LESEN, (int64_t)neu.size(), &b, &h), 1);
+    EXPECT_EQ(bmp_pruefen(nullptr, BMP_KOPF_LESEN, (int64_t)neu.size(), &b, &h), 0);
 }

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DateiFall{"vt_und_ff_bleiben", "x\v\f", "x\v\f"},
                       DateiFall{"leer", "", ""},
                       DateiFall{"nur_zeilenende", "\n", ""},
-                      DateiFall{"lang_200", std::string(200, 'q'), std::string(127, 'q')}),
+                      DateiFall{"lang_200", std::string(200, 'q'), std::string(127, 'q')},
+                      // Auf 127 Bytes gekürzt, dann hinten beschnitten: die Blanks darin fallen weg.
+                      DateiFall{"lang_mit_blanks", "abc" + std::string(200, ' ') + "\n", "abc"}),
     [](const ::testing::TestParamInfo<DateiFall>& i) { return std::string(i.param.name); });
 
 TEST_F(PluginTest, CodeBefehlSpeichertOhneBlanksUndZaehltBytes) {

@@ -30,6 +30,9 @@ TEST(HttpUrl, ZerlegtHostPortUndZiel) {
         {"http://host?x=1", 1, "host", 0, 80, "?x=1"},
         {"http://host", 1, "host", 0, 80, ""},
         {"http://host:65535/a#teil", 1, "host", 0, 65535, "/a"},
+        // Jede Ziffer zählt, auch die 9: im Namen, im Port und in der IPv6-Adresse.
+        {"http://spiel9.example:9099/x", 1, "spiel9.example", 0, 9099, "/x"},
+        {"http://[2001:db9::9]:9/", 1, "2001:db9::9", 1, 9, "/"},
         // https: Port 443 ohne Angabe, und das Schema in beliebiger Schreibung.
         {"https://host/", 1, "host", 0, 443, "/", 1},
         {"HTTPS://spiel.example.org:8443/ts?a", 1, "spiel.example.org", 0, 8443, "/ts?a", 1},
@@ -167,10 +170,22 @@ TEST(HttpLeser, JedeStueckelungGibtDasselbe) {
          "abc\r\ndef"},
         {"zu_kurz", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", http::LESER_KOERPER, 0, 200, "abc"},
         {"nur_lf", "HTTP/1.0 404 Not Found\nContent-Length: 2\n\nno", http::LESER_FERTIG, 1, 404, "no"},
+        {"status_mit_neun", "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 2\r\n\r\nab", http::LESER_FERTIG, 1,
+         429, "ab"},
+        // Eine höhere Unterversion von 1 gilt als 1.1 (RFC 9112, 2.5): Stücke erlaubt.
+        {"version_1_9", "HTTP/1.9 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         http::LESER_FERTIG, 1, 200, "ab"},
+        // Eine Leerzeile ganz vorn beendet den Kopf, und ohne Statuszeile ist er
+        // kaputt: der Leser wartet nicht auf mehr (bis zur Frist, wenn die
+        // Verbindung offen bleibt).
+        {"leerzeile_vorn", "\n\nHTTP/1.1 200 OK\r\n", http::LESER_KAPUTT, 0, 0, ""},
+        {"crlf_leerzeile_vorn", "\n\r\nHTTP/1.1 200 OK\r\n", http::LESER_KAPUTT, 0, 0, ""},
         {"stuecke",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhallo\r\n5;x=y\r\n welt\r\nA\r\n0123456789\r\n"
          "0\r\n\r\n",
          http::LESER_FERTIG, 1, 200, "hallo welt0123456789"},
+        {"stueck_von_neun", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n123456789\r\n0\r\n\r\n",
+         http::LESER_FERTIG, 1, 200, "123456789"},
         {"stuecke_mit_anhang", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\nX-A: b\r\n\r\n",
          http::LESER_FERTIG, 1, 200, "abc"},
         {"stuecke_schlagen_laenge",
@@ -306,6 +321,7 @@ TEST(HttpProxy, AusnahmenUndDerEigeneRechner) {
         // Der eigene Rechner geht immer direkt, außer "<-loopback>" steht da.
         {"127.0.0.1", 0, "", 1},
         {"127.1.2.3", 0, "", 1},
+        {"127.0.0.9", 0, "", 1},
         {"localhost", 0, "", 1},
         {"LocalHost", 0, "", 1},
         {"::1", 1, "", 1},

@@ -242,6 +242,14 @@ TEST_F(PluginTest, StatuszeileOhneSteuerzeichenUndUngueltigesUtf8) {
     for (int i = 0; i < 150; ++i) lang += "\xC3\xA4";
     meldung_setzen(lang.c_str());
     EXPECT_EQ(info_text(), lang.substr(0, 254));
+    // Ein Text, der die Zeile füllt, endet nach 255 Bytes: im Infofeld (320 Bytes)
+    // wie in einer Kopie, die genau die Zeile fasst (so liest sie "/farnek status").
+    meldung_setzen(std::string(300, 'm').c_str());
+    EXPECT_EQ(info_text(), std::string(255, 'm'));
+    char kopie[MELDUNG_GROESSE + 8];
+    std::memset(kopie, 'x', sizeof kopie);
+    meldung_kopieren(kopie, MELDUNG_GROESSE);
+    EXPECT_EQ(std::string(kopie, MELDUNG_GROESSE), std::string(255, 'm') + '\0');
 }
 
 // Nach dem Stopp ist das Tor zu: die Hüllen melden "nicht gerufen" (die

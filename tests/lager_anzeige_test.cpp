@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "farnek_konfiguration.h"
+#include "kern/zugangscode.h"
 #include "plattform/sim/sim_steuerung.h"
 #include "plugin/chatbefehl.h"
 #include "storage/lager.h"
@@ -132,6 +133,18 @@ TEST_P(LagerStreifenPlatz, LinksDreissigProzentVonObenUnsichtbar) {
     EXPECT_EQ(f->ungueltig, 1);
     EXPECT_EQ(f->ungueltigLoeschen, 1);
     EXPECT_EQ(lager_breite(p.monitor.rechts - p.monitor.links), p.breite);
+
+    // F4: das Menü auf demselben Bildschirm, 110 Pixel unter dem Streifen.
+    code_setzen("geheim");
+    const int keineZiffer[4] = {0, 0, 0, 0};
+    lager_tasten(lager_modus(), 1, keineZiffer);
+    ASSERT_EQ(lager_menu_offen(), 1);
+    const SimFenster* menu = sim_fenster(stallMenuFenster);
+    EXPECT_EQ(menu->sichtbar, 1);
+    EXPECT_EQ(menu->x, p.x);
+    EXPECT_EQ(menu->y, p.y + 110);
+    EXPECT_EQ(menu->breite, p.breite);
+    EXPECT_EQ(menu->hoehe, 332);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -563,6 +576,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "240,195,106"}),
     [](const ::testing::TestParamInfo<MenuPunkteFall>& i) { return std::string(i.param.name); });
 
+// Ein Grund, der sein Feld füllt: gezeigt bis zum letzten Byte davor.
+const std::string LANGER_GRUND(STALL_FIGUR_GRUND_GROESSE - 1, 'g');
+
 struct EinlagernFall {
     const char* name;
     int32_t moeglich;
@@ -594,7 +610,8 @@ INSTANTIATE_TEST_SUITE_P(
         EinlagernFall{"moeglich", 1, "wird nicht gezeigt", "165,220,230",
                       "Einlagern = 5 s Countdown, dann stirbt die Figur und wird gesichert."},
         EinlagernFall{"mit_grund", 0, "Du bist gerade im Kampf.", "105,116,112", "Du bist gerade im Kampf."},
-        EinlagernFall{"ohne_grund", 0, "", "105,116,112", ""}),
+        EinlagernFall{"ohne_grund", 0, "", "105,116,112", ""},
+        EinlagernFall{"grund_fuellt_das_feld", 0, LANGER_GRUND.c_str(), "105,116,112", LANGER_GRUND.c_str()}),
     [](const ::testing::TestParamInfo<EinlagernFall>& i) { return std::string(i.param.name); });
 
 TEST_F(LagerAnzeigeTest, MenuSchrumpfendeListeNimmtKnoepfeWeg) {

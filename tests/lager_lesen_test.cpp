@@ -280,6 +280,8 @@ TEST(LagerEreignisse, EreigniszeileWieSscanf) {
         "61 stored 1 80 Rex extra", "61stored 1 80 Rex", "61 stored 1x 80 Rex", "61 stored 1 80x Rex",
         "abcdef", "", " ", "-", "- 5 a 1 1 a", "61 abcdefghijklmno12 4 5", "61 abcdefghijklmnop 4 5 Rex",
         "61 stored 1 80 \r", "61 stored 1 80 Rex\r", "0 a 0 0 b", "-2147483648 a 1 1 b",
+        // Nach der Id nichts mehr: schon die Art fehlt.
+        "61", "61 \t",
     };
     for (const char* z : zeilen) {
         SCOPED_TRACE(z);
@@ -350,6 +352,9 @@ TEST(LagerMenu, Figurzeile) {
         {"letzte_gueltige_zaehlt", "figur Rex|1|2|1|\nfigur Utah|3|4|0|nein\nfigur Kaputt|5\n", 1, "Utah", 3, 4, 0,
          "nein"},
         {"art_auf_31_bytes", "figur " + std::string(40, 'a') + "|1|2|1|\n", 1, std::string(31, 'a'), 1, 2, 1, ""},
+        // Genau so lang wie das Feld und ein Byte mehr: auch dann 31 Bytes und die 0.
+        {"art_von_32_bytes", "figur " + std::string(32, 'a') + "|1|2|1|\n", 1, std::string(31, 'a'), 1, 2, 1, ""},
+        {"art_von_33_bytes", "figur " + std::string(33, 'a') + "|1|2|1|\n", 1, std::string(31, 'a'), 1, 2, 1, ""},
         {"grund_auf_111_bytes", "figur Rex|1|2|0|" + std::string(150, 'g') + "\n", 1, "Rex", 1, 2, 0,
          std::string(111, 'g')},
         // Der vierte Strich hinter Byte 255 ist nicht mehr in der Zeile.

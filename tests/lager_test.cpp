@@ -623,6 +623,52 @@ TEST_F(LagerTest, AktionEndetInGenauEinemDerDreiAusgaenge) {
     }
 }
 
+// Nicht gesendet: ein Zertifikat, das nicht gilt, wird durch Wiederholen nicht
+// besser, jeder andere Grund vielleicht schon. Ein Zertifikatsfehler kommt nur über
+// https; der native Bau spricht http, darum übernimmt die Aktion hier den Ausgang
+// der Bahn, wie er über https käme (die echte Anfrage endet unerreichbar und
+// findet danach keine laufende Aktion mehr).
+TEST_F(LagerTest, NichtGesendetWiederholenNurWennEsHelfenKann) {
+    struct Fall {
+        int32_t ergebnis;
+        const char* grund;
+        const char* satz;
+    };
+    const Fall faelle[] = {
+        {HOLEN_ZERTIFIKAT_NAME, "Zertifikat des Servers ung\xC3\xBCltig: es gilt nicht f\xC3\xBCr seinen Namen",
+         "nichts gesendet."},
+        {HOLEN_ZERTIFIKAT_ABGELAUFEN, "Zertifikat des Servers ung\xC3\xBCltig: abgelaufen", "nichts gesendet."},
+        {HOLEN_ZERTIFIKAT_AUSSTELLER, "Zertifikat des Servers ung\xC3\xBCltig: Aussteller unbekannt",
+         "nichts gesendet."},
+        {HOLEN_ZERTIFIKAT_UNGUELTIG, "Zertifikat des Servers ung\xC3\xBCltig", "nichts gesendet."},
+        {HOLEN_NAME_UNBEKANNT, "Server nicht erreichbar: sein Name l\xC3\xA4sst sich nicht aufl\xC3\xB6sen (DNS)",
+         "bitte gleich noch einmal."},
+        {HOLEN_NICHT_GESENDET, "Server nicht erreichbar", "bitte gleich noch einmal."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.grund);
+        lager_zuruecksetzen();
+        sim_netz_ziel_setzen("127.0.0.1:9");
+        sim_uhr_setzen(2000);
+        lager_countdown_starten(AKTION_EINLAGERN, 0, 5000, EINLAGERN_TEXT);
+        takt(7000);
+        ASSERT_EQ(lager.stallModus.load(), STALL_ARBEITET);
+        testhost::aufzeichnung_leeren();
+        // Wie die Bahn ein Ergebnis meldet: der unbenutzte Platz bleibt "nicht gesendet".
+        BahnErgebnis e = {};
+        e.anzahl = 1;
+        e.ergebnis[0] = f.ergebnis;
+        e.ergebnis[1] = HOLEN_NICHT_GESENDET;
+        lager_aktion_uebernehmen(e);
+        takt(7025);
+        EXPECT_EQ(lager.stallModus.load(), STALL_FEHLER);
+        ASSERT_EQ(chat().size(), 1u);
+        EXPECT_EQ(chat()[0], std::string("[Farnek-Voice] Einlagern: ") + f.grund);
+        sim_fenster_malen(stallFenster);
+        EXPECT_EQ(streifen_text(), std::string("Ging nicht: ") + f.grund + " - " + f.satz);
+    }
+}
+
 // Solange eine Lageranfrage an einem schweigenden Server hängt, läuft der Takt
 // weiter: die Runde geht hinaus, Tasten wirken, und die Bahn holt noch.
 TEST_F(LagerTest, SchweigenderLagerServerHaeltDenTaktNichtAuf) {

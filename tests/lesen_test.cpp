@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatFall{"hex_punkt_p", "0x.p", 1, 0.0f, 3}, FloatFall{"hex_p_ohne", "0xp1", 0, 0, 0},
                       FloatFall{"hex_e_ist_ziffer", "0x1e2p1", 1, 964.0f, 7},
                       FloatFall{"hex_fremd", "0xg", 0, 0, 0}, FloatFall{"null_x_eins", "00x1", 1, 0.0f, 2},
+                      // Die Ränder der Hexziffern und der Großschreibung: a, f, A, F, N, A, I, Y.
+                      FloatFall{"hex_a_bis_f", "0xaf", 1, 175.0f, 4},
+                      FloatFall{"hex_A_bis_F", "0XAF.8", 1, 175.5f, 6},
+                      FloatFall{"nan_gross", "NAN", 1, NAN, 3},
+                      FloatFall{"infinity_gemischt", "InFiNiTy", 1, UNENDLICH, 8},
                       FloatFall{"inf", "infx", 1, UNENDLICH, 3}, FloatFall{"infinity", "-infinity", 1, -UNENDLICH, 9},
                       FloatFall{"infin", "infin", 0, 0, 0}, FloatFall{"nan_klammer", "nan(12)", 1, NAN, 3},
                       FloatFall{"zu_gross", "1e39", 1, UNENDLICH, 4}, FloatFall{"leer", "   ", 0, 0, 0},

@@ -80,6 +80,19 @@ TEST(TastenAbfrage, TippBitGiltNurEinmal) {
     EXPECT_EQ(taste_gedrueckt(TASTEN_ANZAHL), 0);
 }
 
+// Außerhalb der acht Plätze ist nie eine Taste gedrückt, auch wenn alle acht gehalten werden.
+TEST(TastenAbfrage, NurDieAchtPlaetze) {
+    const int vk[TASTEN_ANZAHL] = {TASTE_F1,   TASTE_F2,   TASTE_F3,   TASTE_F4,
+                                   TASTE_NUM0, TASTE_NUM1, TASTE_NUM2, TASTE_NUM3};
+    sim_tasten_loesen();
+    tasten_zuruecksetzen();
+    for (int v : vk) sim_taste_setzen(v, 0x8000);
+    tasten_abtasten();
+    for (int platz = 0; platz < TASTEN_ANZAHL; ++platz) EXPECT_EQ(taste_gedrueckt(platz), 1) << platz;
+    for (int platz : {-1, (int)TASTEN_ANZAHL, (int)TASTEN_ANZAHL + 1}) EXPECT_EQ(taste_gedrueckt(platz), 0) << platz;
+    sim_tasten_loesen();
+}
+
 class TastenTest : public FensterTest {
 protected:
     void SetUp() override {
