@@ -175,8 +175,8 @@ class Klartext(unittest.TestCase):
             eigener.beenden()
 
 
-class StoerungenUeberTLS(test_stoerungen.Verbindung):
-    """Jede Störungsart der Verbindung über TLS, mit denselben Tests wie ohne."""
+class UeberTLS:
+    """Lässt die Tests einer Klasse aus test_stoerungen gegen den TLS-Server laufen."""
 
     @classmethod
     def setUpClass(cls):
@@ -186,6 +186,10 @@ class StoerungenUeberTLS(test_stoerungen.Verbindung):
     @classmethod
     def tearDownClass(cls):
         test_stoerungen.server = cls.vorher
+
+
+class StoerungenUeberTLS(UeberTLS, test_stoerungen.Verbindung):
+    """Jede Störungsart der Verbindung über TLS, mit denselben Tests wie ohne."""
 
     def test_enden_auf_der_tls_schicht(self):
         # (Störung, Parameter, wie die Verbindung endet, Körper)
@@ -222,15 +226,8 @@ class StoerungenUeberTLS(test_stoerungen.Verbindung):
         self.assertEqual((daten.partition(b"\r\n\r\n")[2], wie), (PUNKTE_TEXT, "close_notify"))
 
 
-class InhaltUeberTLS(test_stoerungen.Inhalt):
-    @classmethod
-    def setUpClass(cls):
-        cls.vorher = test_stoerungen.server
-        test_stoerungen.server = server
-
-    @classmethod
-    def tearDownClass(cls):
-        test_stoerungen.server = cls.vorher
+class InhaltUeberTLS(UeberTLS, test_stoerungen.Inhalt):
+    """Die Inhaltsstörungen über TLS, mit denselben Tests wie ohne."""
 
 
 class Handschlag(unittest.TestCase):
