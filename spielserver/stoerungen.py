@@ -91,11 +91,16 @@ def finden(pfad):
             passt = pfad == s["pfad"] if s["genau"] else pfad.startswith(s["pfad"])
             if not passt:
                 continue
-            if s["anzahl"] > 0:
-                s["anzahl"] -= 1
-            s["angewendet"] += 1
-            return dict(s)
+            return _anwenden(s)
     return None
+
+
+def _anwenden(s):
+    """Zählt eine Anwendung der Störung s (unter dem Schloss) und gibt sie als Kopie."""
+    if s["anzahl"] > 0:
+        s["anzahl"] -= 1
+    s["angewendet"] += 1
+    return dict(s)
 
 
 def handschlag_finden():
@@ -104,10 +109,7 @@ def handschlag_finden():
         for s in liste:
             if s["anzahl"] == 0 or s["modus"] not in HANDSCHLAG_MODI:
                 continue
-            if s["anzahl"] > 0:
-                s["anzahl"] -= 1
-            s["angewendet"] += 1
-            return dict(s)
+            return _anwenden(s)
     return None
 
 
