@@ -8,7 +8,7 @@
 #include "kern/ts3_aufrufe.h"
 #include "kern/zugangscode.h"
 #include "kern/zustand.h"
-#include "storage/lager_zustand.h"
+#include "storage/lager.h"
 #include "voice/sprach_zustand.h"
 
 // Vor dem Gedankenstrich auf 40 Zeichen aufgefüllt.

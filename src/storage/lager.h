@@ -7,6 +7,16 @@
 
 #include "plattform/plattform.h"
 
+// Die Länge der Countdowns in Sekunden, an einer Stelle: die Tafel der Aktionen
+// rechnet daraus ihre ms, und Chat, Menü und die Hilfe des Plugins nennen
+// dieselbe Zahl in ihren festen Texten. Darum Zahlen des Präprozessors;
+// LAGER_ZAHL macht aus einer das Textstück ("5").
+#define LAGER_EINLAGERN_S 5
+#define LAGER_RAUSHOLEN_S 3
+#define LAGER_LOESCHEN_S 5
+#define LAGER_ZAHL_TEXT(x) #x
+#define LAGER_ZAHL(x) LAGER_ZAHL_TEXT(x)
+
 // Streifen (900 × 96, Deckkraft 240) und Menü (900 × 332, Deckkraft 190)
 // verborgen anlegen. Fehlt der Streifen, steht die Warnung
 // "Farnek-Voice: Stall-Erinnerung konnte nicht gestartet werden" im Log; fehlt

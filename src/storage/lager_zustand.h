@@ -15,6 +15,7 @@
 #include "kern/atomar.h"
 #include "net/bahn.h"
 #include "plattform/plattform.h"
+#include "storage/lager.h"
 
 // Werte von `stallModus` (1 und 2 kommen nicht vor).
 enum StallModus {
@@ -45,16 +46,6 @@ enum {
 };
 
 // ---------------------------------------------------------------- die drei Aktionen
-
-// Die Länge der Countdowns in Sekunden, an einer Stelle: die Tafel der Aktionen
-// rechnet daraus ihre ms, und Chat, Menü und Hilfe nennen dieselbe Zahl in
-// ihren festen Texten. Darum Zahlen des Präprozessors; LAGER_ZAHL macht aus
-// einer das Textstück ("5").
-#define LAGER_EINLAGERN_S 5
-#define LAGER_RAUSHOLEN_S 3
-#define LAGER_LOESCHEN_S 5
-#define LAGER_ZAHL_TEXT(x) #x
-#define LAGER_ZAHL(x) LAGER_ZAHL_TEXT(x)
 
 // Was eine Aktion ist, an einer Stelle: Endpunkt, Wort in Chat und Log,
 // Countdown und seine Texte, und was der Streifen über sie sagt. Die Formate
