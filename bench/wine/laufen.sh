@@ -103,18 +103,22 @@ else
 fi
 export DISPLAY="$anzeige"
 
+# Wartet, bis der Referenzserver mit der Ausgabe DATEI.out seine Adresse nennt;
+# sonst bricht die Messung mit seinen Fehlern ab.
+auf_server_warten() {  # DATEI ADRESSE BESCHREIBUNG
+    for _ in $(seq 100); do
+        grep -q "^Spielserver läuft auf $2\$" "$1.out" && return 0
+        sleep 0.05
+    done
+    echo "Referenzserver$3 startet nicht auf ${2##*:} (belegt?):" >&2
+    cat "$1.err" >&2
+    exit 1
+}
+
 python3 spielserver/spielserver.py --port "$port" --welt spielserver/welten/messung.json --steuerung \
     >"$arbeit/server.out" 2>"$arbeit/server.err" &
 server_pid=$!
-for _ in $(seq 100); do
-    grep -q "^Spielserver läuft auf http://127.0.0.1:$port\$" "$arbeit/server.out" && break
-    sleep 0.05
-done
-if ! grep -q "^Spielserver läuft auf" "$arbeit/server.out"; then
-    echo "Referenzserver startet nicht auf Port $port (belegt?):" >&2
-    cat "$arbeit/server.err" >&2
-    exit 1
-fi
+auf_server_warten "$arbeit/server" "http://127.0.0.1:$port" ""
 if [ "$https" = 1 ]; then
     # Ein zweiter Server derselben Welt, nur über TLS; seine Steuerung bleibt auf der
     # Rückschleife Klartext (das erste Byte entscheidet). Die Zertifikate sind frisch.
@@ -122,15 +126,7 @@ if [ "$https" = 1 ]; then
     python3 spielserver/spielserver.py --port "$port_tls" --welt spielserver/welten/messung.json --steuerung \
         --tls "$arbeit/tls/server.pem" "$arbeit/tls/server.key" >"$arbeit/server_tls.out" 2>"$arbeit/server_tls.err" &
     server_tls_pid=$!
-    for _ in $(seq 100); do
-        grep -q "^Spielserver läuft auf https://127.0.0.1:$port_tls\$" "$arbeit/server_tls.out" && break
-        sleep 0.05
-    done
-    if ! grep -q "^Spielserver läuft auf https" "$arbeit/server_tls.out"; then
-        echo "Referenzserver über https startet nicht auf Port $port_tls (belegt?):" >&2
-        cat "$arbeit/server_tls.err" >&2
-        exit 1
-    fi
+    auf_server_warten "$arbeit/server_tls" "https://127.0.0.1:$port_tls" " über https"
 fi
 
 # Ein wineserver für das Präfix, der bis zum Ende lebt (-p): der Vergleich misst
